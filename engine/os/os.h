@@ -1,0 +1,199 @@
+// The OS layer: everything the engine needs from the operating system, in engine terms.
+// Only the .cpp files of this folder include SDL2, X11 or library headers. Two platforms
+// implement the contract: the SDL2 one (real window, GL, devices) and a headless one (no
+// window, scripted clock, keyboard and mouse) that the unit tests use.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace os {
+
+// ---- Files (real files on every platform) -------------------------------------------------
+
+/// Maps "\" to "/" and resolves each component case-insensitively when the exact name is
+/// missing. With ForCreate the last component may not exist yet (it is kept as given).
+std::string ResolvePath(const char* Name, bool ForCreate);
+
+int32_t FileOpen(const char* Name, bool Rewrite); ///< -1 on failure
+void FileClose(int32_t Handle);
+void FileFlush(int32_t Handle);
+int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
+int32_t FileRead(int32_t Handle, void* Buffer, int32_t Count);
+int32_t FileSeek(int32_t Handle, int32_t Pos);
+int32_t FileSize(int32_t Handle);
+int32_t FilePos(int32_t Handle);
+
+/// Monotonic milliseconds (vDSO clock, no system call), low 32 bits.
+int32_t MonotonicMs();
+
+// ---- Faults --------------------------------------------------------------------------------
+
+/// Installs handlers for fatal signals (segmentation fault, bus error, illegal instruction,
+/// arithmetic fault). OnFault runs inside the handler and must be async-signal-safe; the
+/// process then ends with exit code 217.
+void InstallFaultHandler(void (*OnFault)(const char* SignalName));
+
+// ---- Keyboard layout -----------------------------------------------------------------------
+
+/// The US-layout virtual-key code of a scan code (letters give capitals, digits digits);
+/// 0 when the layout has none.
+uint8_t ScanCodeToVirtualKey(uint8_t ScanCode);
+
+// ---- Platform: window, messages, display, GL context, devices ------------------------------
+
+/// An engine message, as the window procedure receives it (codes in orvex/messages.h).
+struct Message {
+    uint32_t Msg;
+    uint32_t WParam;
+    uint32_t LParam;
+};
+
+/// Receives every message of the main window, also synchronously from inside WindowDestroy.
+using WindowProc = void (*)(const Message& M);
+
+/// Which step of GL context creation failed.
+enum class GLResult { Ok, NoSurface, NoPixelFormat, SetPixelFormatFailed, NoContext };
+
+struct DisplayMode {
+    int32_t Width, Height, BPP, Freq;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    /// The engine clock: milliseconds, low 32 bits.
+    virtual int32_t TimeMs() = 0;
+
+    // Messages
+    virtual void SetWindowProc(WindowProc Proc) = 0;
+    /// Takes the next pending platform event, turns it into a message and hands it to the window
+    /// procedure. False when nothing was pending.
+    virtual bool DispatchNext() = 0;
+    /// Blocks until an event is pending.
+    virtual void WaitMessage() = 0;
+    /// What the window does with a message the engine passes on: MSG_CLOSE hides the window and
+    /// delivers MSG_DESTROY to the window procedure (the window itself goes at WindowDestroy).
+    virtual void DefaultWindowProc(const Message& M) = 0;
+
+    // Window. Created hidden, borderless, 1 by 1 at 0,0; ApplyMode-style calls size it.
+    /// Samples > 0 asks for a multisampled GL surface (the count ProbeMultisample found).
+    virtual bool WindowCreate(const char* Caption, bool TopMost, int32_t Samples) = 0;
+    /// Adopts a host's native window for GL drawing and events; never restyles or destroys it.
+    virtual bool WindowAttach(uintptr_t Native) = 0;
+    /// Delivers MSG_DESTROY to the window procedure, then destroys an own window.
+    virtual void WindowDestroy() = 0;
+    virtual bool WindowExists() = 0;
+    virtual uintptr_t WindowNative() = 0;
+    virtual void WindowSetCaption(const char* Text) = 0;
+    /// Caption true: a title bar (windowed presentation); false: no decoration (full screen).
+    virtual void WindowSetStyle(bool Caption) = 0;
+    /// Puts the client area of Width by Height at the screen's top-left corner.
+    virtual void WindowPlace(int32_t Width, int32_t Height) = 0;
+    virtual void WindowShow() = 0;
+    virtual void WindowMinimize(bool Minimized) = 0;
+    virtual void WindowRaise() = 0;
+    virtual void WindowClientSize(int32_t& Width, int32_t& Height) = 0;
+
+    // Display modes
+    virtual bool DisplayModeTest(const DisplayMode& Mode) = 0;
+    virtual bool DisplayModeApply(const DisplayMode& Mode) = 0;
+    virtual void DisplayModeRestore() = 0;
+
+    // GL context
+    /// Tries Samples, Samples-1, ... 1 on a hidden window; returns the first count that gives a
+    /// multisampled surface, 0 when none does. QueryAvailable false: the platform cannot ask at all.
+    virtual int32_t ProbeMultisample(int32_t Samples, bool& QueryAvailable) = 0;
+    /// 32-bit colour, 24 depth, 8 stencil, double buffered, on the main window; made current.
+    virtual GLResult GLCreateContext() = 0;
+    virtual void GLDeleteContext() = 0;
+    virtual void GLSwap() = 0;
+    /// Non-null only when the name resolves; callers also check GLExtensionNamed.
+    virtual void* GLProcAddress(const char* Name) = 0;
+    /// The driver lists Name among its extensions.
+    virtual bool GLExtensionNamed(const char* Name) = 0;
+    virtual bool SwapControlAvailable() = 0;
+    virtual int32_t GetSwapInterval() = 0;
+    virtual void SetSwapInterval(int32_t Interval) = 0;
+
+    // Input devices
+    virtual bool KeyboardOpen() = 0;
+    virtual bool MouseOpen() = 0;
+    /// 256 bytes by scan code, 0x80 for a key that is down. False when the device cannot be read.
+    virtual bool KeyboardRead(uint8_t Keys[256]) = 0;
+    /// Relative motion since the previous read; Buttons[i] 0x80 when button i+1 is down.
+    virtual bool MouseRead(int32_t& DX, int32_t& DY, uint8_t Buttons[3]) = 0;
+    /// The cursor in client pixels of the main window.
+    virtual void CursorPos(int32_t& X, int32_t& Y) = 0;
+
+    /// A modal message box; returns the pressed button's code (1 OK, 2 Cancel, 6 Yes, 7 No).
+    virtual int32_t MessageBox(const char* Caption, const char* Text, uint32_t Flags) = 0;
+};
+
+/// The platform in use; the SDL2 one unless SetPlatform chose another.
+Platform& Sys();
+/// Replaces the platform (tests choose the headless one before the engine starts).
+void SetPlatform(std::unique_ptr<Platform> P);
+std::unique_ptr<Platform> CreateSdlPlatform();
+
+/// No window and no devices: a scripted clock, keyboard and mouse and a message queue, for tests.
+class HeadlessPlatform : public Platform {
+public:
+    // Script
+    int32_t Clock = 0;                  ///< what TimeMs answers
+    int32_t ClockStep = 0;              ///< added to Clock after every TimeMs read
+    uint8_t Keys[256] = {};             ///< the keyboard state KeyboardRead copies
+    int32_t MouseDX = 0, MouseDY = 0;   ///< motion reported (and cleared) by the next MouseRead
+    uint8_t Buttons[3] = {};            ///< button state reported by MouseRead
+    int32_t CursorX = 0, CursorY = 0;   ///< cursor in client pixels
+    bool DevicesOpen = true;            ///< KeyboardOpen/MouseOpen result
+    bool DevicesReadable = true;        ///< KeyboardRead/MouseRead result
+    int32_t Waits = 0;                  ///< WaitMessage calls so far
+    void (*OnWait)(HeadlessPlatform&) = nullptr; ///< runs inside WaitMessage (e.g. posts a message)
+    void Post(const Message& M);
+
+    int32_t TimeMs() override;
+    void SetWindowProc(WindowProc Proc) override { Proc_ = Proc; }
+    bool DispatchNext() override;
+    void WaitMessage() override;
+    void DefaultWindowProc(const Message& M) override;
+    bool WindowCreate(const char*, bool, int32_t) override { return false; }
+    bool WindowAttach(uintptr_t) override { return false; }
+    void WindowDestroy() override;
+    bool WindowExists() override { return false; }
+    uintptr_t WindowNative() override { return 0; }
+    void WindowSetCaption(const char*) override {}
+    void WindowSetStyle(bool) override {}
+    void WindowPlace(int32_t, int32_t) override {}
+    void WindowShow() override {}
+    void WindowMinimize(bool) override {}
+    void WindowRaise() override {}
+    void WindowClientSize(int32_t& W, int32_t& H) override { W = H = 0; }
+    bool DisplayModeTest(const DisplayMode&) override { return false; }
+    bool DisplayModeApply(const DisplayMode&) override { return false; }
+    void DisplayModeRestore() override {}
+    int32_t ProbeMultisample(int32_t, bool& QueryAvailable) override;
+    GLResult GLCreateContext() override { return GLResult::NoSurface; }
+    void GLDeleteContext() override {}
+    void GLSwap() override {}
+    void* GLProcAddress(const char*) override { return nullptr; }
+    bool GLExtensionNamed(const char*) override { return false; }
+    bool SwapControlAvailable() override { return false; }
+    int32_t GetSwapInterval() override { return 0; }
+    void SetSwapInterval(int32_t) override {}
+    bool KeyboardOpen() override { return DevicesOpen; }
+    bool MouseOpen() override { return DevicesOpen; }
+    bool KeyboardRead(uint8_t Out[256]) override;
+    bool MouseRead(int32_t& DX, int32_t& DY, uint8_t Out[3]) override;
+    void CursorPos(int32_t& X, int32_t& Y) override { X = CursorX, Y = CursorY; }
+    int32_t MessageBox(const char*, const char*, uint32_t) override { return 1; }
+
+private:
+    WindowProc Proc_ = nullptr;
+    std::deque<Message> Pending_;
+};
+
+} // namespace os
