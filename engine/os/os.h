@@ -14,8 +14,8 @@ namespace os {
 // ---- Files (real files on every platform) -------------------------------------------------
 
 /// Maps "\" to "/" and resolves each component case-insensitively when the exact name is
-/// missing. With ForCreate the last component may not exist yet (it is kept as given).
-std::string ResolvePath(const char* Name, bool ForCreate);
+/// missing (a component found under no spelling is kept as given, so new files can be made).
+std::string ResolvePath(const char* Name);
 
 int32_t FileOpen(const char* Name, bool Rewrite); ///< -1 on failure
 void FileClose(int32_t Handle);

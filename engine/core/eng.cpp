@@ -1,0 +1,163 @@
+// The engine object and the registry: creation order, the fixed-step main loop and the
+// guards around the game's procedures. Depends on every subsystem's class header.
+#include "eng.h"
+
+#include <string>
+
+#include "ase.h"
+#include "d2d.h"
+#include "d3d.h"
+#include "inp.h"
+#include "log.h"
+#include "map.h"
+#include "ogl.h"
+#include "os.h"
+#include "snd.h"
+#include "tex.h"
+#include "vbo.h"
+#include "vec.h"
+#include "vfp.h"
+#include "win.h"
+#include "wnd.h"
+
+TRegistry Reg;
+bool QuitFlag = false;
+
+namespace {
+// Updates per second outside 1..1000 would divide by zero or make a step of 0 ms, which never
+// lets the loop reach a render; they are clamped into that range.
+int32_t ClampUPS(int32_t ups) { return ups < 1 ? 1 : ups > 1000 ? 1000 : ups; }
+
+int32_t Since(int32_t now, int32_t then) {
+    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
+}
+
+template <typename I, typename T> Ref<I> RefTo(T* object) { return Ref<I>(object); }
+} // namespace
+
+void LogLine(const char* Tag, const std::string& Text) {
+    if (Reg.Log) Reg.Log->Print((std::string(Tag) + Text).c_str());
+}
+
+Ref<IEng> CreateEngine(const char* LogName) {
+    if (!Reg.Eng) {
+        Reg.Log = CreateObject<TLog>();
+        if (LogName) Reg.Log->Open(LogName);
+        Reg.Vec = CreateObject<TVec>();
+        Reg.ASE = CreateObject<TASE>();
+        Reg.Eng = CreateObject<TEng>();
+        Reg.Snd = CreateObject<TSnd>();
+        Reg.Inp = CreateObject<TInp>();
+        Reg.OGL = CreateObject<TOGL>();
+        Reg.VBO = CreateObject<TVBO>();
+        Reg.Tex = CreateObject<TTex>();
+        Reg.Wnd = CreateObject<TWnd>();
+        Reg.VFP = CreateObject<TVFP>();
+        Reg.D2D = CreateObject<TD2D>();
+        Reg.D3D = CreateObject<TD3D>();
+        Reg.MAP = CreateObject<TMAP>();
+        Reg.GuiWin = CreateObject<TGuiWin>();
+    }
+    return Ref<IEng>(Reg.Eng);
+}
+
+TEng::TEng() {
+    QuitFlag = false;
+    Print("Initial");
+}
+
+TEng::~TEng() { Reg.Eng = nullptr; }
+
+void TEng::Print(const char* Text) { LogLine("Engine  : ", Text); }
+
+Ref<ILog> TEng::Log() { return RefTo<ILog>(Reg.Log); }
+Ref<IWnd> TEng::Wnd() { return RefTo<IWnd>(Reg.Wnd); }
+Ref<IInp> TEng::Inp() { return RefTo<IInp>(Reg.Inp); }
+Ref<IOGL> TEng::OGL() { return RefTo<IOGL>(Reg.OGL); }
+Ref<IVBO> TEng::VBO() { return RefTo<IVBO>(Reg.VBO); }
+Ref<ITex> TEng::Tex() { return RefTo<ITex>(Reg.Tex); }
+Ref<IVFP> TEng::VFP() { return RefTo<IVFP>(Reg.VFP); }
+Ref<ISnd> TEng::Snd() { return RefTo<ISnd>(Reg.Snd); }
+Ref<IVec> TEng::Vec() { return RefTo<IVec>(Reg.Vec); }
+Ref<ID2D> TEng::D2D() { return RefTo<ID2D>(Reg.D2D); }
+Ref<ID3D> TEng::D3D() { return RefTo<ID3D>(Reg.D3D); }
+Ref<IASE> TEng::ASE() { return RefTo<IASE>(Reg.ASE); }
+Ref<IGuiWin> TEng::GuiWin() { return RefTo<IGuiWin>(Reg.GuiWin); }
+Ref<IMAP> TEng::MAP() { return RefTo<IMAP>(Reg.MAP); }
+
+void TEng::SetProc(int32_t Index, TProc Proc) {
+    switch (Index) {
+    case 0: ProcUpdate = Proc; break;
+    case 1: ProcRender = Proc; break;
+    case 2: ProcMessage = reinterpret_cast<TMessageProc>(Proc); break;
+    case 3: ProcActive = reinterpret_cast<TActiveProc>(Proc); break;
+    default: break;
+    }
+}
+
+int32_t TEng::GetTime() { return os::Sys().TimeMs(); }
+
+void TEng::ResetTimer() { LastUpdate = GetTime(); }
+
+void TEng::MainLoop(int32_t UPS) {
+    Print("Main Loop start");
+    const int32_t step = 1000 / ClampUPS(UPS);
+    LastUpdate = static_cast<int32_t>(static_cast<uint32_t>(GetTime()) - static_cast<uint32_t>(step));
+    while (!QuitFlag) {
+        while (os::Sys().DispatchNext()) {
+        }
+        if (ActiveUpdate && Reg.Wnd && !Reg.Wnd->Active()) {
+            os::Sys().WaitMessage();
+            continue;
+        }
+        // Catch up every whole step that has passed, without a cap, then draw once.
+        while (Since(GetTime(), LastUpdate) >= step) {
+            Update();
+            LastUpdate = static_cast<int32_t>(static_cast<uint32_t>(LastUpdate) + static_cast<uint32_t>(step));
+        }
+        Render();
+    }
+    Print("Main Loop stop");
+}
+
+void TEng::Update() {
+    if (QuitFlag) return;
+    if (ProcUpdate) {
+        try {
+            ProcUpdate();
+        } catch (...) {
+            Print("Error in ProcUpdate");
+        }
+    }
+    if (Reg.Snd) Reg.Snd->Update();
+}
+
+void TEng::Render() {
+    if (QuitFlag) return;
+    if (ProcRender) {
+        try {
+            ProcRender();
+        } catch (...) {
+            Print("Error in ProcRender");
+        }
+    }
+    if (Reg.OGL) Reg.OGL->Swap();
+}
+
+void TEng::CallActive() {
+    if (!ProcActive) return;
+    try {
+        ProcActive(Reg.Wnd && Reg.Wnd->Active());
+    } catch (...) {
+        Print("Error in ProcActive");
+    }
+}
+
+void TEng::CallMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam) {
+    if (!ProcMessage) return;
+    try {
+        ProcMessage(Msg, WParam, LParam);
+    } catch (...) {
+        Print("Error in ProcMessage");
+    }
+}

@@ -1,0 +1,97 @@
+// TEng: the engine object (main loop, clock, quit flag, the game's procedures) and the
+// registry of plain references through which the subsystems reach each other.
+#pragma once
+
+#include "com.h"
+#include "interfaces.h"
+
+class TLog;
+class TVec;
+class TASE;
+class TEng;
+class TSnd;
+class TInp;
+class TOGL;
+class TVBO;
+class TTex;
+class TWnd;
+class TVFP;
+class TD2D;
+class TD3D;
+class TMAP;
+class TGuiWin;
+
+/// Plain, uncounted references to every subsystem object; each is cleared when its object goes.
+struct TRegistry {
+    TLog* Log = nullptr;
+    TVec* Vec = nullptr;
+    TASE* ASE = nullptr;
+    TEng* Eng = nullptr;
+    TSnd* Snd = nullptr;
+    TInp* Inp = nullptr;
+    TOGL* OGL = nullptr;
+    TVBO* VBO = nullptr;
+    TTex* Tex = nullptr;
+    TWnd* Wnd = nullptr;
+    TVFP* VFP = nullptr;
+    TD2D* D2D = nullptr;
+    TD3D* D3D = nullptr;
+    TMAP* MAP = nullptr;
+    TGuiWin* GuiWin = nullptr;
+};
+extern TRegistry Reg;
+
+/// The process-wide quit flag: set by IEng::Quit and by the window's destruction, never cleared.
+extern bool QuitFlag;
+
+/// Creates every subsystem object once, in order (log first, opened on LogName when given),
+/// and returns the engine. A second call creates nothing and returns the same engine.
+Ref<IEng> CreateEngine(const char* LogName);
+
+/// Writes Tag followed by Text through the log, when a log exists.
+void LogLine(const char* Tag, const std::string& Text);
+
+class TEng : public TInterface<IEng> {
+public:
+    TEng();
+    ~TEng() override;
+
+    Ref<ILog> Log() override;
+    Ref<IWnd> Wnd() override;
+    Ref<IInp> Inp() override;
+    Ref<IOGL> OGL() override;
+    Ref<IVBO> VBO() override;
+    Ref<ITex> Tex() override;
+    Ref<IVFP> VFP() override;
+    Ref<ISnd> Snd() override;
+    Ref<IVec> Vec() override;
+    Ref<ID2D> D2D() override;
+    Ref<ID3D> D3D() override;
+    Ref<IASE> ASE() override;
+    Ref<IGuiWin> GuiWin() override;
+    Ref<IMAP> MAP() override;
+    const char* Version() override { return "Orvex 4.0.0"; }
+    void SetProc(int32_t Index, TProc Proc) override;
+    void SetActiveUpdate(bool Value) override { ActiveUpdate = Value; }
+    int32_t GetTime() override;
+    void ResetTimer() override;
+    void MainLoop(int32_t UPS) override;
+    void Update() override;
+    void Render() override;
+    void Quit() override { QuitFlag = true; }
+
+    /// Passes the window's activation state to ProcActive, guarded.
+    void CallActive();
+    /// Calls ProcMessage, guarded.
+    void CallMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam);
+
+    TProc ProcUpdate = nullptr;
+    TProc ProcRender = nullptr;
+    TMessageProc ProcMessage = nullptr;
+    TActiveProc ProcActive = nullptr;
+    int32_t LastUpdate = 0;
+    bool ActiveUpdate = false;
+
+private:
+    void Print(const char* Text);
+};

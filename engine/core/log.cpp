@@ -1,0 +1,86 @@
+// The text log: time stamps, the start and close lines, and the line written by the
+// fatal-signal handler. Depends on the file functions and the clock of sys_main.
+#include "log.h"
+
+#include <cstring>
+#include <string>
+
+#include "eng.h"
+#include "os.h"
+
+namespace {
+constexpr char StartLine[] = "\"Orvex 4.0.0\" log start";
+constexpr char CloseLine[] = "\"Orvex 4.0.0\" log close";
+} // namespace
+
+size_t FormatStamp(char* Out, int32_t Elapsed) {
+    char digits[12];
+    size_t n = 0;
+    // Negate in unsigned arithmetic so the most negative value survives.
+    uint32_t magnitude = Elapsed < 0 ? 0u - static_cast<uint32_t>(Elapsed) : static_cast<uint32_t>(Elapsed);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (Elapsed < 0) digits[n++] = '-';
+
+    size_t len = 0;
+    Out[len++] = '[';
+    for (size_t pad = n; pad < 7; ++pad) Out[len++] = '-';
+    while (n) Out[len++] = digits[--n];
+    Out[len++] = ']';
+    Out[len++] = ' ';
+    return len;
+}
+
+TLog::~TLog() {
+    if (FileValid(File)) Print(CloseLine);
+    Close();
+    if (Reg.Log == this) Reg.Log = nullptr;
+}
+
+bool TLog::Open(const char* FileName) {
+    Close();
+    File = FileOpen(FileName, true);
+    if (!FileValid(File)) return false;
+    LastTime = GetTime();
+    Print(StartLine);
+    return true;
+}
+
+void TLog::Print(const char* Text) {
+    if (!FileValid(File)) return;
+    std::string line;
+    if (TimeStamp) {
+        int32_t now = GetTime();
+        int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(LastTime));
+        LastTime = now;
+        char stamp[16];
+        line.assign(stamp, FormatStamp(stamp, elapsed));
+    }
+    if (Text) line += Text;
+    line += "\r\n";
+    FileWrite(File, line.data(), static_cast<int32_t>(line.size()));
+    if (Flush) FileFlush(File);
+}
+
+void TLog::PrintFromSignal(const char* Text) {
+    if (!FileValid(File)) return;
+    char line[256];
+    size_t len = 0;
+    if (TimeStamp) {
+        int32_t now = os::MonotonicMs();
+        len = FormatStamp(line, static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(LastTime)));
+    }
+    for (const char* p = Text; *p && len < sizeof(line) - 2; ++p) line[len++] = *p;
+    line[len++] = '\r';
+    line[len++] = '\n';
+    os::FileWrite(File, line, static_cast<int32_t>(len));
+    os::FileFlush(File);
+}
+
+int32_t TLog::Msg(const char* Caption, const char* Text, uint32_t Flags) {
+    return os::Sys().MessageBox(Caption ? Caption : "", Text ? Text : "", Flags);
+}
+
+void TLog::Close() { FileClose(File); }

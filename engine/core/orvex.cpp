@@ -1,0 +1,92 @@
+// The facade: the fifteen interface globals a game calls, ordered start-up and shut-down,
+// and the last log line of a fatal signal.
+#include "orvex.h"
+
+#include <cstring>
+
+#include "eng.h"
+#include "log.h"
+#include "os.h"
+
+Ref<ILog> Log;
+Ref<IEng> Eng;
+Ref<IVec> Vec;
+Ref<IWnd> Wnd;
+Ref<IOGL> OGL;
+Ref<IVBO> VBO;
+Ref<ITex> Tex;
+Ref<IVFP> VFP;
+Ref<ISnd> Snd;
+Ref<IInp> Inp;
+Ref<ID2D> D2D;
+Ref<ID3D> D3D;
+Ref<IASE> ASE;
+Ref<IGuiWin> GuiWin;
+Ref<IMAP> MAP;
+
+namespace {
+
+// Runs inside the signal handler: no allocation, no locks.
+void OnFault(const char* SignalName) {
+    if (!Reg.Log) return;
+    char text[96] = "Engine  : Fatal signal ";
+    size_t len = std::strlen(text);
+    for (const char* p = SignalName; *p && len < sizeof(text) - 24; ++p) text[len++] = *p;
+    const char tail[] = ", exit code 217";
+    std::memcpy(text + len, tail, sizeof(tail));
+    Reg.Log->PrintFromSignal(text);
+}
+
+} // namespace
+
+void OrvexStartup(const char* LogName) {
+    if (Eng) return;
+    os::InstallFaultHandler(OnFault);
+    Eng = CreateEngine(LogName);
+    Log = Eng->Log();
+    Vec = Eng->Vec();
+    Inp = Eng->Inp();
+    Wnd = Eng->Wnd();
+    OGL = Eng->OGL();
+    VBO = Eng->VBO();
+    Tex = Eng->Tex();
+    VFP = Eng->VFP();
+    Snd = Eng->Snd();
+    D2D = Eng->D2D();
+    D3D = Eng->D3D();
+    ASE = Eng->ASE();
+    GuiWin = Eng->GuiWin();
+    MAP = Eng->MAP();
+}
+
+void OrvexShutdown() {
+    // Textures go while the GL context exists, the context before the window, the window while
+    // the engine and the log still exist, and the log last, so its close line ends the file.
+    MAP = nullptr;
+    GuiWin = nullptr;
+    D2D = nullptr;
+    D3D = nullptr;
+    ASE = nullptr;
+    Snd = nullptr;
+    VFP = nullptr;
+    Tex = nullptr;
+    VBO = nullptr;
+    OGL = nullptr;
+    Wnd = nullptr;
+    Inp = nullptr;
+    Vec = nullptr;
+    Eng = nullptr;
+    Log = nullptr;
+}
+
+int OrvexRun(void (*Program)(), const char* LogName) {
+    int code = 0;
+    OrvexStartup(LogName);
+    try {
+        Program();
+    } catch (...) {
+        code = 217;
+    }
+    OrvexShutdown();
+    return code;
+}

@@ -1,0 +1,77 @@
+// Clock, text and file-name helpers, file handles and streams. The file functions are thin
+// wrappers over the OS layer; the clock is the engine platform's clock.
+#include "sys_main.h"
+
+#include <cstring>
+
+#include "os.h"
+
+int32_t GetTime() { return os::Sys().TimeMs(); }
+
+std::string IntToStr(int32_t Value) { return std::to_string(Value); }
+
+std::string LowerCase(const std::string& Text) {
+    std::string out = Text;
+    for (char& c : out) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 192 && b <= 223)) c = static_cast<char>(b + 32);
+    }
+    return out;
+}
+
+std::string FileExt(const std::string& Name) {
+    size_t dot = Name.rfind('.');
+    return dot == std::string::npos ? std::string() : Name.substr(dot + 1);
+}
+
+std::string FilePath(const std::string& Name) {
+    size_t sep = Name.find_last_of("\\/");
+    return sep == std::string::npos ? std::string() : Name.substr(0, sep + 1);
+}
+
+TFileHandle FileOpen(const char* Name, bool Rewrite) { return os::FileOpen(Name, Rewrite); }
+bool FileValid(TFileHandle Handle) { return Handle != InvalidFile; }
+void FileClose(TFileHandle& Handle) {
+    if (!FileValid(Handle)) return;
+    os::FileClose(Handle);
+    Handle = InvalidFile;
+}
+void FileFlush(TFileHandle Handle) { os::FileFlush(Handle); }
+int32_t FileWrite(TFileHandle Handle, const void* Buffer, int32_t Count) {
+    return os::FileWrite(Handle, Buffer, Count);
+}
+int32_t FileRead(TFileHandle Handle, void* Buffer, int32_t Count) { return os::FileRead(Handle, Buffer, Count); }
+int32_t FileSeek(TFileHandle Handle, int32_t Pos) { return os::FileSeek(Handle, Pos); }
+int32_t FileSize(TFileHandle Handle) { return os::FileSize(Handle); }
+int32_t FilePos(TFileHandle Handle) { return os::FilePos(Handle); }
+
+// ---- TFileStream ----------------------------------------------------------------------------
+
+TFileStream::TFileStream(const char* FileName) : Handle(FileOpen(FileName, false)) {}
+TFileStream::~TFileStream() {
+    if (Valid()) FileClose(Handle);
+}
+void TFileStream::SetPosition(int32_t Pos) { FileSeek(Handle, Pos); }
+bool TFileStream::Valid() { return FileValid(Handle); }
+int32_t TFileStream::Read(void* Buffer, int32_t Count) { return FileRead(Handle, Buffer, Count); }
+int32_t TFileStream::Size() { return FileSize(Handle); }
+int32_t TFileStream::Position() { return FilePos(Handle); }
+
+// ---- TMemoryStream --------------------------------------------------------------------------
+
+TMemoryStream::TMemoryStream(const void* Memory, int32_t Size)
+    : Memory(static_cast<const uint8_t*>(Memory)), MemSize(Size) {}
+void TMemoryStream::SetPosition(int32_t NewPos) { Pos = NewPos; }
+bool TMemoryStream::Valid() { return Memory != nullptr; }
+int32_t TMemoryStream::Size() { return MemSize; }
+int32_t TMemoryStream::Position() { return Pos; }
+
+int32_t TMemoryStream::Read(void* Buffer, int32_t Count) {
+    // Clamped to the block: a position outside it, or a count past its end, never copies
+    // bytes the block does not have.
+    if (!Memory || !Buffer || Count <= 0 || Pos < 0 || Pos >= MemSize) return 0;
+    int32_t n = Count < MemSize - Pos ? Count : MemSize - Pos;
+    std::memcpy(Buffer, Memory + Pos, static_cast<size_t>(n));
+    Pos += n;
+    return n;
+}

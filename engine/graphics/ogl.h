@@ -1,0 +1,120 @@
+// TOGL: the OpenGL context and render state: capability log and extension table, default
+// state, buffer swap with frame counting, projections, lights, blending, fog, system fonts
+// and screenshots. The extension flags and entry points below are shared with the texture
+// manager, vertex buffers and shaders.
+#pragma once
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "com.h"
+#include "interfaces.h"
+
+/// Set once by TOGL::ReadExtensions; an extension is present when the driver names it and its
+/// entry point resolves.
+extern bool SwapControlSupported;
+extern bool MultitextureSupported;
+extern bool FramebufferSupported;
+extern bool ShadingLanguageSupported;
+extern bool VertexBufferSupported;
+extern int32_t MaxAnisotropy;
+
+/// Entry points of the extensions, named like the functions they point to.
+namespace ext {
+extern PFNGLACTIVETEXTUREARBPROC glActiveTextureARB;
+extern PFNGLCLIENTACTIVETEXTUREARBPROC glClientActiveTextureARB;
+extern PFNGLGENRENDERBUFFERSEXTPROC glGenRenderbuffersEXT;
+extern PFNGLDELETERENDERBUFFERSEXTPROC glDeleteRenderbuffersEXT;
+extern PFNGLBINDRENDERBUFFEREXTPROC glBindRenderbufferEXT;
+extern PFNGLRENDERBUFFERSTORAGEEXTPROC glRenderbufferStorageEXT;
+extern PFNGLGENFRAMEBUFFERSEXTPROC glGenFramebuffersEXT;
+extern PFNGLDELETEFRAMEBUFFERSEXTPROC glDeleteFramebuffersEXT;
+extern PFNGLBINDFRAMEBUFFEREXTPROC glBindFramebufferEXT;
+extern PFNGLFRAMEBUFFERTEXTURE2DEXTPROC glFramebufferTexture2DEXT;
+extern PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC glFramebufferRenderbufferEXT;
+extern PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC glCheckFramebufferStatusEXT;
+extern PFNGLDELETEOBJECTARBPROC glDeleteObjectARB;
+extern PFNGLCREATEPROGRAMOBJECTARBPROC glCreateProgramObjectARB;
+extern PFNGLCREATESHADEROBJECTARBPROC glCreateShaderObjectARB;
+extern PFNGLSHADERSOURCEARBPROC glShaderSourceARB;
+extern PFNGLATTACHOBJECTARBPROC glAttachObjectARB;
+extern PFNGLLINKPROGRAMARBPROC glLinkProgramARB;
+extern PFNGLUSEPROGRAMOBJECTARBPROC glUseProgramObjectARB;
+extern PFNGLCOMPILESHADERARBPROC glCompileShaderARB;
+extern PFNGLGETOBJECTPARAMETERIVARBPROC glGetObjectParameterivARB;
+extern PFNGLGETATTRIBLOCATIONARBPROC glGetAttribLocationARB;
+extern PFNGLGETUNIFORMLOCATIONARBPROC glGetUniformLocationARB;
+extern PFNGLVERTEXATTRIB1FARBPROC glVertexAttrib1fARB;
+extern PFNGLVERTEXATTRIB2FARBPROC glVertexAttrib2fARB;
+extern PFNGLVERTEXATTRIB3FARBPROC glVertexAttrib3fARB;
+extern PFNGLUNIFORM1FARBPROC glUniform1fARB;
+extern PFNGLUNIFORM2FARBPROC glUniform2fARB;
+extern PFNGLUNIFORM3FARBPROC glUniform3fARB;
+extern PFNGLUNIFORM1IARBPROC glUniform1iARB;
+extern PFNGLBINDBUFFERARBPROC glBindBufferARB;
+extern PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB;
+extern PFNGLGENBUFFERSARBPROC glGenBuffersARB;
+extern PFNGLBUFFERDATAARBPROC glBufferDataARB;
+extern PFNGLBUFFERSUBDATAARBPROC glBufferSubDataARB;
+} // namespace ext
+
+/// One system font: 256 glyphs in a 512 by 512 atlas, drawn through display lists.
+struct TFont {
+    std::string Face;
+    uint32_t Texture = 0;
+    uint32_t ListBase = 0;
+    int32_t Widths[256] = {};
+    int32_t Height = 0;
+};
+
+class TOGL : public TInterface<IOGL> {
+public:
+    TOGL();
+    ~TOGL() override;
+
+    int32_t FPS() override { return FPSValue; }
+    void SetVSync(bool On) override { VSync = On; }
+    bool GetVSync() override { return VSync; }
+    void Clear(bool Color, bool Depth, bool Stencil) override;
+    void Swap() override;
+    void SetAASamples(int32_t Samples) override;
+    int32_t GetAASamples() override { return AASamples; }
+    void Set2D() override;
+    void Set3D(float FOV, float ZNear, float ZFar) override;
+    void LightDefault(uint32_t Light) override;
+    void LightPosition(uint32_t Light, float X, float Y, float Z) override;
+    void LightColor(uint32_t Light, float R, float G, float B) override;
+    int32_t FontCreate(const char* Face, int32_t Size) override;
+    void FontFree(int32_t Font) override;
+    void TextOut(int32_t Font, const char* Text, float X, float Y) override;
+    int32_t TextWidth(int32_t Font, const char* Text) override;
+    void Blend(int32_t Mode) override;
+    bool ScreenShot(const char* FileName) override;
+    void Fog(uint32_t Color, float FogStart, float FogEnd) override;
+    void FogDisable() override { glDisable(GL_FOG); }
+
+    /// Looks for a multisampled surface before the main window exists (only when AASamples > 0).
+    void ProbeAA();
+    /// Creates the context on the main window, logs capabilities, sets the default state.
+    bool Init();
+    /// Logs the driver's identity and limits and fills the extension table.
+    void ReadExtensions();
+
+    bool HasContext = false;
+    int32_t DefaultFont = 0;
+    int32_t AASamples = 0;
+    int32_t PixelFormat = 0; ///< > 0 once the probe found a multisampled surface
+    int32_t NextSecond = 0;
+    int32_t FrameCount = 0;
+    int32_t FPSValue = 0;
+    bool VSync = false;
+    bool Counting = false; ///< the first frame-counting window has been opened
+    std::vector<std::unique_ptr<TFont>> Fonts;
+
+private:
+    void Print(const std::string& Text);
+};

@@ -1,0 +1,161 @@
+// File access for the engine on POSIX: "\" separators become "/", and a path component that is
+// missing under its exact name is looked up case-insensitively, so "Data\textures" finds
+// "Data/Textures". Depends on <dirent.h>, <fcntl.h>, <unistd.h>.
+#include "os.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace os {
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool SameIgnoringCase(const char* a, const std::string& b) {
+    size_t n = std::strlen(a);
+    if (n != b.size()) return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x += 32;
+        if (y >= 'A' && y <= 'Z') y += 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The entry of folder dir whose name equals name ignoring case; name itself when none does.
+std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return name;
+    std::string found = name;
+    while (dirent* e = ::readdir(d)) {
+        if (SameIgnoringCase(e->d_name, name)) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+// Retries an interrupted system call.
+template <typename F> auto Retry(F f) {
+    decltype(f()) r;
+    do r = f();
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+} // namespace
+
+std::string ResolvePath(const char* Name) {
+    std::string path;
+    if (!Name) return path;
+    std::string name = Name;
+    for (char& c : name)
+        if (c == '\\') c = '/';
+
+    size_t pos = 0;
+    if (!name.empty() && name[0] == '/') {
+        path = "/";
+        pos = 1;
+    }
+    while (pos <= name.size()) {
+        size_t end = name.find('/', pos);
+        if (end == std::string::npos) end = name.size();
+        std::string part = name.substr(pos, end - pos);
+        bool last = end == name.size();
+        pos = end + 1;
+        if (part.empty()) continue;
+
+        std::string dir = path;
+        std::string candidate = dir.empty() || dir.back() == '/' ? dir + part : dir + "/" + part;
+        if (part != "." && part != ".." && !Exists(candidate)) {
+            std::string match = FindIgnoringCase(dir.empty() ? "." : dir, part);
+            candidate = dir.empty() || dir.back() == '/' ? dir + match : dir + "/" + match;
+        }
+        path = candidate;
+        if (last) break;
+    }
+    return path;
+}
+
+int32_t FileOpen(const char* Name, bool Rewrite) {
+    if (!Name || !*Name) return -1;
+    std::string path = ResolvePath(Name);
+    int flags = O_RDWR | O_CLOEXEC | (Rewrite ? O_CREAT | O_TRUNC : 0);
+    int fd = Retry([&] { return ::open(path.c_str(), flags, 0644); });
+    // Assets installed read-only must still load; reads never need the write access.
+    if (fd < 0 && !Rewrite && (errno == EACCES || errno == EROFS))
+        fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd >= 0) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+void FileClose(int32_t Handle) {
+    if (Handle >= 0) ::close(Handle);
+}
+
+void FileFlush(int32_t Handle) {
+    if (Handle >= 0) ::fsync(Handle);
+}
+
+int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count) {
+    if (Handle < 0 || Count <= 0 || !Buffer) return 0;
+    const char* p = static_cast<const char*>(Buffer);
+    int32_t done = 0;
+    while (done < Count) {
+        ssize_t n = Retry([&] { return ::write(Handle, p + done, static_cast<size_t>(Count - done)); });
+        if (n <= 0) break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int32_t FileRead(int32_t Handle, void* Buffer, int32_t Count) {
+    if (Handle < 0 || Count <= 0 || !Buffer) return 0;
+    char* p = static_cast<char*>(Buffer);
+    int32_t done = 0;
+    while (done < Count) {
+        ssize_t n = Retry([&] { return ::read(Handle, p + done, static_cast<size_t>(Count - done)); });
+        if (n <= 0) break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int32_t FileSeek(int32_t Handle, int32_t Pos) {
+    if (Handle < 0) return -1;
+    off_t r = ::lseek(Handle, static_cast<off_t>(Pos), SEEK_SET);
+    return r < 0 ? -1 : static_cast<int32_t>(r);
+}
+
+int32_t FileSize(int32_t Handle) {
+    struct stat st;
+    if (Handle < 0 || ::fstat(Handle, &st) != 0) return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(st.st_size)));
+}
+
+int32_t FilePos(int32_t Handle) {
+    if (Handle < 0) return -1;
+    off_t r = ::lseek(Handle, 0, SEEK_CUR);
+    return r < 0 ? -1 : static_cast<int32_t>(r);
+}
+
+} // namespace os

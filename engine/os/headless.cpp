@@ -1,0 +1,58 @@
+// The headless platform: no window, no GL, no devices. Tests script its clock, keyboard,
+// mouse and message queue, and it answers the engine exactly as the SDL2 platform would.
+#include "os.h"
+
+#include <cstring>
+
+#include "messages.h"
+
+namespace os {
+
+void HeadlessPlatform::Post(const Message& M) { Pending_.push_back(M); }
+
+int32_t HeadlessPlatform::TimeMs() {
+    int32_t now = Clock;
+    Clock = static_cast<int32_t>(static_cast<uint32_t>(Clock) + static_cast<uint32_t>(ClockStep));
+    return now;
+}
+
+bool HeadlessPlatform::DispatchNext() {
+    if (Pending_.empty()) return false;
+    Message m = Pending_.front();
+    Pending_.pop_front();
+    if (Proc_) Proc_(m);
+    return true;
+}
+
+void HeadlessPlatform::WaitMessage() {
+    ++Waits;
+    if (OnWait) OnWait(*this);
+}
+
+void HeadlessPlatform::DefaultWindowProc(const Message& M) {
+    if (M.Msg == MSG_CLOSE && Proc_) Proc_({MSG_DESTROY, 0, 0});
+}
+
+void HeadlessPlatform::WindowDestroy() {}
+
+int32_t HeadlessPlatform::ProbeMultisample(int32_t, bool& QueryAvailable) {
+    QueryAvailable = false;
+    return 0;
+}
+
+bool HeadlessPlatform::KeyboardRead(uint8_t Out[256]) {
+    if (!DevicesReadable) return false;
+    std::memcpy(Out, Keys, 256);
+    return true;
+}
+
+bool HeadlessPlatform::MouseRead(int32_t& DX, int32_t& DY, uint8_t Out[3]) {
+    if (!DevicesReadable) return false;
+    DX = MouseDX;
+    DY = MouseDY;
+    MouseDX = MouseDY = 0;
+    std::memcpy(Out, Buttons, 3);
+    return true;
+}
+
+} // namespace os

@@ -1,0 +1,63 @@
+// Process-wide OS services: the monotonic clock, the fatal-signal handler and the choice of
+// platform (SDL2 by default). Depends on <time.h> and <signal.h>.
+#include "os.h"
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace os {
+
+int32_t MonotonicMs() {
+    timespec ts;
+    // CLOCK_MONOTONIC is served from the vDSO: no system call per read.
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<int32_t>(static_cast<uint32_t>(ms));
+}
+
+namespace {
+
+void (*FaultCallback)(const char*) = nullptr;
+
+const char* SignalName(int sig) {
+    switch (sig) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGILL: return "SIGILL";
+    case SIGFPE: return "SIGFPE";
+    default: return "signal";
+    }
+}
+
+void OnSignal(int sig) {
+    if (FaultCallback) FaultCallback(SignalName(sig));
+    _exit(217);
+}
+
+std::unique_ptr<Platform>& Current() {
+    static std::unique_ptr<Platform> current;
+    return current;
+}
+
+} // namespace
+
+void InstallFaultHandler(void (*OnFault)(const char* SignalName)) {
+    FaultCallback = OnFault;
+    struct sigaction sa = {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    // A fault inside the handler itself must end the process, not loop.
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &sa, nullptr);
+}
+
+Platform& Sys() {
+    auto& current = Current();
+    if (!current) current = CreateSdlPlatform();
+    return *current;
+}
+
+void SetPlatform(std::unique_ptr<Platform> P) { Current() = std::move(P); }
+
+} // namespace os

@@ -1,0 +1,38 @@
+// TInp: keyboard and mouse, polled through the OS layer. No queue and no cache: every query
+// reads the device's current state. One one-shot latch serves all keys.
+#pragma once
+
+#include "com.h"
+#include "interfaces.h"
+
+class TInp : public TInterface<IInp> {
+public:
+    TInp();
+    ~TInp() override;
+
+    void MouseDelta(TMouseState& State) override;
+    std::string KeyChar() override;
+    void MouseState(TMouseState& State) override;
+    bool KeyDown(uint8_t Key, bool Once) override;
+
+    /// Opens the mouse; true when it is ready.
+    bool MouseStartup();
+    /// Opens the keyboard; true when it is ready.
+    bool KeyboardStartup();
+
+    struct TMouseData {
+        int32_t X, Y, Z;
+        uint8_t Buttons[8];
+    } MouseData = {};
+    uint8_t Keys[256] = {};
+    bool Latched = false;
+    uint8_t LatchedKey = 0;
+    bool MouseReady = false;
+    bool KeyboardReady = false;
+
+private:
+    void ReadMouse();
+    void ReadKeyboard();
+    uint8_t Button() const;
+    void Print(const char* Text);
+};

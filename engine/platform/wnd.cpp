@@ -1,0 +1,169 @@
+// The main window and display modes, on the OS layer's window. The window procedure is the
+// one place where window messages become engine events (quit, activation, ProcMessage).
+#include "wnd.h"
+
+#include <GL/gl.h>
+
+#include "eng.h"
+#include "inp.h"
+#include "messages.h"
+#include "ogl.h"
+#include "snd.h"
+#include "sys_main.h"
+
+TWnd::TWnd() { Print("Initial"); }
+
+TWnd::~TWnd() {
+    if (Created && !Attached) {
+        Created = false;
+        // The window procedure still runs here (MSG_DESTROY sets the quit flag).
+        os::Sys().WindowDestroy();
+        Print("Destroy main window");
+    } else if (Created) {
+        // An adopted window outlives the engine: stop routing its messages to destroyed objects.
+        os::Sys().WindowDestroy();
+    }
+    os::Sys().SetWindowProc(nullptr);
+    if (Reg.Wnd == this) Reg.Wnd = nullptr;
+}
+
+void TWnd::Print(const std::string& Text) { LogLine("Window  : ", Text); }
+
+bool TWnd::Create(const char* Caption, bool TopMost) {
+    if (Created) return true;
+    os::Platform& sys = os::Sys();
+    bool result;
+    if (Attached) {
+        Print("Setting main window");
+        sys.SetWindowProc(WindowProc);
+        if (!sys.WindowAttach(FHandle)) {
+            Print("Fatal Error \"AttachWindow\"");
+            Attached = false;
+            FHandle = 0;
+            return false;
+        }
+        Created = true;
+        result = true;
+    } else {
+        if (Reg.OGL) Reg.OGL->ProbeAA();
+        Print("Create main window");
+        sys.SetWindowProc(WindowProc);
+        int32_t samples = Reg.OGL && Reg.OGL->PixelFormat > 0 ? Reg.OGL->AASamples : 0;
+        Created = sys.WindowCreate(Caption ? Caption : "", TopMost, samples);
+        if (!Created) {
+            Print("Fatal Error \"CreateWindoEx\"");
+            return false;
+        }
+        FHandle = sys.WindowNative();
+        result = false;
+    }
+
+    if (Reg.Inp && Reg.Inp->MouseStartup()) Reg.Inp->KeyboardStartup();
+    if (!Reg.OGL || !Reg.OGL->Init()) return result;
+    if (Reg.Snd) Reg.Snd->Init();
+    if (!Attached) {
+        sys.WindowRaise();
+        sys.WindowShow();
+    }
+    ApplyMode();
+    return true;
+}
+
+bool TWnd::Attach(TWndHandle Handle) {
+    if (Created) return false;
+    Attached = true;
+    FHandle = Handle;
+    return Create(nullptr, false);
+}
+
+void TWnd::SetCaption(const char* Text) { os::Sys().WindowSetCaption(Text ? Text : ""); }
+
+int32_t TWnd::Width() {
+    int32_t w, h;
+    os::Sys().WindowClientSize(w, h);
+    return w;
+}
+
+int32_t TWnd::Height() {
+    int32_t w, h;
+    os::Sys().WindowClientSize(w, h);
+    return h;
+}
+
+void TWnd::ApplyMode() {
+    if (!Attached) {
+        os::Platform& sys = os::Sys();
+        sys.WindowSetStyle(Windowed);
+        sys.WindowPlace(FWidth, FHeight);
+        sys.WindowShow();
+    }
+    glViewport(0, 0, FWidth, FHeight);
+}
+
+bool TWnd::SetMode(bool FullScreen, int32_t W, int32_t H, int32_t B, int32_t F) {
+    if (Attached) return false;
+    os::Platform& sys = os::Sys();
+    if (!FullScreen) {
+        sys.DisplayModeRestore();
+        Windowed = true;
+        FWidth = W, FHeight = H, BPP = B, Freq = F;
+        ApplyMode();
+        return true;
+    }
+    if (sys.DisplayModeTest({W, H, B, F})) {
+        sys.DisplayModeApply({W, H, B, F});
+        Windowed = false;
+        FWidth = W, FHeight = H, BPP = B, Freq = F;
+        ApplyMode();
+        return true;
+    }
+    if (F > 0 && SetMode(true, W, H, B, 0)) {
+        Windowed = false;
+        FWidth = W, FHeight = H, BPP = B, Freq = F;
+        ApplyMode();
+        return true;
+    }
+    Print("Can't set video mode: " + IntToStr(W) + "x" + IntToStr(H) + "x" + IntToStr(B) + "x" + IntToStr(F));
+    SetMode(false, W, H, BPP, Freq);
+    Windowed = true;
+    ApplyMode();
+    return false;
+}
+
+void TWnd::Minimize(bool Value) {
+    if (!Attached) os::Sys().WindowMinimize(Value);
+}
+
+void TWnd::WindowProc(const os::Message& M) {
+    TWnd* wnd = Reg.Wnd;
+    if (!wnd) return;
+    if (M.Msg == MSG_MUSICNOTIFY && M.WParam == MUSIC_NOTIFY_SUCCESSFUL && Reg.Snd) Reg.Snd->MusicNotify();
+
+    if (!wnd->Attached) {
+        if (M.Msg == MSG_DESTROY) {
+            QuitFlag = true;
+            return;
+        }
+        if (M.Msg == MSG_ACTIVATEAPP) {
+            if ((M.WParam & 0xFFFF) == 1) {
+                wnd->FActive = true;
+                if (!wnd->Windowed) {
+                    wnd->Minimize(false);
+                    wnd->SetMode(true, wnd->FWidth, wnd->FHeight, wnd->BPP, wnd->Freq);
+                }
+                if (Reg.Eng && Reg.Eng->ActiveUpdate) Reg.Eng->ResetTimer();
+            } else {
+                wnd->FActive = false;
+                if (!wnd->Windowed) {
+                    wnd->Minimize(true);
+                    wnd->SetMode(false, wnd->FWidth, wnd->FHeight, wnd->BPP, wnd->Freq);
+                    // Back to full screen on the next activation.
+                    wnd->Windowed = false;
+                }
+            }
+            if (Reg.Eng) Reg.Eng->CallActive();
+        }
+        os::Sys().DefaultWindowProc(M);
+    }
+    if (Reg.Eng) Reg.Eng->CallMessage(M.Msg, M.WParam, M.LParam);
+}

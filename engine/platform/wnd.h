@@ -1,0 +1,41 @@
+// TWnd: the main window. Creates it (or adopts a host's), starts input, OpenGL and sound on
+// it, switches display modes and runs the window procedure that turns messages into engine events.
+#pragma once
+
+#include "com.h"
+#include "interfaces.h"
+#include "os.h"
+
+class TWnd : public TInterface<IWnd> {
+public:
+    TWnd();
+    ~TWnd() override;
+
+    bool Create(const char* Caption, bool TopMost) override;
+    bool Attach(TWndHandle Handle) override;
+    TWndHandle Handle() override { return FHandle; }
+    void SetCaption(const char* Text) override;
+    int32_t Width() override;
+    int32_t Height() override;
+    bool SetMode(bool FullScreen, int32_t W, int32_t H, int32_t B, int32_t F) override;
+    void Minimize(bool Value) override;
+    bool Active() override { return FActive; }
+
+    /// Fits the window (unless attached) and the GL viewport to the stored mode size.
+    void ApplyMode();
+    /// The engine's window procedure: every message of the main window passes through it.
+    static void WindowProc(const os::Message& M);
+
+    bool Created = false;
+    bool Attached = false;
+    TWndHandle FHandle = 0;
+    int32_t FWidth = 640;  ///< requested client width (the mode size)
+    int32_t FHeight = 480; ///< requested client height
+    bool FActive = false;
+    bool Windowed = true;
+    int32_t BPP = 16;
+    int32_t Freq = 60;
+
+private:
+    void Print(const std::string& Text);
+};

@@ -1,0 +1,31 @@
+// Shared helpers of the tests: a private working folder per test and whole-file reads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+/// Makes a fresh temporary folder, changes into it, and goes back (removing it) on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return Dir; }
+
+private:
+    std::string Dir;
+    std::string Previous;
+};
+
+/// The whole file as bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& Path);
+void WriteFile(const std::string& Path, const std::string& Bytes);
+/// The file split at CR LF (the log's line end); a trailing empty piece is dropped.
+std::vector<std::string> ReadLogLines(const std::string& Path);
+/// A log line without its "[-----12] " time stamp.
+std::string Unstamped(const std::string& Line);
+
+} // namespace testing_support
