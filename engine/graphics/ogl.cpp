@@ -5,6 +5,8 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
+
 #include "eng.h"
 #include "os.h"
 #include "sys_main.h"
@@ -309,10 +311,143 @@ void TOGL::Fog(uint32_t Color, float FogStart, float FogEnd) {
     glFogfv(GL_FOG_COLOR, color);
 }
 
-// System fonts and screenshots are filled in with the texture work; until then font creation
-// yields no font and screenshots write nothing.
-int32_t TOGL::FontCreate(const char*, int32_t) { return -1; }
-void TOGL::FontFree(int32_t) {}
-void TOGL::TextOut(int32_t, const char*, float, float) {}
-int32_t TOGL::TextWidth(int32_t, const char*) { return 0; }
-bool TOGL::ScreenShot(const char*) { return false; }
+int32_t TOGL::FontCreate(const char* Face, int32_t Size) {
+    // Size is in points at 96 pixels per inch, rounded as the classic MulDiv does.
+    const int32_t pixelHeight = static_cast<int32_t>((static_cast<int64_t>(Size) * 96 + 36) / 72);
+    os::FontAtlas atlas;
+    if (!os::RasterizeFont(Face, pixelHeight, atlas)) {
+        // No face at all: the font still exists, blank, so callers' indexes stay valid.
+        atlas.Coverage.assign(512 * 512, 0);
+        Print(std::string("Font not found: ") + (Face ? Face : ""));
+    }
+
+    size_t index = 0;
+    while (index < Fonts.size() && Fonts[index]) ++index;
+    if (index == Fonts.size()) Fonts.emplace_back();
+    Fonts[index] = std::make_unique<TFont>();
+    TFont& font = *Fonts[index];
+
+    // Luminance white, alpha the coverage; the first texture row is the bottom of the atlas,
+    // so a cell's top edge sits at t = 1 - v.
+    std::vector<uint8_t> pixels(512 * 512 * 2);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            uint8_t* p = &pixels[(static_cast<size_t>(511 - y) * 512 + x) * 2];
+            p[0] = 255;
+            p[1] = atlas.Coverage[static_cast<size_t>(y) * 512 + x];
+        }
+    const std::string name = std::string("*Font_") + (Face ? Face : "") + "_" + IntToStr(int32_t(index)) + "*";
+    if (Reg.Tex)
+        font.TexID = Reg.Tex->Create(name.c_str(), 2, GL_LUMINANCE_ALPHA, 512, 512, pixels.data(), true, false, 0);
+
+    font.ListBase = glGenLists(256);
+    const float cy = static_cast<float>(atlas.LineHeight);
+    for (int c = 0; c < 256; ++c) {
+        const float u = static_cast<float>(c % 16) / 16.0f, v = static_cast<float>(c / 16) / 16.0f;
+        const float cx = static_cast<float>(atlas.Advances[c]);
+        font.Widths[c] = static_cast<uint8_t>(atlas.Advances[c] & 0xFF);
+        glNewList(font.ListBase + c, GL_COMPILE);
+        glBegin(GL_QUADS);
+        glTexCoord2f(u, 1 - v);
+        glVertex2f(0, 0);
+        glTexCoord2f(u + cx / 512, 1 - v);
+        glVertex2f(cx, 0);
+        glTexCoord2f(u + cx / 512, 1 - v - cy / 512);
+        glVertex2f(cx, cy);
+        glTexCoord2f(u, 1 - v - cy / 512);
+        glVertex2f(0, cy);
+        glEnd();
+        glTranslatef(cx, 0, 0);
+        glEndList();
+    }
+    return static_cast<int32_t>(index);
+}
+
+TFont* TOGL::FindFont(int32_t Font) {
+    if (Font < 0 || static_cast<size_t>(Font) >= Fonts.size()) return nullptr;
+    return Fonts[static_cast<size_t>(Font)].get();
+}
+
+void TOGL::FontFree(int32_t Font) {
+    TFont* font = FindFont(Font);
+    if (!font) return;
+    if (Reg.Tex) Reg.Tex->Unload(font->TexID);
+    glDeleteLists(font->ListBase, 256);
+    Fonts[static_cast<size_t>(Font)].reset();
+}
+
+void TOGL::TextOut(int32_t Font, const char* Text, float X, float Y) {
+    TFont* font = FindFont(Font);
+    if (!font) return;
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GEQUAL, 0.1f);
+    Blend(1);
+    glListBase(font->ListBase);
+    if (Reg.Tex) Reg.Tex->Enable(font->TexID, 0);
+    glPushMatrix();
+    glTranslatef(X, Y, 0);
+    for (const char* p = Text ? Text : ""; *p; ++p) glCallLists(1, GL_UNSIGNED_BYTE, p);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+int32_t TOGL::TextWidth(int32_t Font, const char* Text) {
+    TFont* font = FindFont(Font);
+    if (!font || !Text) return 0;
+    int32_t width = 0;
+    for (const char* p = Text; *p; ++p) width += static_cast<int8_t>(font->Widths[static_cast<uint8_t>(*p)]);
+    return width;
+}
+
+bool TOGL::ScreenShot(const char* FileName) {
+    const int32_t width = Reg.Wnd ? std::max(Reg.Wnd->Width(), 0) : 0;
+    const int32_t height = Reg.Wnd ? std::max(Reg.Wnd->Height(), 0) : 0;
+    const std::string name = FileName ? FileName : "";
+    const bool tga = name.size() >= 3 && name.compare(name.size() - 3, 3, "tga") == 0;
+    // TGA rows are packed; BMP rows are padded to 4 bytes as the format requires, so a width
+    // whose row is not a multiple of 4 bytes still makes a well-formed file.
+    const int32_t stride = tga ? width * 3 : (width * 3 + 3) & ~3;
+    const int32_t imageSize = stride * height;
+    std::vector<uint8_t> pixels(static_cast<size_t>(imageSize));
+
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, tga ? 1 : 4);
+    if (imageSize > 0) glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+
+    TFileHandle file = FileOpen(name.c_str(), true);
+    if (!FileValid(file)) return false;
+    auto put16 = [](uint8_t* p, uint32_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); };
+    auto put32 = [](uint8_t* p, uint32_t v) {
+        for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+    };
+    if (tga) {
+        uint8_t header[18] = {};
+        header[2] = 2;
+        put16(header + 12, uint32_t(width));
+        put16(header + 14, uint32_t(height));
+        header[16] = 24;
+        FileWrite(file, header, sizeof(header));
+    } else {
+        uint8_t header[54] = {};
+        header[0] = 'B';
+        header[1] = 'M';
+        put32(header + 2, uint32_t(imageSize + 54));
+        put32(header + 10, 54);
+        put32(header + 14, 40);
+        put32(header + 18, uint32_t(width));
+        put32(header + 22, uint32_t(height));
+        put16(header + 26, 1);
+        put16(header + 28, 24);
+        put32(header + 34, uint32_t(imageSize));
+        FileWrite(file, header, sizeof(header));
+    }
+    FileWrite(file, pixels.data(), imageSize);
+    FileClose(file);
+    return true;
+}

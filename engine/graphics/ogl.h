@@ -62,13 +62,11 @@ extern PFNGLBUFFERDATAARBPROC glBufferDataARB;
 extern PFNGLBUFFERSUBDATAARBPROC glBufferSubDataARB;
 } // namespace ext
 
-/// One system font: 256 glyphs in a 512 by 512 atlas, drawn through display lists.
+/// One system font: 256 glyphs in a 512 by 512 luminance-alpha texture, one display list each.
 struct TFont {
-    std::string Face;
-    uint32_t Texture = 0;
+    uint32_t TexID = 0;
     uint32_t ListBase = 0;
-    int32_t Widths[256] = {};
-    int32_t Height = 0;
+    uint8_t Widths[256] = {}; ///< advance of each code, read back as a signed byte
 };
 
 class TOGL : public TInterface<IOGL> {
@@ -117,4 +115,6 @@ public:
 
 private:
     void Print(const std::string& Text);
+    /// The font at index Font, or null when the index is out of range or free.
+    TFont* FindFont(int32_t Font);
 };

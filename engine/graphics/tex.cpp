@@ -1,19 +1,43 @@
-// The texture manager on OpenGL 1.1 plus multitexturing and framebuffer objects.
+// The texture manager on OpenGL 1.1 plus multitexturing and framebuffer objects. Images come
+// from the TGA decoder (extension "tga") or the picture decoder (everything else).
+//
+// Bind cache: every bind this object makes updates Bound for the active stage, and deleting a
+// texture clears the stages that held it (the driver unbinds it), so Bound always tells the truth
+// and ITex::Enable never skips a bind it needs.
 #include "tex.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdlib>
+#include <new>
 
 #include "eng.h"
+#include "g_bjg.h"
+#include "g_tga.h"
 #include "ogl.h"
+#include "sys_main.h"
+
+namespace {
+constexpr uint32_t StageCount = 17;
+
+bool GroupMatches(int32_t group, int32_t mask) { return mask == -1 || (group & mask) > 0; }
+} // namespace
 
 TTex::~TTex() {
-    for (const TTexData& t : Textures) glDeleteTextures(1, &t.ID);
-    Textures.clear();
     if (DefaultTex) glDeleteTextures(1, &DefaultTex);
+    MarkGroup(-1);
+    UnloadGroup(-1);
+    RenderTargetInit(0);
     if (Reg.Tex == this) Reg.Tex = nullptr;
 }
 
 void TTex::Print(const std::string& Text) { LogLine("Texture : ", Text); }
+
+void TTex::SelectStage(uint32_t Stage) {
+    if (ext::glActiveTextureARB) ext::glActiveTextureARB(GL_TEXTURE0_ARB + Stage);
+    ActiveStage = Stage;
+}
 
 bool TTex::Init() {
     if (!MultitextureSupported) {
@@ -27,6 +51,7 @@ bool TTex::Init() {
             image[r][c] = (r == 0 || r == 15 || c == 0 || c == 15 || r == c || r + c == 15) ? 255 : 0;
     glGenTextures(1, &DefaultTex);
     glBindTexture(GL_TEXTURE_2D, DefaultTex);
+    Bound[ActiveStage] = static_cast<int32_t>(DefaultTex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -37,29 +62,257 @@ bool TTex::Init() {
     return true;
 }
 
-// The remaining operations arrive with the image decoders; until then loads yield the default
-// texture and nothing is kept in the table.
-uint32_t TTex::Create(const char*, int32_t, int32_t, int32_t, int32_t, const void*, bool, bool, int32_t) {
-    return DefaultTex;
+uint32_t TTex::Find(const std::string& Name) {
+    for (TTexData& t : Textures) {
+        if (t.Name == Name) {
+            t.Marked = false;
+            ++t.RefCount;
+            return t.ID;
+        }
+    }
+    return 0;
 }
-uint32_t TTex::LoadFromFile(const char*, bool, bool, int32_t) { return DefaultTex; }
-uint32_t TTex::LoadFromMemory(const char*, const void*, int32_t, bool, bool, int32_t) { return DefaultTex; }
-bool TTex::DecodeFile(const char*, int32_t&, int32_t&, int32_t&, void*& Data) {
+
+uint32_t TTex::AddAndUpload(const std::string& Name, const void* Data, int32_t InternalFormat, int32_t Format,
+                            int32_t Width, int32_t Height, int32_t Group, bool Clamp, bool MipMap) {
+    TTexData entry;
+    entry.RefCount = 1;
+    entry.Name = Name;
+    entry.Width = Width;
+    entry.Height = Height;
+    entry.MipMap = MipMap;
+    entry.Group = Group;
+    glGenTextures(1, &entry.ID);
+    glBindTexture(GL_TEXTURE_2D, entry.ID);
+    Bound[ActiveStage] = static_cast<int32_t>(entry.ID);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    GLint wrap = Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MipMap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (MipMap)
+        gluBuild2DMipmaps(GL_TEXTURE_2D, InternalFormat, Width, Height, Format, GL_UNSIGNED_BYTE, Data);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, InternalFormat, Width, Height, 0, Format, GL_UNSIGNED_BYTE, Data);
+    Textures.push_back(std::move(entry));
+    return Textures.back().ID;
+}
+
+uint32_t TTex::Create(const char* Name, int32_t InternalFormat, int32_t Format, int32_t Width, int32_t Height,
+                      const void* Data, bool Clamp, bool MipMap, int32_t Group) {
+    std::string name = Name ? Name : "";
+    if (uint32_t id = Find(name)) return id;
+    uint32_t id = AddAndUpload(name, Data, InternalFormat, Format, Width, Height, Group, Clamp, MipMap);
+    Print("Create #" + IntToStr(static_cast<int32_t>(id)) + "\t" + name);
+    return id;
+}
+
+uint32_t TTex::Load(const char* Name, const void* Mem, int32_t Size, bool FromMemory, bool Clamp, bool MipMap,
+                    int32_t Group) {
+    std::string name = Name ? Name : "";
+    if (uint32_t id = Find(name)) return id;
+    uint32_t result = DefaultTex;
+    void* data = nullptr;
+    try {
+        int32_t width = 0, height = 0, bpp = 0;
+        if (!Decode(Name, Mem, Size, FromMemory, width, height, bpp, data)) return result;
+        bool rgb = bpp == 24;
+        result = AddAndUpload(name, data, rgb ? GL_RGB8 : GL_RGBA8, rgb ? GL_BGR : GL_BGRA, width, height, Group,
+                              Clamp, MipMap);
+        FreeData(data);
+        Print("Loaded #" + IntToStr(static_cast<int32_t>(result)) + "\t" + name);
+        return result;
+    } catch (const std::exception&) {
+        FreeData(data);
+        Print("Error Loading \"" + name + "\"");
+        return 0;
+    }
+}
+
+uint32_t TTex::LoadFromFile(const char* FileName, bool Clamp, bool MipMap, int32_t Group) {
+    return Load(FileName, nullptr, 0, false, Clamp, MipMap, Group);
+}
+
+uint32_t TTex::LoadFromMemory(const char* Name, const void* Data, int32_t Size, bool Clamp, bool MipMap,
+                              int32_t Group) {
+    return Load(Name, Data, Size, true, Clamp, MipMap, Group);
+}
+
+bool TTex::Decode(const char* Name, const void* Mem, int32_t Size, bool FromMemory, int32_t& Width,
+                  int32_t& Height, int32_t& BPP, void*& Data) {
+    std::string name = Name ? Name : "";
     Data = nullptr;
-    return false;
+    bool ok;
+    // Only ASCII letters are lowered here: the extension test is about "tga" alone.
+    std::string extension = FileExt(name);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (extension == "tga")
+        ok = FromMemory ? TGALoadMemory(Mem, Size, Width, Height, BPP, Data)
+                        : TGALoadFile(name.c_str(), Width, Height, BPP, Data);
+    else
+        ok = FromMemory ? PictureLoadMemory(Mem, Size, ColorKey, Width, Height, BPP, Data)
+                        : PictureLoadFile(name.c_str(), ColorKey, Width, Height, BPP, Data);
+    if (!ok) {
+        Data = nullptr;
+        Print("Error Loading \"" + name + "\"");
+    }
+    return ok;
 }
-bool TTex::DecodeMemory(const char*, const void*, int32_t, int32_t&, int32_t&, int32_t&, void*& Data) {
+
+bool TTex::DecodeFile(const char* FileName, int32_t& Width, int32_t& Height, int32_t& BPP, void*& Data) {
+    return Decode(FileName, nullptr, 0, false, Width, Height, BPP, Data);
+}
+
+bool TTex::DecodeMemory(const char* Name, const void* Mem, int32_t Size, int32_t& Width, int32_t& Height,
+                        int32_t& BPP, void*& Data) {
+    return Decode(Name, Mem, Size, true, Width, Height, BPP, Data);
+}
+
+void TTex::FreeData(void*& Data) {
+    if (!Data) return;
+    std::free(Data);
     Data = nullptr;
-    return false;
 }
-void TTex::FreeData(void*& Data) { Data = nullptr; }
-void TTex::Unload(uint32_t) {}
-void TTex::Enable(uint32_t, uint32_t) {}
-void TTex::Disable(uint32_t) {}
-void TTex::MarkGroup(int32_t) {}
-void TTex::UnloadGroup(int32_t) {}
-void TTex::Filter(int32_t, int32_t) {}
-bool TTex::RenderTargetInit(int32_t) { return false; }
-void TTex::CopyToTexture(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void TTex::RenderTargetAttach(uint32_t, int32_t) {}
-void TTex::RenderTargetDetach() {}
+
+void TTex::Unload(uint32_t ID) {
+    if (ID == DefaultTex || !glIsTexture(ID)) return;
+    std::string name;
+    for (size_t i = 0; i < Textures.size(); ++i) {
+        if (Textures[i].ID != ID) continue;
+        if (--Textures[i].RefCount > 0) return;
+        name = Textures[i].Name;
+        Textures[i] = std::move(Textures.back());
+        Textures.pop_back();
+        break;
+    }
+    Print("Unload #" + IntToStr(static_cast<int32_t>(ID)) + "\t" + name);
+    glDeleteTextures(1, &ID);
+    for (int32_t& bound : Bound)
+        if (bound == static_cast<int32_t>(ID)) bound = 0;
+}
+
+void TTex::Enable(uint32_t ID, uint32_t Stage) {
+    if (Stage >= StageCount) return;
+    SelectStage(Stage);
+    glEnable(GL_TEXTURE_2D);
+    if (ID == 0 || !glIsTexture(ID)) ID = DefaultTex;
+    if (static_cast<int32_t>(ID) != Bound[Stage]) {
+        glBindTexture(GL_TEXTURE_2D, ID);
+        Bound[Stage] = static_cast<int32_t>(ID);
+    }
+}
+
+void TTex::Disable(uint32_t Stage) {
+    if (Stage >= StageCount) return;
+    SelectStage(Stage);
+    glBindTexture(GL_TEXTURE_2D, DefaultTex);
+    Bound[Stage] = static_cast<int32_t>(DefaultTex);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void TTex::MarkGroup(int32_t Mask) {
+    for (TTexData& t : Textures) {
+        if (!GroupMatches(t.Group, Mask)) continue;
+        t.RefCount = 0;
+        t.Marked = true;
+    }
+}
+
+void TTex::UnloadGroup(int32_t Mask) {
+    size_t i = 0;
+    while (i < Textures.size()) {
+        const TTexData& t = Textures[i];
+        if (GroupMatches(t.Group, Mask) && t.Marked) {
+            size_t before = Textures.size();
+            uint32_t id = t.ID;
+            Unload(id);
+            // An entry whose id is no texture any more is not removed by Unload: drop it here
+            // so the walk always moves on and nothing stale stays in the table.
+            if (Textures.size() == before) {
+                Textures[i] = std::move(Textures.back());
+                Textures.pop_back();
+            }
+        } else {
+            ++i;
+        }
+    }
+}
+
+void TTex::ReapplyStage0() {
+    if (Bound[0] == static_cast<int32_t>(DefaultTex) || Bound[0] == 0)
+        Disable(0);
+    else
+        Enable(static_cast<uint32_t>(Bound[0]), 0);
+}
+
+void TTex::Filter(int32_t Mode, int32_t Mask) {
+    for (size_t i = 0; i < Textures.size(); ++i) {
+        const TTexData& t = Textures[i];
+        if (!GroupMatches(t.Group, Mask)) continue;
+        Enable(t.ID, 0);
+        if (Mode < 0 || Mode > 3) continue;
+        if (t.MipMap) {
+            static const GLenum minFilters[4] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+                                                 GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR};
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(minFilters[Mode]));
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, Mode == 0 ? GL_NEAREST : GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, Mode == 3 ? MaxAnisotropy : 1);
+        } else {
+            GLfloat filter = Mode == 0 ? GL_NEAREST : GL_LINEAR;
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        }
+    }
+    ReapplyStage0();
+}
+
+void TTex::CopyToTexture(uint32_t ID, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t InternalFormat,
+                         int32_t Level) {
+    Enable(ID, 0);
+    glCopyTexImage2D(GL_TEXTURE_2D, Level, static_cast<GLenum>(InternalFormat), X, Y, Width, Height, 0);
+    ReapplyStage0();
+}
+
+bool TTex::RenderTargetInit(int32_t Size) {
+    if (!FramebufferSupported) return false;
+    if (RTFramebuffer) ext::glDeleteFramebuffersEXT(1, &RTFramebuffer);
+    if (RTDepth) ext::glDeleteRenderbuffersEXT(1, &RTDepth);
+    RTFramebuffer = RTDepth = 0;
+    if (Size <= 0) return false;
+    RTAttached = 0;
+    ext::glGenFramebuffersEXT(1, &RTFramebuffer);
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, RTFramebuffer);
+    ext::glGenRenderbuffersEXT(1, &RTDepth);
+    ext::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, RTDepth);
+    ext::glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, Size, Size);
+    ext::glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, RTDepth);
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return true;
+}
+
+void TTex::RenderTargetAttach(uint32_t ID, int32_t Mode) {
+    // Only after RenderTargetInit succeeded: without it there is no framebuffer to attach to.
+    if (!RTFramebuffer) return;
+    ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, RTFramebuffer);
+    if (Mode == 1)
+        ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, ID, 0);
+    else if (Mode == 2)
+        ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, ID, 0);
+    RTAttached = static_cast<uint8_t>(RTAttached | Mode);
+    if (ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
+        RTAttached = 0;
+        ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    }
+}
+
+void TTex::RenderTargetDetach() {
+    if (RTAttached & 1)
+        ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+    if (RTAttached & 2)
+        ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, 0, 0);
+    if (RTAttached) ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    RTAttached = 0;
+}

@@ -55,7 +55,18 @@ public:
     int32_t Bound[17] = {};
     uint32_t DefaultTex = 0;
     uint32_t ColorKey = 0;
+    /// The stage glActiveTextureARB last selected, so the creating operations can keep Bound true.
+    uint32_t ActiveStage = 0;
 
 private:
     void Print(const std::string& Text);
+    uint32_t Find(const std::string& Name);
+    uint32_t AddAndUpload(const std::string& Name, const void* Data, int32_t InternalFormat, int32_t Format,
+                          int32_t Width, int32_t Height, int32_t Group, bool Clamp, bool MipMap);
+    uint32_t Load(const char* Name, const void* Mem, int32_t Size, bool FromMemory, bool Clamp, bool MipMap,
+                  int32_t Group);
+    bool Decode(const char* Name, const void* Mem, int32_t Size, bool FromMemory, int32_t& Width,
+                int32_t& Height, int32_t& BPP, void*& Data);
+    void SelectStage(uint32_t Stage);
+    void ReapplyStage0();
 };

@@ -1,21 +1,301 @@
-// 2D drawing in window pixels and text in .fon bitmap fonts.
+// 2D drawing and .fon bitmap-font text in immediate mode. The .fon loader checks every size
+// before it reads, so a truncated or hostile file is refused without reading out of bounds.
 #include "d2d.h"
 
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstring>
+
 #include "eng.h"
+#include "sys_main.h"
+#include "tex.h"
+#include "wnd.h"
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+// A font texture larger than this is certainly damaged.
+constexpr int32_t MaxFontSide = 8192;
+constexpr int64_t MaxFontPixels = 64ll * 1024 * 1024;
+
+void SetColor(uint32_t color, uint8_t alpha) {
+    glColor4ub(static_cast<GLubyte>(color & 0xFF), static_cast<GLubyte>((color >> 8) & 0xFF),
+               static_cast<GLubyte>((color >> 16) & 0xFF), alpha);
+}
+
+int32_t ReadInt32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Rounds to the nearest integer, halves to even (the default rounding mode).
+int32_t RoundEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+
+} // namespace
 
 TD2D::TD2D() { Print("Initial"); }
+
 TD2D::~TD2D() {
     if (Reg.D2D == this) Reg.D2D = nullptr;
 }
+
 void TD2D::Print(const std::string& Text) { LogLine("Draw2D  : ", Text); }
 
-// Filled in by the work on this subsystem; every operation is a no-op that reports failure.
-void TD2D::Point(int32_t, int32_t, uint32_t, uint8_t) { }
-void TD2D::Line(int32_t, int32_t, int32_t, int32_t, uint32_t, uint8_t, float, bool) { }
-void TD2D::Quad(int32_t, int32_t, int32_t, int32_t, uint32_t, uint8_t, bool, bool) { }
-void TD2D::GradientQuad(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t) { }
-void TD2D::Circle(int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint8_t) { }
-void TD2D::Reserved(int32_t, int32_t, uint32_t, uint8_t) { }
-void TD2D::TranslucentQuad(int32_t, int32_t, int32_t, int32_t) { }
-int32_t TD2D::FontLoad(const char*) { return -1; }
-void TD2D::TextOut(int32_t, int32_t, int32_t, const char*, uint32_t, uint8_t, double, int32_t) { }
+void TD2D::Point(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) {
+    glDisable(GL_TEXTURE_2D);
+    if (Alpha < 255) glEnable(GL_BLEND);
+    SetColor(Color, Alpha);
+    glBegin(GL_POINTS);
+    glVertex2f(static_cast<float>(X), static_cast<float>(Y));
+    glEnd();
+    if (Alpha < 255) glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void TD2D::Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, uint32_t Color, uint8_t Alpha, float Width,
+                bool Smooth) {
+    glDisable(GL_TEXTURE_2D);
+    if (Smooth) {
+        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_BLEND);
+    }
+    glLineWidth(Width);
+    glBegin(GL_LINES);
+    SetColor(Color, Alpha);
+    glVertex2f(static_cast<float>(X1), static_cast<float>(Y1));
+    glVertex2f(static_cast<float>(X2), static_cast<float>(Y2));
+    glEnd();
+    glEnable(GL_TEXTURE_2D);
+    if (Smooth) {
+        glDisable(GL_LINE_SMOOTH);
+        glDisable(GL_BLEND);
+    }
+}
+
+void TD2D::Quad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Color, uint8_t Alpha, bool Fill,
+                bool Textured) {
+    if (Alpha < 255) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    SetColor(Color, Alpha);
+    const float x = static_cast<float>(X), y = static_cast<float>(Y);
+    const float w = static_cast<float>(W), h = static_cast<float>(H);
+    if (Textured) {
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex2f(x, y);
+        glTexCoord2f(0, 1);
+        glVertex2f(x, y + h);
+        glTexCoord2f(1, 1);
+        glVertex2f(x + w, y + h);
+        glTexCoord2f(1, 0);
+        glVertex2f(x + w, y);
+        glEnd();
+    } else if (Fill) {
+        glBegin(GL_QUADS);
+        glVertex2f(x, y);
+        glVertex2f(x, y + h);
+        glVertex2f(x + w, y + h);
+        glVertex2f(x + w, y);
+        glEnd();
+    } else {
+        // The extra pixel in the second and last points fills the corners the strip would miss.
+        glBegin(GL_LINE_STRIP);
+        glVertex2f(x, y);
+        glVertex2f(x + w + 1, y);
+        glVertex2f(x + w, y + h);
+        glVertex2f(x, y + h);
+        glVertex2f(x, y - 1);
+        glEnd();
+    }
+    if (Alpha < 255) glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void TD2D::GradientQuad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t C1, uint32_t C2, uint32_t C3,
+                        uint32_t C4, uint8_t Alpha) {
+    glDisable(GL_TEXTURE_2D);
+    if (Alpha < 255) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    const float x = static_cast<float>(X), y = static_cast<float>(Y);
+    const float w = static_cast<float>(W), h = static_cast<float>(H);
+    glBegin(GL_QUADS);
+    SetColor(C1, Alpha);
+    glVertex2f(x, y);
+    SetColor(C2, Alpha);
+    glVertex2f(x, y + h);
+    SetColor(C3, Alpha);
+    glVertex2f(x + w, y + h);
+    SetColor(C4, Alpha);
+    glVertex2f(x + w, y);
+    glEnd();
+    if (Alpha < 255) glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void TD2D::Circle(int32_t X, int32_t Y, int32_t RadiusX, int32_t RadiusY, int32_t Segments, uint32_t Color,
+                  uint8_t) {
+    // Every segment is drawn opaque, as callers of this outline have always seen it.
+    for (int32_t k = 0; k < Segments; ++k) {
+        const double a0 = 2 * Pi * k / Segments, a1 = 2 * Pi * (k + 1) / Segments;
+        Line(X + RoundEven(std::cos(a0) * RadiusX), Y + RoundEven(std::sin(a0) * RadiusY),
+             X + RoundEven(std::cos(a1) * RadiusX), Y + RoundEven(std::sin(a1) * RadiusY), Color, 255, 1.0f, false);
+    }
+}
+
+void TD2D::Reserved(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) {
+    glDisable(GL_TEXTURE_2D);
+    glPushMatrix();
+    if (Alpha < 255) glEnable(GL_BLEND);
+    SetColor(Color, Alpha);
+    glTranslatef(static_cast<float>(X), static_cast<float>(Y), 0);
+    if (Alpha < 255) glDisable(GL_BLEND);
+    glPopMatrix();
+    glEnable(GL_TEXTURE_2D);
+}
+
+void TD2D::TranslucentQuad(int32_t X, int32_t Y, int32_t W, int32_t H) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4ub(255, 255, 255, 100);
+    const float x = static_cast<float>(X), y = static_cast<float>(Y);
+    const float w = static_cast<float>(W), h = static_cast<float>(H);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(x, y);
+    glTexCoord2f(0, 1);
+    glVertex2f(x, y + h);
+    glTexCoord2f(1, 1);
+    glVertex2f(x + w, y + h);
+    glTexCoord2f(1, 0);
+    glVertex2f(x + w, y);
+    glEnd();
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+}
+
+int32_t TD2D::FontLoad(const char* FileName) {
+    const std::string name = FileName ? FileName : "";
+    TFileHandle file = FileOpen(name.c_str(), false);
+    if (!FileValid(file)) {
+        Fonts.emplace_back();
+        // "Font file \"...\" not found!"
+        Print("\xD4\xE0\xE9\xEB \xF8\xF0\xE8\xF4\xF2\xE0 \"" + name + "\" \xED\xE5 \xED\xE0\xE9\xE4\xE5\xED!");
+        return 0;
+    }
+    Fonts.emplace_back();
+
+    std::vector<uint8_t> header(FonHeaderSize);
+    const bool headerRead = FileRead(file, header.data(), FonHeaderSize) == FonHeaderSize;
+    const int32_t height = headerRead ? ReadInt32(&header[4]) : 0;
+    const int32_t width = headerRead ? ReadInt32(&header[8]) : 0;
+    // A short header, a non-positive or absurd size, or a short pixel block is refused exactly
+    // like a wrong version: the record stays unloaded.
+    bool valid = headerRead && header[0] == 2 && width > 0 && height > 0 && width <= MaxFontSide &&
+                 height <= MaxFontSide && static_cast<int64_t>(width) * height <= MaxFontPixels;
+    std::vector<uint8_t> pixels;
+    if (valid) {
+        const int32_t size = width * height;
+        pixels.resize(static_cast<size_t>(size));
+        valid = FileRead(file, pixels.data(), size) == size;
+    }
+    FileClose(file);
+    if (!valid) {
+        // "Font file (\"...\") version mismatch"
+        Print("\xC2 \xF4\xE0\xE9\xEB\xE5 \xF8\xF0\xE8\xF4\xF2\xE0(\"" + name +
+              "\") \xED\xE5\xF1\xEE\xEE\xF2\xE2\xE5\xF6\xF2\xE2\xF3\xE5\xF2 \xE2\xE5\xF0\xF1\xE8\xFF");
+        return 0;
+    }
+
+    TFontRec& font = Fonts.back();
+    font.Loaded = true;
+    font.TexWidth = width;
+    font.TexHeight = height;
+    for (int g = 0; g < 224; ++g) {
+        const uint8_t* p = &header[12 + 16 * g];
+        font.Glyphs[g] = {ReadInt32(p), ReadInt32(p + 4), ReadInt32(p + 8), ReadInt32(p + 12)};
+    }
+    if (Reg.Tex)
+        font.Texture =
+            Reg.Tex->Create(name.c_str(), GL_ALPHA, GL_ALPHA, width, height, pixels.data(), false, true, 1);
+    return static_cast<int32_t>(Fonts.size() - 1);
+}
+
+int32_t TD2D::TextWidth(int32_t Font, const char* Text, double Scale) {
+    if (Font < 0 || static_cast<size_t>(Font) >= Fonts.size() || !Text) return 0;
+    const TFontRec& font = Fonts[static_cast<size_t>(Font)];
+    int64_t sum = 0;
+    for (const char* p = Text; *p; ++p) {
+        uint8_t c = static_cast<uint8_t>(*p);
+        if (c >= 32) sum += font.Glyphs[c - 32].Width;
+    }
+    return RoundEven(static_cast<double>(sum) * Scale);
+}
+
+void TD2D::TextOut(int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_t Color, uint8_t Alpha,
+                   double Scale, int32_t Step) {
+    if (Font < 0 || static_cast<size_t>(Font) >= Fonts.size() || !Text) return;
+    const TFontRec& font = Fonts[static_cast<size_t>(Font)];
+    if (!font.Loaded) return;
+
+    glPushAttrib(GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT | GL_VIEWPORT_BIT);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GEQUAL, 0.1f);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    int64_t prefix = 0; // sum of the glyph widths before the current character
+    const size_t length = std::strlen(Text);
+    for (size_t i = 1; i <= length; ++i) {
+        const uint8_t c = static_cast<uint8_t>(Text[i - 1]);
+        if (c < 32) continue;
+        const TGlyphRec& g = font.Glyphs[c - 32];
+        const TRect rect = {c == 32 ? g.X : g.X - 1, g.Y, g.X + g.Width - 4, g.Y + g.Height - 1};
+        const int64_t penX = RoundEven(static_cast<double>(prefix) * Scale) + X + static_cast<int64_t>(i) * Step + 3;
+        DrawGlyph(font.Texture, static_cast<float>(penX), static_cast<float>(Y), font.TexWidth, font.TexHeight, 0,
+                  Color, rect, Alpha, static_cast<float>(Scale));
+        prefix += g.Width;
+    }
+    glPopAttrib();
+}
+
+void TD2D::DrawGlyph(uint32_t Texture, float X, float Y, int32_t TexWidth, int32_t TexHeight, float Angle,
+                     uint32_t Color, const TRect& Rect, uint8_t Alpha, float Scale) {
+    const int32_t w = Rect.Right - Rect.Left, h = Rect.Bottom - Rect.Top;
+    const float clientW = Reg.Wnd ? static_cast<float>(Reg.Wnd->Width()) : 0.0f;
+    const float clientH = Reg.Wnd ? static_cast<float>(Reg.Wnd->Height()) : 0.0f;
+    if (!(X < clientW && w > 0 && Y < clientH && h > 0)) return;
+
+    glEnable(GL_BLEND);
+    glEnable(GL_ALPHA_TEST);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (Reg.Tex) Reg.Tex->Enable(Texture, 0);
+    glPushMatrix();
+    glTranslatef(X + w / 2.0f, Y + h / 2.0f, 0);
+    if (Angle != 0) glRotatef(Angle, 0, 0, 1);
+    SetColor(Color, Alpha);
+    const float sL = static_cast<float>(Rect.Left) / TexWidth, sR = static_cast<float>(Rect.Right) / TexWidth;
+    const float tT = static_cast<float>(Rect.Top) / TexHeight, tB = static_cast<float>(Rect.Bottom) / TexHeight;
+    const float hw = w / 2.0f * Scale, hh = h / 2.0f * Scale;
+    glBegin(GL_QUADS);
+    glTexCoord2f(sL, tT);
+    glVertex2f(-hw, -hh);
+    glTexCoord2f(sL, tB);
+    glVertex2f(-hw, hh);
+    glTexCoord2f(sR, tB);
+    glVertex2f(hw, hh);
+    glTexCoord2f(sR, tT);
+    glVertex2f(hw, -hh);
+    glEnd();
+    glPopMatrix();
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (Reg.Tex) Reg.Tex->Disable(0);
+}

@@ -1,0 +1,60 @@
+// GL test support: each test starts the whole engine on the real SDL2 platform (under the X
+// server in DISPLAY, Mesa's llvmpipe) in its own working folder, and shuts it down in order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "eng.h"
+#include "orvex.h"
+#include "test_support.h"
+
+namespace testing_support {
+
+class GLTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GL tests need an X display (test.sh starts Xvfb)";
+        OrvexStartup("XLOG.txt");
+    }
+    void TearDown() override { OrvexShutdown(); }
+
+    /// Creates the window with the engine's defaults and sets a windowed mode of W by H.
+    void OpenWindow(int32_t W = 256, int32_t H = 192) {
+        ASSERT_TRUE(Wnd->Create("Orvex GL test", false));
+        ASSERT_TRUE(Wnd->SetMode(false, W, H, 32, 60));
+        // Mesa sizes the back buffer to the window at the first swap after a resize.
+        OGL->Swap();
+    }
+
+    /// The log so far, without time stamps.
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : ReadLogLines(Dir.Path() + "/XLOG.txt")) lines.push_back(Unstamped(line));
+        return lines;
+    }
+
+    /// The RGB colour of window pixel (x, y), y counted from the top, read from the back buffer.
+    std::vector<uint8_t> Pixel(int32_t x, int32_t y) const {
+        std::vector<uint8_t> rgb(3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, Wnd->Height() - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return rgb;
+    }
+
+    TempDir Dir;
+};
+
+/// Index of the first line equal to Text, or -1.
+inline int IndexOf(const std::vector<std::string>& Lines, const std::string& Text) {
+    for (size_t i = 0; i < Lines.size(); ++i)
+        if (Lines[i] == Text) return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace testing_support
