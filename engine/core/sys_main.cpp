@@ -2,6 +2,7 @@
 // wrappers over the OS layer; the clock is the engine platform's clock.
 #include "sys_main.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "os.h"
@@ -9,6 +10,19 @@
 int32_t GetTime() { return os::Sys().TimeMs(); }
 
 std::string IntToStr(int32_t Value) { return std::to_string(Value); }
+
+std::string FloatToStr(double Value) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof(buffer), "%.15G", Value);
+    // "%G" writes exponents as "E+20" and "E-07"; the general format writes "E20" and "E-7".
+    std::string text = buffer;
+    size_t e = text.find('E');
+    if (e == std::string::npos) return text;
+    std::string mantissa = text.substr(0, e), exponent = text.substr(e + 1);
+    bool negative = !exponent.empty() && exponent[0] == '-';
+    size_t digits = exponent.find_first_not_of("+-0");
+    return mantissa + "E" + (negative ? "-" : "") + (digits == std::string::npos ? "0" : exponent.substr(digits));
+}
 
 std::string LowerCase(const std::string& Text) {
     std::string out = Text;

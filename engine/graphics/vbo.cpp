@@ -1,19 +1,325 @@
-// Vertex buffers: units of positions, normals, texture coordinates and indexes,
-// in buffer objects when the driver has them, client arrays otherwise.
+// Vertex buffers: staging of copied chunks, packing into an index block and a non-interleaved
+// vertex block, upload into static buffer objects (or client arrays without the extension) and
+// one indexed draw per unit. Every draw is range-checked first, since a stray index would read
+// outside the blocks. Depends on ogl (extension table), tex (bind cache) and ase (mesh reader).
 #include "vbo.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "ase.h"
 #include "eng.h"
+#include "ogl.h"
+#include "tex.h"
+
+namespace {
+
+constexpr int32_t ElementSize[VBOKinds] = {4, 12, 12, 4, 8, 8};
+
+const void* AsPointer(uintptr_t Value) { return reinterpret_cast<const void*>(Value); }
+
+void ReleaseBlock(std::vector<uint8_t>& Block) { std::vector<uint8_t>().swap(Block); }
+
+} // namespace
 
 TVBO::~TVBO() {
+    for (size_t i = 0; i < Units.size(); ++i) Free(static_cast<int32_t>(i));
     if (Reg.VBO == this) Reg.VBO = nullptr;
 }
+
 void TVBO::Print(const std::string& Text) { LogLine("VBuffer : ", Text); }
 
-// Filled in by the work on this subsystem; every operation is a no-op that reports failure.
-void TVBO::Clear() { }
-void TVBO::AddData(uint32_t, int32_t, const void*) { }
-int32_t TVBO::Compile() { return -1; }
-void TVBO::Free(int32_t) { }
-void TVBO::SetOffset(int32_t, uint32_t, int32_t) { }
-void TVBO::Render(int32_t, uint32_t, int32_t) { }
-int32_t TVBO::LoadMesh(const char*) { return -1; }
+TVBOunit* TVBO::Unit(int32_t Index) {
+    if (Index < 0 || size_t(Index) >= Units.size()) return nullptr;
+    return Units[size_t(Index)].get();
+}
+
+void TVBO::Clear() {
+    TVBOunit* unit = Unit(VBOid);
+    if (!unit || unit->Compiled) return;
+    Units[size_t(VBOid)].reset();
+}
+
+void TVBO::AddData(uint32_t Kind, int32_t Count, const void* Data) {
+    if (Count <= 0 || !Data) return;
+    TVBOunit* unit = Unit(VBOid);
+    if (!unit || unit->Compiled) {
+        auto slot = std::find(Units.begin(), Units.end(), nullptr);
+        if (slot == Units.end()) slot = Units.insert(Units.end(), nullptr);
+        *slot = std::make_unique<TVBOunit>();
+        unit = slot->get();
+        VBOid = static_cast<int32_t>(slot - Units.begin());
+    }
+    if (Kind >= VBOKinds) return;
+    try {
+        const auto* bytes = static_cast<const uint8_t*>(Data);
+        TVBOChunk chunk;
+        chunk.Count = Count;
+        chunk.Data.assign(bytes, bytes + size_t(Count) * size_t(ElementSize[Kind]));
+        unit->Staged[Kind].push_back(std::move(chunk));
+        unit->HasKind[Kind] = true;
+    } catch (const std::bad_alloc&) {
+        Print("Error while writing data (" + IntToStr(static_cast<int32_t>(Kind)) + ")");
+    }
+}
+
+int32_t TVBO::Compile() {
+    TVBOunit* unit = Unit(VBOid);
+    if (!unit || unit->Compiled) {
+        Print("VBOid is not created");
+        return -1;
+    }
+
+    std::vector<uint8_t> merged[VBOKinds];
+    int64_t counts[VBOKinds] = {};
+    bool failed = false;
+    for (uint32_t k = 0; k < VBOKinds; ++k) {
+        if (!unit->HasKind[k]) continue;
+        for (const TVBOChunk& chunk : unit->Staged[k]) counts[k] += chunk.Count;
+        try {
+            merged[k].reserve(size_t(counts[k]) * size_t(ElementSize[k]));
+            for (const TVBOChunk& chunk : unit->Staged[k])
+                merged[k].insert(merged[k].end(), chunk.Data.begin(), chunk.Data.end());
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        unit->Staged[k].clear();
+        // Counts are 32-bit wherever the unit hands them on.
+        if (counts[k] > std::numeric_limits<int32_t>::max()) failed = true;
+    }
+
+    if (merged[0].empty() || merged[1].empty()) {
+        Print("Not has indexes or vertex arrays");
+        *unit = TVBOunit();
+        return -1;
+    }
+    if (failed) {
+        Print("Error while compiling");
+        *unit = TVBOunit();
+        return -1;
+    }
+    unit->IndexCount = static_cast<int32_t>(counts[0]);
+    unit->VertexCount = static_cast<int32_t>(counts[1]);
+
+    std::vector<uint32_t> indexes(size_t(unit->IndexCount));
+    std::memcpy(indexes.data(), merged[0].data(), indexes.size() * sizeof(uint32_t));
+    ReleaseBlock(merged[0]);
+    unit->MaxIndex = *std::max_element(indexes.begin(), indexes.end());
+    if (unit->MaxIndex <= 0xFF) {
+        unit->IndexType = GL_UNSIGNED_BYTE;
+        unit->IndexSize = 1;
+    } else if (unit->MaxIndex <= 0xFFFF) {
+        unit->IndexType = GL_UNSIGNED_SHORT;
+        unit->IndexSize = 2;
+    } else {
+        unit->IndexType = GL_UNSIGNED_INT;
+        unit->IndexSize = 4;
+    }
+    unit->VertexSize = 0;
+    for (uint32_t k = 1; k < VBOKinds; ++k)
+        if (!merged[k].empty()) unit->VertexSize += ElementSize[k];
+
+    size_t kindStart[VBOKinds] = {};
+    try {
+        unit->IndexData.assign(size_t(unit->IndexCount) * size_t(unit->IndexSize), 0);
+        // Zero-filled, so a kind handed over with fewer elements than there are positions is
+        // padded with zeros and the draw never reads past what was given.
+        unit->VertexData.assign(size_t(unit->VertexCount) * size_t(unit->VertexSize), 0);
+    } catch (const std::bad_alloc&) {
+        ReleaseBlock(unit->IndexData);
+        ReleaseBlock(unit->VertexData);
+        Print("Error while compiling");
+        return -1;
+    }
+    uint8_t* out = unit->IndexData.data();
+    for (uint32_t index : indexes) {
+        if (unit->IndexSize == 1) {
+            *out = static_cast<uint8_t>(index);
+        } else if (unit->IndexSize == 2) {
+            const uint16_t narrow = static_cast<uint16_t>(index);
+            std::memcpy(out, &narrow, 2);
+        } else {
+            std::memcpy(out, &index, 4);
+        }
+        out += unit->IndexSize;
+    }
+    size_t start = 0;
+    for (uint32_t k = 1; k < VBOKinds; ++k) {
+        if (merged[k].empty()) continue;
+        const size_t run = size_t(unit->VertexCount) * size_t(ElementSize[k]);
+        std::memcpy(unit->VertexData.data() + start, merged[k].data(), std::min(run, merged[k].size()));
+        kindStart[k] = start;
+        start += run;
+        ReleaseBlock(merged[k]);
+    }
+
+    const bool upload = VertexBufferSupported && ext::glGenBuffersARB && ext::glBindBufferARB &&
+                        ext::glBufferDataARB && ext::glDeleteBuffersARB;
+    if (upload) {
+        ext::glGenBuffersARB(1, &unit->IndexBuffer);
+        ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, unit->IndexBuffer);
+        ext::glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptrARB(unit->IndexData.size()),
+                             unit->IndexData.data(), GL_STATIC_DRAW_ARB);
+        ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        ext::glGenBuffersARB(1, &unit->VertexBuffer);
+        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, unit->VertexBuffer);
+        ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(unit->VertexData.size()), unit->VertexData.data(),
+                             GL_STATIC_DRAW_ARB);
+        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        ReleaseBlock(unit->IndexData);
+        ReleaseBlock(unit->VertexData);
+    }
+    const uintptr_t vertexBase = upload ? 0 : reinterpret_cast<uintptr_t>(unit->VertexData.data());
+    for (uint32_t k = 1; k < VBOKinds; ++k)
+        unit->KindPtr[k] = unit->HasKind[k] ? vertexBase + kindStart[k] : 0;
+    unit->KindPtr[0] = upload ? 0 : reinterpret_cast<uintptr_t>(unit->IndexData.data());
+
+    const int32_t result = VBOid;
+    VBOid = -1;
+    unit->Compiled = true;
+
+    std::string list;
+    for (uint32_t k = 0; k < VBOKinds; ++k)
+        if (unit->HasKind[k])
+            list += " " + IntToStr(static_cast<int32_t>(k)) + ": " + IntToStr(static_cast<int32_t>(counts[k]));
+    Print("Compile #" + IntToStr(result) + "\t(" + list + " )");
+
+    // Checked once here rather than on every draw: such a unit would read outside its vertex block.
+    if (unit->MaxIndex >= uint32_t(unit->VertexCount)) {
+        unit->Faulty = true;
+        RefuseDraw(*unit, result);
+    }
+    return result;
+}
+
+void TVBO::Free(int32_t Index) {
+    TVBOunit* unit = Unit(Index);
+    if (!unit || !unit->Compiled) return;
+    if (ext::glDeleteBuffersARB) {
+        if (unit->IndexBuffer) ext::glDeleteBuffersARB(1, &unit->IndexBuffer);
+        if (unit->VertexBuffer) ext::glDeleteBuffersARB(1, &unit->VertexBuffer);
+    }
+    Units[size_t(Index)].reset();
+    Print("Free #" + IntToStr(Index));
+}
+
+void TVBO::SetOffset(int32_t Index, uint32_t Kind, int32_t Value) {
+    TVBOunit* unit = Unit(Index);
+    if (!unit || !unit->Compiled || Kind >= VBOKinds) return;
+    unit->Offset[Kind] = Value;
+}
+
+bool TVBO::InRange(const TVBOunit& Unit, int32_t Count) const {
+    if (Unit.Faulty) return false;
+    const int64_t first = Unit.Offset[0];
+    if (first < 0 || first + Count > Unit.IndexCount) return false;
+    // The largest index of the whole unit stands for the drawn range: cheap, and never too lenient.
+    for (uint32_t k = 1; k < VBOKinds; ++k) {
+        if (!Unit.HasKind[k]) continue;
+        if (Unit.Offset[k] < 0 || int64_t(Unit.MaxIndex) + Unit.Offset[k] >= Unit.VertexCount) return false;
+    }
+    return true;
+}
+
+void TVBO::RefuseDraw(TVBOunit& Unit, int32_t Index) {
+    if (Unit.Reported) return;
+    Unit.Reported = true;
+    Print("Access Violation on Render (" + IntToStr(Index) + ")");
+}
+
+void TVBO::Render(int32_t Index, uint32_t Mode, int32_t Count) {
+    TVBOunit* unit = Unit(Index);
+    if (!unit || !unit->Compiled) return;
+    if (Count == 0) Count = unit->IndexCount - unit->Offset[0];
+    if (Count < 0 || !InRange(*unit, Count)) {
+        RefuseDraw(*unit, Index);
+        return;
+    }
+    if (Count == 0) return;
+
+    const bool buffers = unit->VertexBuffer != 0 && ext::glBindBufferARB;
+    if (buffers) {
+        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, unit->VertexBuffer);
+        ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, unit->IndexBuffer);
+    }
+    auto start = [&](uint32_t kind) {
+        return AsPointer(unit->KindPtr[kind] + uintptr_t(unit->Offset[kind]) * uintptr_t(ElementSize[kind]));
+    };
+    // Texture coordinates only matter with a real texture bound: 0 is none and 1 is, as the
+    // driver hands out names in order, the default texture made first.
+    auto textured = [&](uint32_t stage) {
+        return Reg.Tex && static_cast<uint32_t>(Reg.Tex->Bound[stage]) > 1 && ext::glClientActiveTextureARB;
+    };
+    const bool normals = unit->HasKind[2];
+    const bool colours = unit->HasKind[3];
+    const bool tex0 = unit->HasKind[4] && textured(0);
+    const bool tex1 = unit->HasKind[5] && textured(1);
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, start(1));
+    if (normals) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, start(2));
+    }
+    if (colours) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, start(3));
+    }
+    if (tex0) {
+        ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, start(4));
+    }
+    if (tex1) {
+        ext::glClientActiveTextureARB(GL_TEXTURE1_ARB);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, start(5));
+    }
+
+    glDrawElements(Mode, Count, unit->IndexType,
+                   AsPointer(unit->KindPtr[0] + uintptr_t(unit->Offset[0]) * uintptr_t(unit->IndexSize)));
+
+    if (tex1) {
+        ext::glClientActiveTextureARB(GL_TEXTURE1_ARB);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    if (tex0) {
+        ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    if (colours) glDisableClientState(GL_COLOR_ARRAY);
+    if (normals) glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (buffers) {
+        ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    }
+}
+
+int32_t TVBO::LoadMesh(const char* FileName) {
+    const std::string name = FileName ? FileName : "";
+    TFileHandle file = FileOpen(name.c_str(), false);
+    if (!FileValid(file)) {
+        Print("Error Loading\"" + name + "\" file not found");
+        return 0;
+    }
+    if (!Reg.ASE) {
+        FileClose(file);
+        return 0;
+    }
+    const int32_t index = Reg.ASE->NewMesh();
+    TMesh& mesh = *Reg.ASE->Meshes[size_t(index)];
+    mesh.Used = true;
+    Reg.ASE->ReadMesh(name, file, index);
+    if (mesh.VertexCount == 0 || mesh.FaceCount == 0) {
+        FileClose(file);
+        return 0;
+    }
+    const int32_t unit = Reg.ASE->BuildUnit(mesh);
+    mesh.VBOUnit = unit;
+    FileClose(file);
+    Print("Load  SID: " + IntToStr(unit) + "\t" + name);
+    return unit;
+}

@@ -1,11 +1,47 @@
-// Vertex buffers: units of positions, normals, texture coordinates and indexes,
-// in buffer objects when the driver has them, client arrays otherwise.
+// Vertex buffers: units of indexes, positions, normals, colours and texture coordinates, packed
+// into one index block and one vertex block, in buffer objects when the driver has them and in
+// client arrays otherwise. Depends on the extension table (ogl), the texture manager's bind cache
+// and, for LoadMesh, the mesh manager's reader.
 #pragma once
 
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "com.h"
 #include "interfaces.h"
+
+/// Number of array kinds: 0 indexes, 1 positions, 2 normals, 3 colours, 4 and 5 texture coordinates.
+constexpr uint32_t VBOKinds = 6;
+
+/// One chunk handed over by AddData: Count elements, copied.
+struct TVBOChunk {
+    int32_t Count = 0;
+    std::vector<uint8_t> Data;
+};
+
+struct TVBOunit {
+    bool Compiled = false;
+    std::vector<TVBOChunk> Staged[VBOKinds];
+    bool HasKind[VBOKinds] = {};
+    GLenum IndexType = 0;
+    GLuint IndexBuffer = 0;
+    GLuint VertexBuffer = 0;
+    int32_t IndexSize = 0;
+    int32_t VertexSize = 0;
+    int32_t IndexCount = 0;
+    int32_t VertexCount = 0;
+    std::vector<uint8_t> IndexData;  ///< the packed blocks while they live in memory (empty once uploaded)
+    std::vector<uint8_t> VertexData;
+    uintptr_t KindPtr[VBOKinds] = {}; ///< an address into the blocks, or a byte offset into the buffer objects
+    int32_t Offset[VBOKinds] = {};
+    uint32_t MaxIndex = 0;            ///< the largest index, for the range checks before drawing
+    bool Faulty = false;              ///< an index reaches past the positions: never drawn
+    bool Reported = false;            ///< the refusal to draw has been logged once
+};
 
 class TVBO : public TInterface<IVBO> {
 public:
@@ -20,6 +56,15 @@ public:
     void Render(int32_t Index, uint32_t Mode, int32_t Count) override;
     int32_t LoadMesh(const char* FileName) override;
 
+    /// The unit at Index, or null when the index names no slot or an empty one.
+    TVBOunit* Unit(int32_t Index);
+
+    std::vector<std::unique_ptr<TVBOunit>> Units;
+    int32_t VBOid = 0;
+
 private:
     void Print(const std::string& Text);
+    /// Whether drawing Count indexes with the unit's offsets stays inside its blocks.
+    bool InRange(const TVBOunit& Unit, int32_t Count) const;
+    void RefuseDraw(TVBOunit& Unit, int32_t Index);
 };

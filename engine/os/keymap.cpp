@@ -11,6 +11,7 @@ namespace {
 
 // Indexed by set-1 scan code. The extended keys (bit 0x80) get no entry and answer 0, as the
 // classic scan-code mapping gives them none; callers that need them look at the scan code.
+// clang-format off
 constexpr std::array<uint8_t, 0x80> VirtualKeys = {
     // 0x00: -, Escape, 1..9, 0, minus, equals, Backspace, Tab
     0x00, 0x1B, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0xBD, 0xBB, 0x08, 0x09,
@@ -29,6 +30,7 @@ constexpr std::array<uint8_t, 0x80> VirtualKeys = {
     // 0x70
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
+// clang-format on
 
 } // namespace
 

@@ -4,10 +4,12 @@
 // window, scripted clock, keyboard and mouse) that the unit tests use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -41,6 +43,42 @@ void InstallFaultHandler(void (*OnFault)(const char* SignalName));
 /// The US-layout virtual-key code of a scan code (letters give capitals, digits digits);
 /// 0 when the layout has none.
 uint8_t ScanCodeToVirtualKey(uint8_t ScanCode);
+
+// ---- Text ----------------------------------------------------------------------------------
+
+/// The Unicode code point of a code-page-1251 byte (the engine's 8-bit texts).
+uint32_t Cp1251ToUnicode(uint8_t Byte);
+/// A code-page-1251 text as UTF-8.
+std::string Cp1251ToUtf8(const char* Text);
+
+// ---- System fonts --------------------------------------------------------------------------
+
+/// The 256 codes of code page 1251 rasterised from the installed face that best matches Face
+/// (fontconfig's choice, so "FixedSys" gives a monospace face) at PixelHeight pixels per em.
+struct FontAtlas {
+    std::vector<uint8_t> Coverage; ///< 512 by 512 bytes, rows top-down; code c in the 32 by 32 cell
+                                   ///< at column c % 16, row c / 16, its top at the cell's top
+    int32_t Advances[256] = {};    ///< pen advance of each code in pixels
+    int32_t LineHeight = 0;        ///< ascent plus descent in pixels
+    std::string Face;              ///< the family actually used
+};
+/// False when no face could be loaded at all.
+bool RasterizeFont(const char* Face, int32_t PixelHeight, FontAtlas& Atlas);
+
+// ---- Pictures -------------------------------------------------------------------------------
+
+/// Limits every image decoder applies before it allocates: a side longer than PictureMaxSide, or
+/// more than PictureMaxBytes of 32-bit pixels, is refused as hostile rather than attempted.
+constexpr int32_t PictureMaxSide = 16384;
+constexpr size_t PictureMaxBytes = size_t(256) << 20;
+
+/// Decodes a JPEG (baseline or progressive), BMP, GIF (its first frame) or PNG file held in
+/// memory, recognised by its leading bytes. Bgra receives Width x Height pixels, rows from the top
+/// down, bytes blue, green, red, alpha: the picture as drawn over black (transparent pixels come
+/// out black), alpha its own (255 where the format has none; BMP is always opaque). False, with
+/// nothing changed, for anything that cannot be decoded; never throws.
+bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height,
+                   std::vector<uint8_t>& Bgra);
 
 // ---- Platform: window, messages, display, GL context, devices ------------------------------
 

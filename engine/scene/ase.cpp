@@ -1,17 +1,339 @@
 // The mesh manager: .mxs meshes and .mxss scenes, drawn in immediate mode or through
-// vertex-buffer units.
+// vertex-buffer units. Files are read through bounded block reads; every count is checked
+// against the bytes left in the file before anything is allocated for it.
 #include "ase.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "eng.h"
+#include "tex.h"
+#include "vbo.h"
+#include "vec.h"
+
+static_assert(sizeof(TVec3) == 12 && sizeof(TVec2) == 8 && sizeof(TFace) == 12,
+              "mesh arrays are read straight from the file's blocks");
+
+namespace {
+
+constexpr uint8_t MeshVersion = 47;
+constexpr uint8_t SceneMarker = '-';
+constexpr int32_t HeaderSize = 24;
+constexpr int32_t ColorBlockSize = 12;
+constexpr int32_t MaterialBlockSize = 40;
+constexpr int32_t SceneHeaderSize = 8;
+constexpr int32_t SceneEntrySize = 131;
+constexpr uint8_t MaxNameLength = 64;
+
+// "Mesh file (\"" + name + "\") of a wrong version", code page 1251.
+const std::string MeshVersionHead = "\xD4\xE0\xE9\xEB \xEC\xEE\xE4\xE5\xEB\xE8 (\"";
+// "Scene file (\"" + name + "\") of a wrong version", code page 1251.
+const std::string SceneVersionHead = "\xD4\xE0\xE9\xEB \xF1\xF6\xE5\xED\xFB (\"";
+const std::string VersionTail = "\") \xED\xE5\xF1\xEE\xEE\xF2\xE2\xE5\xF6\xF2\xE2\xF3\xFE\xF9\xE5\xE9 "
+                                "\xE2\xE5\xF0\xF1\xE8\xE8";
+
+int32_t Int32At(const uint8_t* p) {
+    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return static_cast<int32_t>(v);
+}
+
+// Whole-block reads from an open file. The bytes left are known up front, so a block the
+// file cannot hold is refused before its array is allocated, and a short read is never
+// taken for data.
+class TBlockReader {
+public:
+    explicit TBlockReader(TFileHandle File) : File(File) {
+        const int32_t size = FileSize(File);
+        const int32_t pos = FilePos(File);
+        Left = (size > 0 && pos >= 0 && pos <= size) ? int64_t(size) - pos : 0;
+    }
+    int64_t BytesLeft() const { return Left; }
+    bool Read(void* Buffer, int64_t Bytes) {
+        if (Bytes < 0 || Bytes > Left) return false;
+        if (Bytes == 0) return true;
+        const int32_t got = FileRead(File, Buffer, static_cast<int32_t>(Bytes));
+        if (got > 0) Left -= got;
+        return got == Bytes;
+    }
+    template <typename T> bool ReadArray(std::vector<T>& Out, int32_t Count) {
+        if (Count < 0 || int64_t(Count) > Left / int64_t(sizeof(T))) return false;
+        Out.resize(size_t(Count));
+        return Read(Out.data(), int64_t(Count) * int64_t(sizeof(T)));
+    }
+
+private:
+    TFileHandle File;
+    int64_t Left = 0;
+};
+
+bool IndexesBelow(const std::vector<TFace>& Faces, int32_t Limit) {
+    for (const TFace& face : Faces)
+        for (int32_t index : face)
+            if (index < 0 || index >= Limit) return false;
+    return true;
+}
+
+} // namespace
 
 TASE::~TASE() {
     if (Reg.ASE == this) Reg.ASE = nullptr;
 }
 void TASE::Print(const std::string& Text) { LogLine("Scene   : ", Text); }
 
-// Filled in by the work on this subsystem; every operation is a no-op that reports failure.
-int32_t TASE::LoadScene(const char*) { return -1; }
-void TASE::RenderScene(int32_t) { }
-int32_t TASE::LoadMesh(const char*, bool) { return -1; }
-void TASE::RenderMesh(int32_t, bool) { }
-void TASE::Reserved() { }
+int32_t TASE::NewMesh() {
+    for (size_t i = 0; i < Meshes.size(); ++i)
+        if (!Meshes[i] || !Meshes[i]->Used) {
+            Meshes[i] = std::make_unique<TMesh>();
+            return static_cast<int32_t>(i);
+        }
+    Meshes.push_back(std::make_unique<TMesh>());
+    return static_cast<int32_t>(Meshes.size() - 1);
+}
+
+bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index) {
+    if (Index < 0 || size_t(Index) >= Meshes.size() || !Meshes[size_t(Index)]) return false;
+    TMesh& mesh = *Meshes[size_t(Index)];
+    mesh.HasColor = mesh.HasMaterial = mesh.HasTexture = false;
+
+    // A refused file leaves the record as a new one, apart from its slot bookkeeping.
+    auto refuse = [&](const std::string& why) {
+        TMesh empty;
+        empty.Used = mesh.Used;
+        empty.VBOUnit = mesh.VBOUnit;
+        mesh = std::move(empty);
+        Print("Damaged mesh file (\"" + FileName + "\"): " + why);
+        return false;
+    };
+
+    TBlockReader in(File);
+    uint8_t header[HeaderSize];
+    if (!in.Read(header, HeaderSize)) return refuse("shorter than its header");
+    if (header[0] != MeshVersion) {
+        Print(MeshVersionHead + FileName + VersionTail);
+        return false;
+    }
+    const uint8_t normalMode = header[1];
+    const int32_t kind = Int32At(header + 4);
+    const bool hasNormals = normalMode == 1 || normalMode == 11;
+    mesh.HasColor = kind == 1;
+    mesh.HasMaterial = kind == 2;
+    mesh.HasTexture = kind == 3;
+    mesh.VertexCount = Int32At(header + 8);
+    mesh.FaceCount = Int32At(header + 12);
+    mesh.TexVertexCount = Int32At(header + 16);
+    mesh.TexFaceCount = Int32At(header + 20);
+
+    if (mesh.VertexCount < 0 || mesh.FaceCount < 0) return refuse("negative count");
+    if (mesh.HasTexture) {
+        if (mesh.TexVertexCount < 0 || mesh.TexFaceCount < 0) return refuse("negative count");
+        if (mesh.TexFaceCount < mesh.FaceCount) return refuse("fewer texture faces than faces");
+    }
+    int64_t needed = (mesh.HasMaterial || mesh.HasTexture) ? MaterialBlockSize : ColorBlockSize;
+    needed += int64_t(mesh.VertexCount) * 12 + int64_t(mesh.FaceCount) * 12;
+    if (hasNormals) needed += int64_t(mesh.FaceCount) * 36;
+    if (mesh.HasTexture) needed += int64_t(mesh.TexVertexCount) * 8 + int64_t(mesh.TexFaceCount) * 12;
+    if (needed > in.BytesLeft()) return refuse("counts larger than the file");
+
+    if (mesh.HasMaterial || mesh.HasTexture) {
+        float material[10];
+        if (!in.Read(material, MaterialBlockSize)) return refuse("truncated");
+        std::memcpy(mesh.Ambient, material, sizeof(mesh.Ambient));
+        std::memcpy(mesh.Diffuse, material + 3, sizeof(mesh.Diffuse));
+        std::memcpy(mesh.Specular, material + 6, sizeof(mesh.Specular));
+        mesh.Shininess = material[9];
+    } else if (!in.Read(mesh.Color, ColorBlockSize)) {
+        return refuse("truncated");
+    }
+    if (!in.ReadArray(mesh.Vertices, mesh.VertexCount) || !in.ReadArray(mesh.Faces, mesh.FaceCount))
+        return refuse("truncated");
+    if (hasNormals && !in.ReadArray(mesh.Normals, mesh.FaceCount * 3)) return refuse("truncated");
+    if (mesh.HasTexture &&
+        (!in.ReadArray(mesh.TexVerts, mesh.TexVertexCount) || !in.ReadArray(mesh.TexFaces, mesh.TexFaceCount)))
+        return refuse("truncated");
+
+    if (!IndexesBelow(mesh.Faces, mesh.VertexCount)) return refuse("face index outside the vertex list");
+    if (mesh.HasTexture && !IndexesBelow(mesh.TexFaces, mesh.TexVertexCount))
+        return refuse("texture face index outside the texture vertex list");
+    return true;
+}
+
+void TASE::ComputeNormals(int32_t Index) {
+    if (Index < 0 || size_t(Index) >= Meshes.size() || !Meshes[size_t(Index)]) return;
+    TMesh& mesh = *Meshes[size_t(Index)];
+    mesh.Normals.assign(mesh.Faces.size() * 3, TVec3{0, 0, 0});
+    const size_t vertexCount = mesh.Vertices.size();
+    for (size_t f = 0; f < mesh.Faces.size(); ++f) {
+        const TFace& face = mesh.Faces[f];
+        if (std::any_of(face.begin(), face.end(), [&](int32_t i) { return i < 0 || size_t(i) >= vertexCount; }))
+            continue;
+        const TVec3& a = mesh.Vertices[size_t(face[0])];
+        const TVec3& b = mesh.Vertices[size_t(face[1])];
+        const TVec3& c = mesh.Vertices[size_t(face[2])];
+        const TVec3 d = {a.x - b.x, a.y - b.y, a.z - b.z};
+        const TVec3 e = {b.x - c.x, b.y - c.y, b.z - c.z};
+        TVec3 n = {d.y * e.z - d.z * e.y, d.z * e.x - d.x * e.z, d.x * e.y - d.y * e.x};
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        // A degenerate triangle has no direction: it keeps the zero normal instead of dividing by 0.
+        if (!(length > 0.0f)) continue;
+        n = {n.x / length, n.y / length, n.z / length};
+        if (Reg.Vec) n = Reg.Vec->Normalize(n);
+        for (size_t k = 0; k < 3; ++k) mesh.Normals[f * 3 + k] = n;
+    }
+}
+
+int32_t TASE::BuildUnit(TMesh& Mesh) {
+    if (!Reg.VBO) return -1;
+    // Normals and texture vertices are not per-vertex lists; only as many elements as both the
+    // list and the positions have are handed over (the unit pads the rest with zeros).
+    auto perVertex = [&](size_t available) { return static_cast<int32_t>(std::min(available, Mesh.Vertices.size())); };
+    Reg.VBO->AddData(0, static_cast<int32_t>(Mesh.Faces.size() * 3), Mesh.Faces.data());
+    Reg.VBO->AddData(1, static_cast<int32_t>(Mesh.Vertices.size()), Mesh.Vertices.data());
+    Reg.VBO->AddData(2, perVertex(Mesh.Normals.size()), Mesh.Normals.data());
+    if (Mesh.HasTexture) Reg.VBO->AddData(4, perVertex(Mesh.TexVerts.size()), Mesh.TexVerts.data());
+    return Reg.VBO->Compile();
+}
+
+int32_t TASE::LoadMesh(const char* FileName, bool CalcNormals) {
+    const std::string name = FileName ? FileName : "";
+    if (LowerCase(FileExt(name)) != "mxs") {
+        Print("Wrong File \"" + name + "\"");
+        return 0;
+    }
+    TFileHandle file = FileOpen(name.c_str(), false);
+    if (!FileValid(file)) {
+        Print("Error Loading\"" + name + "\" file not found");
+        return 0;
+    }
+    const int32_t index = NewMesh();
+    TMesh& mesh = *Meshes[size_t(index)];
+    mesh.Used = true;
+    ReadMesh(name, file, index);
+    if (mesh.VertexCount == 0 || mesh.FaceCount == 0) {
+        FileClose(file);
+        return 0;
+    }
+    if (CalcNormals) ComputeNormals(index);
+    mesh.VBOUnit = BuildUnit(mesh);
+    FileClose(file);
+    Print("Load  SID: " + IntToStr(index) + "\t" + name);
+    return index;
+}
+
+void TASE::RenderMesh(int32_t Mesh, bool UseVBO) {
+    if (Mesh < 0 || size_t(Mesh) >= Meshes.size() || !Meshes[size_t(Mesh)]) return;
+    const TMesh& mesh = *Meshes[size_t(Mesh)];
+
+    if (mesh.HasMaterial) {
+        glColor3fv(mesh.Ambient);
+        glColor3fv(mesh.Specular);
+        glColor3fv(mesh.Diffuse);
+        const GLfloat ambient[4] = {mesh.Ambient[0], mesh.Ambient[1], mesh.Ambient[2], 1.0f};
+        const GLfloat diffuse[4] = {mesh.Diffuse[0], mesh.Diffuse[1], mesh.Diffuse[2], 1.0f};
+        const GLfloat specular[4] = {mesh.Specular[0], mesh.Specular[1], mesh.Specular[2], 1.0f};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, mesh.Shininess * 128.0f);
+    } else if (mesh.HasColor) {
+        glColor3fv(mesh.Color);
+    } else {
+        glColor3f(1, 1, 1);
+    }
+
+    // The file's z axis points up in the scene; undone by the opposite turn, not a matrix pop.
+    glRotatef(-90, 1, 0, 0);
+    if (UseVBO) {
+        if (Reg.VBO) Reg.VBO->Render(mesh.VBOUnit, GL_TRIANGLES, 0);
+    } else {
+        // The reader guarantees in-range corner indexes and, for textured meshes, a texture face per face.
+        const bool normals = mesh.Normals.size() >= mesh.Faces.size() * 3;
+        const bool textured = mesh.HasTexture && mesh.TexFaces.size() >= mesh.Faces.size();
+        for (size_t f = 0; f < mesh.Faces.size(); ++f) {
+            glBegin(GL_TRIANGLES);
+            for (size_t k = 0; k < 3; ++k) {
+                if (normals) glNormal3fv(&mesh.Normals[f * 3 + k].x);
+                if (textured) glTexCoord2fv(&mesh.TexVerts[size_t(mesh.TexFaces[f][k])].x);
+                glVertex3fv(&mesh.Vertices[size_t(mesh.Faces[f][k])].x);
+            }
+            glEnd();
+        }
+    }
+    glRotatef(90, 1, 0, 0);
+}
+
+int32_t TASE::LoadScene(const char* FileName) {
+    const std::string name = FileName ? FileName : "";
+    if (LowerCase(FileExt(name)) != "mxss") {
+        Print("Wrong File \"" + name + "\"");
+        return 0;
+    }
+    const std::string folder = FilePath(name);
+    TFileHandle file = FileOpen(name.c_str(), false);
+    if (!FileValid(file)) {
+        Print("Error Loading\"" + name + "\" file not found");
+        return 0;
+    }
+    const int32_t index = static_cast<int32_t>(Scenes.size());
+    Scenes.emplace_back();
+
+    auto finish = [&] {
+        FileClose(file);
+        return index;
+    };
+    auto refuse = [&](const std::string& why) {
+        Print("Damaged scene file (\"" + name + "\"): " + why);
+        return finish();
+    };
+
+    TBlockReader in(file);
+    uint8_t header[SceneHeaderSize];
+    if (!in.Read(header, SceneHeaderSize)) return refuse("shorter than its header");
+    if (header[0] != SceneMarker) {
+        Print(SceneVersionHead + name + VersionTail);
+        return finish();
+    }
+    const int32_t count = Int32At(header + 4);
+    if (count < 0) return refuse("negative count");
+    if (int64_t(count) > in.BytesLeft() / SceneEntrySize) return refuse("count larger than the file");
+
+    // Every entry is checked before the first mesh or texture is loaded, so a damaged scene
+    // leaves nothing half loaded behind.
+    std::vector<uint8_t> entries(size_t(count) * SceneEntrySize);
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* entry = entries.data() + size_t(i) * SceneEntrySize;
+        if (!in.Read(entry, SceneEntrySize)) return refuse("truncated");
+        if (entry[1] > MaxNameLength || (entry[0] != 0 && entry[66] > MaxNameLength))
+            return refuse("name longer than 64 characters in entry " + IntToStr(i));
+    }
+
+    TScn& scene = Scenes[size_t(index)];
+    scene.Loaded = true;
+    scene.Count = count;
+    scene.Items.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries.data() + size_t(i) * SceneEntrySize;
+        TScnItem& item = scene.Items[size_t(i)];
+        item.HasTexture = entry[0] != 0;
+        if (item.HasTexture && Reg.Tex) {
+            const std::string texture(reinterpret_cast<const char*>(entry + 67), entry[66]);
+            item.Texture = static_cast<int32_t>(Reg.Tex->LoadFromFile((folder + texture).c_str(), false, false, 1));
+        }
+        const std::string mesh(reinterpret_cast<const char*>(entry + 2), entry[1]);
+        item.Mesh = LoadMesh((folder + mesh).c_str(), true);
+    }
+    FileClose(file);
+    Print("Load  XID: " + IntToStr(index) + "\t" + name);
+    return index;
+}
+
+void TASE::RenderScene(int32_t Scene) {
+    if (Scene < 0 || size_t(Scene) >= Scenes.size()) return;
+    for (const TScnItem& item : Scenes[size_t(Scene)].Items) {
+        if (item.HasTexture && Reg.Tex) Reg.Tex->Enable(static_cast<uint32_t>(item.Texture), 0);
+        RenderMesh(item.Mesh, false);
+        if (Reg.Tex) Reg.Tex->Disable(0);
+    }
+}

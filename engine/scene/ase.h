@@ -1,11 +1,54 @@
-// The mesh manager: .mxs meshes and .mxss scenes, drawn in immediate mode or through
-// vertex-buffer units.
+// The mesh manager: decodes .mxs meshes into TMesh records and .mxss scenes into lists of
+// meshes with textures, and draws them in immediate mode or through vertex-buffer units.
+// Depends on the file functions, the log, the vector object, the texture and vertex-buffer managers.
 #pragma once
 
+#include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "com.h"
 #include "interfaces.h"
+#include "sys_main.h"
+
+/// Three corner indexes of a triangle.
+using TFace = std::array<int32_t, 3>;
+
+/// One decoded mesh file. A refused or empty file leaves every count 0 and every array empty.
+struct TMesh {
+    bool Used = false;
+    int32_t VBOUnit = 0;
+    bool HasColor = false;
+    bool HasMaterial = false;
+    bool HasTexture = false;
+    float Color[3] = {};
+    float Ambient[3] = {};
+    float Diffuse[3] = {};
+    float Specular[3] = {};
+    float Shininess = 0;
+    int32_t FaceCount = 0;
+    int32_t VertexCount = 0;
+    int32_t TexFaceCount = 0;
+    int32_t TexVertexCount = 0;
+    std::vector<TFace> Faces;
+    std::vector<TVec3> Vertices;
+    std::vector<TVec3> Normals; ///< three per face, in corner order, or empty
+    std::vector<TVec2> TexVerts;
+    std::vector<TFace> TexFaces;
+};
+
+struct TScnItem {
+    bool HasTexture = false;
+    int32_t Mesh = 0;
+    int32_t Texture = 0;
+};
+
+struct TScn {
+    bool Loaded = false;
+    int32_t Count = 0;
+    std::vector<TScnItem> Items;
+};
 
 class TASE : public TInterface<IASE> {
 public:
@@ -16,7 +59,20 @@ public:
     void RenderScene(int32_t Scene) override;
     int32_t LoadMesh(const char* FileName, bool CalcNormals) override;
     void RenderMesh(int32_t Mesh, bool UseVBO) override;
-    void Reserved() override;
+    void Reserved() override {}
+
+    /// Takes the first unused slot (in practice always a new one) with a fresh, empty mesh.
+    int32_t NewMesh();
+    /// Decodes the open File, at its start, into mesh Index. False when the version is wrong or the
+    /// file is damaged; the mesh is then empty (counts 0) and a line says why. FileName is for messages.
+    bool ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index);
+    /// Replaces the normals of mesh Index with one flat normal per triangle (zero for a degenerate one).
+    void ComputeNormals(int32_t Index);
+    /// Hands the mesh's arrays to the vertex-buffer manager and compiles them; returns the unit, -1 on failure.
+    int32_t BuildUnit(TMesh& Mesh);
+
+    std::vector<std::unique_ptr<TMesh>> Meshes;
+    std::vector<TScn> Scenes;
 
 private:
     void Print(const std::string& Text);

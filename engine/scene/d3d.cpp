@@ -1,7 +1,61 @@
-// The fly camera and the sky box.
+// The fly camera, the sky box and the textured box. The camera reads the mouse and keys once per
+// rendered frame and loads the modelview matrix itself. Depends on inp, eng (quit flag), tex.
 #include "d3d.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+
 #include "eng.h"
+#include "inp.h"
+#include "keys.h"
+#include "tex.h"
+
+namespace {
+
+constexpr long double Step = 0.1L;
+constexpr long double Pi = 3.14159265358979323846264338327950288L;
+constexpr int32_t SkyHalfEdge = 300 / 2;
+
+long double Radians(long double Degrees) { return Degrees / 180.0L * Pi; }
+
+// Geometry is computed in extended precision and stored as 32-bit floats.
+void Move(float& Coordinate, long double Delta) { Coordinate = static_cast<float>(Coordinate + Delta); }
+
+struct TCorner {
+    float S, T;
+    int X, Y, Z; // 0 picks the low coordinate, 1 the high one
+};
+
+// Sky faces in the order of SkyTex: back, front, down, up, left, right.
+constexpr TCorner SkyFaces[6][4] = {
+    {{0, 1, 1, 0, 0}, {0, 0, 1, 1, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 0, 0}},
+    {{0, 1, 0, 0, 1}, {0, 0, 0, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 0, 1}},
+    {{0, 1, 0, 0, 0}, {0, 0, 0, 0, 1}, {1, 0, 1, 0, 1}, {1, 1, 1, 0, 0}},
+    {{0, 1, 1, 1, 0}, {0, 0, 1, 1, 1}, {1, 0, 0, 1, 1}, {1, 1, 0, 1, 0}},
+    {{0, 0, 0, 1, 0}, {1, 0, 0, 1, 1}, {1, 1, 0, 0, 1}, {0, 1, 0, 0, 0}},
+    {{1, 1, 1, 0, 0}, {0, 1, 1, 0, 1}, {0, 0, 1, 1, 1}, {1, 0, 1, 1, 0}},
+};
+
+// Box faces x = X2, z = Z2, x = X1, y = Y2; the faces z = Z1 and y = Y1 are left open.
+constexpr TCorner BoxFaces[4][4] = {
+    {{1, 1, 1, 0, 0}, {1, 0, 1, 1, 0}, {0, 0, 1, 1, 1}, {0, 1, 1, 0, 1}},
+    {{1, 1, 1, 0, 1}, {1, 0, 1, 1, 1}, {0, 0, 0, 1, 1}, {0, 1, 0, 0, 1}},
+    {{1, 1, 0, 0, 1}, {1, 0, 0, 1, 1}, {0, 0, 0, 1, 0}, {0, 1, 0, 0, 0}},
+    {{1, 1, 0, 1, 0}, {1, 0, 0, 1, 1}, {0, 0, 1, 1, 1}, {0, 1, 1, 1, 0}},
+};
+
+void Quad(const TCorner (&Corners)[4], const float (&X)[2], const float (&Y)[2], const float (&Z)[2]) {
+    glBegin(GL_QUADS);
+    for (const TCorner& c : Corners) {
+        glTexCoord2f(c.S, c.T);
+        glVertex3f(X[c.X], Y[c.Y], Z[c.Z]);
+    }
+    glEnd();
+}
+
+} // namespace
 
 TD3D::TD3D() { Print("Initial"); }
 TD3D::~TD3D() {
@@ -9,8 +63,79 @@ TD3D::~TD3D() {
 }
 void TD3D::Print(const std::string& Text) { LogLine("Draw3D  : ", Text); }
 
-// Filled in by the work on this subsystem; every operation is a no-op that reports failure.
-void TD3D::FlyCamera() { }
-void TD3D::SkyLoad(const char*) { }
-void TD3D::SkyRender() { }
-void TD3D::Box(float, float, float, float, float, float) { }
+void TD3D::FlyCamera() {
+    Mouse = {};
+    if (Reg.Inp) Reg.Inp->MouseDelta(Mouse);
+    // The sums wrap instead of overflowing when the mouse keeps moving one way for ever.
+    MouseY = static_cast<int32_t>(static_cast<uint32_t>(MouseY) + static_cast<uint32_t>(Mouse.Y));
+    MouseX = static_cast<int32_t>(static_cast<uint32_t>(MouseX) + static_cast<uint32_t>(Mouse.X));
+    Angle.y = static_cast<float>(MouseX) / 10.0f;
+    Angle.x = static_cast<float>(MouseY) / 10.0f;
+
+    auto down = [](uint8_t key) { return Reg.Inp && Reg.Inp->KeyDown(key, false); };
+    if (down(KEY_ESCAPE) && Reg.Eng) Reg.Eng->Quit();
+
+    const long double yaw = Radians(Angle.y);
+    const long double pitch = Radians(Angle.x);
+    const long double side = yaw + Radians(90);
+    if (down(KEY_S)) {
+        Move(Pos.z, std::cos(yaw) * std::cos(pitch) * Step);
+        Move(Pos.x, -std::sin(yaw) * std::cos(pitch) * Step);
+        Move(Pos.y, std::sin(pitch) * Step);
+    }
+    if (down(KEY_W)) {
+        Move(Pos.z, -std::cos(yaw) * std::cos(pitch) * Step);
+        Move(Pos.x, std::sin(yaw) * std::cos(pitch) * Step);
+        Move(Pos.y, -std::sin(pitch) * Step);
+    }
+    if (down(KEY_A)) {
+        Move(Pos.z, std::cos(side) * Step);
+        Move(Pos.x, -std::sin(side) * Step);
+    }
+    if (down(KEY_D)) {
+        Move(Pos.z, -std::cos(side) * Step);
+        Move(Pos.x, std::sin(side) * Step);
+    }
+    ApplyCamera(Pos.x, Pos.y, Pos.z, Angle.x, Angle.y, Angle.z);
+}
+
+void TD3D::ApplyCamera(float X, float Y, float Z, float Pitch, float Yaw, float) {
+    glLoadIdentity();
+    glRotated(Pitch, 1, 0, 0);
+    glRotated(Yaw, 0, 1, 0);
+    glTranslated(-X, -Y, -Z);
+}
+
+void TD3D::SkyLoad(const char* Prefix) {
+    static const char* const Names[6] = {"back.jpg", "front.jpg", "down.jpg", "up.jpg", "left.jpg", "rigth.jpg"};
+    if (!Reg.Tex) return;
+    const std::string prefix = Prefix ? Prefix : "";
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = std::string("Data\\Textures") + "\\" + prefix + Names[i];
+        SkyTex[i] = static_cast<int32_t>(Reg.Tex->LoadFromFile(name.c_str(), false, true, 0));
+    }
+}
+
+void TD3D::SkyRender() {
+    const float x[2] = {Pos.x - SkyHalfEdge, Pos.x + SkyHalfEdge};
+    const float y[2] = {Pos.y - SkyHalfEdge, Pos.y + SkyHalfEdge};
+    const float z[2] = {Pos.z - SkyHalfEdge, Pos.z + SkyHalfEdge};
+    glDisable(GL_LIGHTING);
+    glColor3f(1, 1, 1);
+    for (int i = 0; i < 6; ++i) {
+        if (Reg.Tex) Reg.Tex->Enable(static_cast<uint32_t>(SkyTex[i]), 0);
+        // Clamped, so the seams between faces do not pick up the opposite edge of the image.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        Quad(SkyFaces[i], x, y, z);
+    }
+    glEnable(GL_LIGHTING);
+}
+
+void TD3D::Box(float X1, float Y1, float Z1, float X2, float Y2, float Z2) {
+    const float x[2] = {X1, X2};
+    const float y[2] = {Y1, Y2};
+    const float z[2] = {Z1, Z2};
+    glColor3f(1, 1, 1);
+    for (const auto& face : BoxFaces) Quad(face, x, y, z);
+}

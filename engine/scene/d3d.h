@@ -1,4 +1,5 @@
-// The fly camera and the sky box.
+// The fly camera (mouse look, W/A/S/D moves), the sky box of six textures drawn around it and a
+// textured box primitive. Depends on the input object, the engine's quit flag and the texture manager.
 #pragma once
 
 #include <string>
@@ -15,6 +16,16 @@ public:
     void SkyLoad(const char* Prefix) override;
     void SkyRender() override;
     void Box(float X1, float Y1, float Z1, float X2, float Y2, float Z2) override;
+
+    /// Loads the current matrix with the view from (X, Y, Z) turned by Pitch and Yaw degrees; Roll is unused.
+    void ApplyCamera(float X, float Y, float Z, float Pitch, float Yaw, float Roll);
+
+    int32_t SkyTex[6] = {}; ///< back, front, down, up, left, right
+    TVec3 Angle = {0, 0, 0}; ///< x pitch, y yaw, z roll (never set), in degrees
+    TVec3 Pos = {17, -10, 0};
+    TMouseState Mouse = {};
+    int32_t MouseX = 0;
+    int32_t MouseY = 0;
 
 private:
     void Print(const std::string& Text);

@@ -96,8 +96,8 @@ TEST_F(OGLTest, CapabilityAndExtensionLinesInOrder) {
 }
 
 TEST_F(OGLTest, HiddenExtensionsFailButTheEngineStarts) {
-    // Mesa leaves the entry points resolvable: only the extension list tells them apart.
-    setenv("MESA_EXTENSION_OVERRIDE", "-GL_EXT_framebuffer_object -GL_ARB_shader_objects", 1);
+    // The entry points stay resolvable: only the extension list tells the extensions apart.
+    setenv("ORVEX_GL_DISABLE", "GL_EXT_framebuffer_object GL_ARB_shader_objects", 1);
     OpenWindow();
     std::vector<std::string> lines = LogLines();
     EXPECT_GE(IndexOf(lines, "OpenGL  : - GL_ARB_multitexture\t\t: Ok"), 0);
@@ -110,7 +110,7 @@ TEST_F(OGLTest, HiddenExtensionsFailButTheEngineStarts) {
 }
 
 TEST_F(OGLTest, WithoutMultitexturingInitFailsWithAFatalLine) {
-    setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_multitexture", 1);
+    setenv("ORVEX_GL_DISABLE", "GL_ARB_multitexture", 1);
     EXPECT_FALSE(Wnd->Create("Orvex GL test", false));
     std::vector<std::string> lines = LogLines();
     EXPECT_GE(IndexOf(lines, "OpenGL  : - GL_ARB_multitexture\t\t: Fail"), 0);

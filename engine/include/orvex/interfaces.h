@@ -180,14 +180,21 @@ struct ITex : IInterface {
 
 /// Vertex buffers: units of positions, normals, texture coordinates and indexes.
 struct IVBO : IInterface {
+    /// Discards the unit under construction and its staged data.
     virtual void Clear() = 0;
+    /// Copies Count elements of Kind (0 indexes, 1 positions, 2 normals, 3 colours, 4/5 texture
+    /// coordinates) into the unit under construction; the caller keeps its array.
     virtual void AddData(uint32_t Kind, int32_t Count, const void* Data) = 0;
-    /// Returns the new unit's index, -1 on failure.
+    /// Packs the staged data; returns the new unit's index, -1 on failure. The manager owns the unit.
     virtual int32_t Compile() = 0;
+    /// Deletes a compiled unit; anything else is left alone.
     virtual void Free(int32_t Index) = 0;
+    /// First element of Kind used when drawing; ignored for an invalid or uncompiled unit.
     virtual void SetOffset(int32_t Index, uint32_t Kind, int32_t Value) = 0;
+    /// Draws Count indexes (0 = all from the offset) with one call; nothing for an invalid unit or a
+    /// range outside the unit's data.
     virtual void Render(int32_t Index, uint32_t Mode, int32_t Count) = 0;
-    /// Loads a mesh file into a unit; returns its index, -1 on failure.
+    /// Loads a mesh file into a unit; returns its index, 0 when the file is missing or the mesh empty.
     virtual int32_t LoadMesh(const char* FileName) = 0;
 };
 
@@ -274,19 +281,30 @@ struct ID2D : IInterface {
 
 /// The fly camera and the sky box.
 struct ID3D : IInterface {
+    /// Reads the mouse and W/A/S/D, moves the camera and loads the view matrix; Escape quits.
     virtual void FlyCamera() = 0;
+    /// Loads "Data\Textures\" + Prefix + back/front/down/up/left/rigth ".jpg"; a missing image
+    /// keeps the texture manager's default texture.
     virtual void SkyLoad(const char* Prefix) = 0;
+    /// Draws the sky cube (edge 300) around the camera position.
     virtual void SkyRender() = 0;
+    /// Draws four faces of the box between two corners with the bound texture.
     virtual void Box(float X1, float Y1, float Z1, float X2, float Y2, float Z2) = 0;
 };
 
 /// Meshes (.mxs) and scenes (.mxss).
 struct IASE : IInterface {
+    /// Loads an .mxss scene with its meshes and textures; returns the scene index, 0 when the name
+    /// or file is wrong (a scene of the wrong version or a damaged one is added empty).
     virtual int32_t LoadScene(const char* FileName) = 0;
+    /// Draws every item of a scene; nothing for an unknown index.
     virtual void RenderScene(int32_t Scene) = 0;
-    /// Returns the mesh index; 0 on failure.
+    /// Loads an .mxs mesh and its vertex-buffer unit; returns the mesh index, 0 on failure. The
+    /// manager owns the mesh for the rest of the program.
     virtual int32_t LoadMesh(const char* FileName, bool CalcNormals) = 0;
+    /// Draws a mesh with its colour or material, immediate or through its unit; binds no texture.
     virtual void RenderMesh(int32_t Mesh, bool UseVBO) = 0;
+    /// Does nothing.
     virtual void Reserved() = 0;
 };
 

@@ -14,6 +14,10 @@ constexpr TFileHandle InvalidFile = -1;
 int32_t GetTime();
 /// Decimal digits, "-" before negative values.
 std::string IntToStr(int32_t Value);
+/// The general float format: the shortest fixed notation of at most 15 significant digits
+/// (7.0 gives "7", the float nearest 6.9 widened to double "6.90000009536743"); exponent
+/// notation ("1E20", "1E-7") only for very large or very small magnitudes.
+std::string FloatToStr(double Value);
 /// Lowers A..Z and the code-page-1251 capitals 192..223; every other byte is kept.
 std::string LowerCase(const std::string& Text);
 /// Everything after the last "."; empty when there is none or the name ends in ".".

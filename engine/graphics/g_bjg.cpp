@@ -1,0 +1,77 @@
+// The picture decoder: reads a picture file through sys_main, has the OS layer decode it into
+// 32-bit BGRA rows from the top down, and turns the colour key into alpha.
+#include "g_bjg.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "os.h"
+#include "sys_main.h"
+
+namespace {
+
+// Alpha is decided by the key alone: the picture's own alpha, if it had any, is not kept, and
+// only exact matches become transparent.
+void ApplyColorKey(uint8_t* pixels, size_t count, uint32_t colorKey) {
+    const uint8_t keyB = static_cast<uint8_t>(colorKey >> 16);
+    const uint8_t keyG = static_cast<uint8_t>(colorKey >> 8);
+    const uint8_t keyR = static_cast<uint8_t>(colorKey);
+    for (size_t i = 0; i < count; ++i, pixels += 4) {
+        const bool keyed = colorKey != 0 && pixels[0] == keyB && pixels[1] == keyG && pixels[2] == keyR;
+        pixels[3] = keyed ? 0 : 255;
+    }
+}
+
+} // namespace
+
+bool PictureLoadMemory(const void* Mem, int32_t Size, uint32_t ColorKey, int32_t& Width, int32_t& Height,
+                       int32_t& BPP, void*& Data) {
+    Data = nullptr;
+    if (!Mem || Size <= 0) return false;
+    try {
+        int32_t width = 0, height = 0;
+        std::vector<uint8_t> bgra;
+        if (!os::DecodePicture(static_cast<const uint8_t*>(Mem), size_t(Size), width, height, bgra))
+            return false;
+        const size_t count = size_t(width) * size_t(height);
+        if (width <= 0 || height <= 0 || bgra.size() != count * 4) return false;
+        auto* out = static_cast<uint8_t*>(std::malloc(bgra.size()));
+        if (!out) return false;
+        std::memcpy(out, bgra.data(), bgra.size());
+        ApplyColorKey(out, count, ColorKey);
+        Width = width;
+        Height = height;
+        BPP = 32;
+        Data = out;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool PictureLoadFile(const char* FileName, uint32_t ColorKey, int32_t& Width, int32_t& Height, int32_t& BPP,
+                     void*& Data) {
+    Data = nullptr;
+    if (!FileName) return false;
+    try {
+        std::vector<uint8_t> bytes;
+        {
+            TFileStream stream(FileName);
+            if (!stream.Valid()) return false;
+            const int32_t size = stream.Size();
+            if (size <= 0) return false;
+            bytes.resize(size_t(size));
+            int32_t done = 0;
+            while (done < size) {
+                const int32_t got = stream.Read(bytes.data() + done, size - done);
+                if (got <= 0 || got > size - done) return false;
+                done += got;
+            }
+        }
+        return PictureLoadMemory(bytes.data(), static_cast<int32_t>(bytes.size()), ColorKey, Width, Height,
+                                 BPP, Data);
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,157 @@
+// The TGA decoder: image types 1 (colour-mapped), 2 (true-colour) and 3 (greyscale), uncompressed,
+// 8, 16, 24 or 32 bits a pixel, read through TStream; the size limits come from the OS layer's
+// picture section so that every decoder refuses the same hostile sizes.
+#include "g_tga.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "os.h"
+#include "sys_main.h"
+
+namespace {
+
+struct FreeWithStd {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using MallocBuffer = std::unique_ptr<uint8_t, FreeWithStd>;
+
+constexpr uint8_t DescRightToLeft = 0x10;
+constexpr uint8_t DescTopFirst = 0x20;
+
+uint32_t Le16(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+// A stream may hand out fewer bytes than asked before its end; anything short of Count is a
+// truncated file.
+bool ReadExact(TStream& s, uint8_t* buffer, size_t count) {
+    while (count > 0) {
+        int32_t chunk = count > size_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(count);
+        int32_t got = s.Read(buffer, chunk);
+        if (got <= 0 || got > chunk) return false;
+        buffer += got;
+        count -= size_t(got);
+    }
+    return true;
+}
+
+void MirrorRows(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel) {
+    const size_t stride = size_t(width) * size_t(bytesPerPixel);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = pixels + size_t(y) * stride;
+        for (int32_t x = 0; x < width / 2; ++x)
+            for (int32_t b = 0; b < bytesPerPixel; ++b)
+                std::swap(row[size_t(x) * bytesPerPixel + b], row[size_t(width - 1 - x) * bytesPerPixel + b]);
+    }
+}
+
+void FlipRows(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel) {
+    const size_t stride = size_t(width) * size_t(bytesPerPixel);
+    std::vector<uint8_t> temp(stride);
+    for (int32_t y = 0; y < height / 2; ++y) {
+        uint8_t* top = pixels + size_t(y) * stride;
+        uint8_t* bottom = pixels + size_t(height - 1 - y) * stride;
+        std::memcpy(temp.data(), top, stride);
+        std::memcpy(top, bottom, stride);
+        std::memcpy(bottom, temp.data(), stride);
+    }
+}
+
+} // namespace
+
+bool TGALoadStream(TStream& S, int32_t& Width, int32_t& Height, int32_t& BPP, void*& Data) {
+    Data = nullptr;
+    try {
+        if (!S.Valid()) return false;
+        uint8_t header[18];
+        if (!ReadExact(S, header, sizeof(header))) return false;
+        const uint8_t idLength = header[0], mapType = header[1], imageType = header[2];
+        const uint32_t mapLength = Le16(header + 5);
+        const uint8_t mapEntrySize = header[7];
+        const int32_t width = static_cast<int32_t>(Le16(header + 12));
+        const int32_t height = static_cast<int32_t>(Le16(header + 14));
+        const uint8_t depth = header[16], descriptor = header[17];
+        S.SetPosition(18 + idLength);
+
+        if (imageType < 1 || imageType > 3) return false;
+        std::vector<uint8_t> palette;
+        if (imageType == 1) {
+            if (mapType != 1 || mapEntrySize != 24) return false;
+            palette.resize(size_t(mapLength) * 3);
+            if (!ReadExact(S, palette.data(), palette.size())) return false;
+        }
+        if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
+        if (width <= 0 || height <= 0 || width > os::PictureMaxSide || height > os::PictureMaxSide)
+            return false;
+
+        const int32_t bpp = depth >= 32 ? 32 : 24;
+        const size_t pixelCount = size_t(width) * size_t(height);
+        const size_t outSize = pixelCount * size_t(bpp / 8);
+        const size_t inSize = pixelCount * size_t(depth / 8);
+        if (outSize > os::PictureMaxBytes) return false;
+        // Checked before allocating, so a few bytes claiming a huge image cost nothing.
+        const int64_t remaining = int64_t(S.Size()) - int64_t(S.Position());
+        if (remaining < int64_t(inSize)) return false;
+
+        MallocBuffer out(static_cast<uint8_t*>(std::malloc(outSize)));
+        if (!out) return false;
+        uint8_t* dst = out.get();
+        if (depth == 24 || depth == 32) {
+            // Only the pixels are read: whatever follows them (a footer) is of no use here.
+            if (!ReadExact(S, dst, inSize)) return false;
+        } else {
+            std::vector<uint8_t> raw(inSize);
+            if (!ReadExact(S, raw.data(), raw.size())) return false;
+            if (depth == 8 && imageType == 1) {
+                for (size_t i = 0; i < pixelCount; ++i, dst += 3) {
+                    const size_t index = raw[i];
+                    if (index >= mapLength) return false;
+                    std::memcpy(dst, palette.data() + index * 3, 3);
+                }
+            } else if (depth == 8) {
+                for (size_t i = 0; i < pixelCount; ++i, dst += 3)
+                    dst[0] = dst[1] = dst[2] = raw[i];
+            } else {
+                for (size_t i = 0; i < pixelCount; ++i, dst += 3) {
+                    const uint32_t v = Le16(raw.data() + i * 2);
+                    dst[0] = static_cast<uint8_t>((v & 31) * 8);
+                    dst[1] = static_cast<uint8_t>(((v >> 5) & 31) * 8);
+                    dst[2] = static_cast<uint8_t>(((v >> 10) & 31) * 8);
+                }
+            }
+        }
+
+        if (descriptor & DescRightToLeft) MirrorRows(out.get(), width, height, bpp / 8);
+        if (!(descriptor & DescTopFirst)) FlipRows(out.get(), width, height, bpp / 8);
+        Width = width;
+        Height = height;
+        BPP = bpp;
+        Data = out.release();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TGALoadFile(const char* FileName, int32_t& Width, int32_t& Height, int32_t& BPP, void*& Data) {
+    Data = nullptr;
+    if (!FileName) return false;
+    try {
+        TFileStream stream(FileName);
+        return TGALoadStream(stream, Width, Height, BPP, Data);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TGALoadMemory(const void* Mem, int32_t Size, int32_t& Width, int32_t& Height, int32_t& BPP,
+                   void*& Data) {
+    Data = nullptr;
+    if (!Mem || Size <= 0) return false;
+    TMemoryStream stream(Mem, Size);
+    return TGALoadStream(stream, Width, Height, BPP, Data);
+}

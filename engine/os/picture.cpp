@@ -1,0 +1,210 @@
+// Picture decoding for the texture manager: JPEG through TurboJPEG (libjpeg-turbo), BMP, GIF and
+// PNG through SDL2_image, all into 32-bit BGRA rows from the top down. Each file's declared size is
+// checked against the limits in os.h before a library is allowed to allocate for it.
+#include "os.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <turbojpeg.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace os {
+
+namespace {
+
+enum class Format { Unknown, Jpeg, Bmp, Gif, Png };
+
+constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+uint32_t Le16(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+uint32_t Le32(const uint8_t* p) {
+    return Le16(p) | Le16(p + 2) << 16;
+}
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+bool SizeAllowed(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= PictureMaxSide && height <= PictureMaxSide &&
+           uint64_t(width) * uint64_t(height) * 4 <= PictureMaxBytes;
+}
+
+Format Detect(const uint8_t* b, size_t n) {
+    if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Format::Jpeg;
+    if (n >= 2 && b[0] == 'B' && b[1] == 'M') return Format::Bmp;
+    if (n >= 6 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0)) return Format::Gif;
+    if (n >= 8 && std::memcmp(b, PngSignature, 8) == 0) return Format::Png;
+    return Format::Unknown;
+}
+
+// The size the BMP loader will allocate for: the info header's width and height (negative height
+// means rows stored top first), or the 16-bit fields of the old OS/2 core header.
+bool BmpSizeAllowed(const uint8_t* b, size_t n) {
+    if (n < 26) return false;
+    uint32_t headerSize = Le32(b + 14);
+    if (headerSize == 12) return SizeAllowed(Le16(b + 18), Le16(b + 20));
+    if (headerSize < 40) return false;
+    int64_t width = int32_t(Le32(b + 18));
+    int64_t height = int32_t(Le32(b + 22));
+    return SizeAllowed(width, height < 0 ? -height : height);
+}
+
+// The GIF loader makes its surface the size of the first image descriptor, so walk the blocks up
+// to it. A first image it could not start decoding would make it scan on for another descriptor
+// byte, so the LZW code size is checked here too: what passes is exactly what gets allocated.
+bool GifSizeAllowed(const uint8_t* b, size_t n) {
+    if (n < 13) return false;
+    size_t pos = 13;
+    if (b[10] & 0x80) pos += size_t(3) << ((b[10] & 7) + 1);
+    while (pos < n) {
+        uint8_t block = b[pos++];
+        if (block == ',') {
+            if (n - pos < 10) return false;
+            if (!SizeAllowed(Le16(b + pos + 4), Le16(b + pos + 6))) return false;
+            uint8_t flags = b[pos + 8];
+            pos += 9;
+            if (flags & 0x80) pos += size_t(3) << ((flags & 7) + 1);
+            return pos < n && b[pos] >= 1 && b[pos] <= 8;
+        }
+        if (block != '!' || pos >= n) return false;
+        ++pos;
+        while (pos < n && b[pos] != 0)
+            pos += size_t(b[pos]) + 1;
+        ++pos;
+    }
+    return false;
+}
+
+// The first chunk of a PNG must be IHDR, which holds the only size the file ever declares.
+bool PngSizeAllowed(const uint8_t* b, size_t n) {
+    if (n < 24 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
+    return SizeAllowed(Be32(b + 16), Be32(b + 20));
+}
+
+bool DeclaredSizeAllowed(Format format, const uint8_t* b, size_t n) {
+    switch (format) {
+    case Format::Bmp:
+        return BmpSizeAllowed(b, n);
+    case Format::Gif:
+        return GifSizeAllowed(b, n);
+    case Format::Png:
+        return PngSizeAllowed(b, n);
+    default:
+        return false;
+    }
+}
+
+struct TjDestroy {
+    void operator()(void* h) const { tjDestroy(h); }
+};
+
+bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height,
+                std::vector<uint8_t>& bgra) {
+    std::unique_ptr<void, TjDestroy> tj(tjInitDecompress());
+    if (!tj) return false;
+    int w = 0, h = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj.get(), bytes, static_cast<unsigned long>(size), &w, &h, &subsamp,
+                            &colorspace) != 0)
+        return false;
+    if (!SizeAllowed(w, h)) return false;
+    bgra.assign(size_t(w) * size_t(h) * 4, 0);
+    // A progressive file may carry any number of scans; a limit keeps a hostile one from taking
+    // minutes to decode.
+    if (tjDecompress2(tj.get(), bytes, static_cast<unsigned long>(size), bgra.data(), w, 0, h, TJPF_BGRA,
+                      TJFLAG_LIMITSCANS) != 0) {
+        // A warning (damaged or truncated entropy data) still leaves every row written, as the
+        // library fills what is missing; only real errors refuse the file.
+        if (tjGetErrorCode(tj.get()) != TJERR_WARNING) return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+struct RWClose {
+    void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+bool DecodeWithSdlImage(Format format, const uint8_t* bytes, size_t size, int32_t& width, int32_t& height,
+                        std::vector<uint8_t>& bgra) {
+    if (size > size_t(INT_MAX)) return false;
+    std::unique_ptr<SDL_RWops, RWClose> rw(SDL_RWFromConstMem(bytes, static_cast<int>(size)));
+    if (!rw) return false;
+    SurfacePtr loaded;
+    switch (format) {
+    case Format::Bmp:
+        loaded.reset(IMG_LoadBMP_RW(rw.get()));
+        break;
+    case Format::Gif:
+        loaded.reset(IMG_LoadGIF_RW(rw.get()));
+        break;
+    case Format::Png:
+        loaded.reset(IMG_LoadPNG_RW(rw.get()));
+        break;
+    default:
+        return false;
+    }
+    if (!loaded || !SizeAllowed(loaded->w, loaded->h)) return false;
+    // The conversion turns a GIF's transparent index (a colour key on the surface) into alpha 0.
+    SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_BGRA32, 0));
+    if (!converted || !converted->pixels || converted->pitch < converted->w * 4) return false;
+
+    const int32_t w = converted->w, h = converted->h;
+    bgra.resize(size_t(w) * size_t(h) * 4);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* src =
+            static_cast<const uint8_t*>(converted->pixels) + size_t(y) * size_t(converted->pitch);
+        uint8_t* dst = bgra.data() + size_t(y) * size_t(w) * 4;
+        std::memcpy(dst, src, size_t(w) * 4);
+        for (int32_t x = 0; x < w; ++x, dst += 4) {
+            // A bitmap's fourth byte is reserved, not alpha, whatever the loader made of it.
+            if (format == Format::Bmp) {
+                dst[3] = 255;
+                continue;
+            }
+            // Drawn over a black bitmap, a translucent pixel darkens and a transparent one stays black.
+            const uint32_t a = dst[3];
+            if (a == 255) continue;
+            for (int c = 0; c < 3; ++c)
+                dst[c] = static_cast<uint8_t>((dst[c] * a + 127) / 255);
+        }
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+} // namespace
+
+bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height,
+                   std::vector<uint8_t>& Bgra) {
+    if (!Bytes || Size == 0) return false;
+    try {
+        int32_t width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        const Format format = Detect(Bytes, Size);
+        const bool ok = format == Format::Jpeg
+                            ? DecodeJpeg(Bytes, Size, width, height, pixels)
+                            : DeclaredSizeAllowed(format, Bytes, Size) &&
+                                  DecodeWithSdlImage(format, Bytes, Size, width, height, pixels);
+        if (!ok) return false;
+        Width = width;
+        Height = height;
+        Bgra = std::move(pixels);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace os

@@ -1,0 +1,777 @@
+// The SDL2 platform: the main window and its GL context, SDL events turned into engine messages,
+// display modes, keyboard and mouse state and message boxes. Depends on SDL2 (video and events),
+// the layer's code page conversion, and X11 through SDL_syswm.h for native window ids and geometry.
+#include "os.h"
+#include "orvex/keys.h"
+#include "orvex/messages.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
+
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace os {
+
+namespace {
+
+// ---- Text ----------------------------------------------------------------------------------
+
+/// The code page 1251 byte of a UTF-8 text holding exactly one character; 0 when the text is
+/// longer or the character has no byte in the code page.
+uint8_t Cp1251FromUtf8Char(const char* Text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(Text);
+    uint32_t u = 0;
+    int length = 0;
+    if (s[0] < 0x80) {
+        u = s[0], length = 1;
+    } else if ((s[0] & 0xE0) == 0xC0) {
+        u = s[0] & 0x1Fu, length = 2;
+    } else if ((s[0] & 0xF0) == 0xE0) {
+        u = s[0] & 0x0Fu, length = 3;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < length; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        u = (u << 6) | (s[i] & 0x3Fu);
+    }
+    if (s[length] != 0) return 0;
+    if (u < 0x80) return static_cast<uint8_t>(u);
+    for (uint32_t c = 0x80; c <= 0xFF; ++c)
+        if (Cp1251ToUnicode(static_cast<uint8_t>(c)) == u) return static_cast<uint8_t>(c);
+    return 0;
+}
+
+// ---- Keyboard ------------------------------------------------------------------------------
+
+struct ScanPair {
+    SDL_Scancode Sdl;
+    uint8_t Key;
+};
+
+// SDL scan codes (USB usages) to set-1 scan codes. Some engine keys have two SDL names (mute,
+// print screen with and without Alt); both map to the same code.
+// clang-format off
+constexpr ScanPair ScanPairs[] = {
+    {SDL_SCANCODE_ESCAPE, KEY_ESCAPE},
+    {SDL_SCANCODE_1, KEY_1}, {SDL_SCANCODE_2, KEY_2}, {SDL_SCANCODE_3, KEY_3}, {SDL_SCANCODE_4, KEY_4},
+    {SDL_SCANCODE_5, KEY_5}, {SDL_SCANCODE_6, KEY_6}, {SDL_SCANCODE_7, KEY_7}, {SDL_SCANCODE_8, KEY_8},
+    {SDL_SCANCODE_9, KEY_9}, {SDL_SCANCODE_0, KEY_0},
+    {SDL_SCANCODE_MINUS, KEY_MINUS}, {SDL_SCANCODE_EQUALS, KEY_EQUALS},
+    {SDL_SCANCODE_BACKSPACE, KEY_BACK}, {SDL_SCANCODE_TAB, KEY_TAB},
+    {SDL_SCANCODE_Q, KEY_Q}, {SDL_SCANCODE_W, KEY_W}, {SDL_SCANCODE_E, KEY_E}, {SDL_SCANCODE_R, KEY_R},
+    {SDL_SCANCODE_T, KEY_T}, {SDL_SCANCODE_Y, KEY_Y}, {SDL_SCANCODE_U, KEY_U}, {SDL_SCANCODE_I, KEY_I},
+    {SDL_SCANCODE_O, KEY_O}, {SDL_SCANCODE_P, KEY_P},
+    {SDL_SCANCODE_LEFTBRACKET, KEY_LBRACKET}, {SDL_SCANCODE_RIGHTBRACKET, KEY_RBRACKET},
+    {SDL_SCANCODE_RETURN, KEY_RETURN}, {SDL_SCANCODE_LCTRL, KEY_LCONTROL},
+    {SDL_SCANCODE_A, KEY_A}, {SDL_SCANCODE_S, KEY_S}, {SDL_SCANCODE_D, KEY_D}, {SDL_SCANCODE_F, KEY_F},
+    {SDL_SCANCODE_G, KEY_G}, {SDL_SCANCODE_H, KEY_H}, {SDL_SCANCODE_J, KEY_J}, {SDL_SCANCODE_K, KEY_K},
+    {SDL_SCANCODE_L, KEY_L},
+    {SDL_SCANCODE_SEMICOLON, KEY_SEMICOLON}, {SDL_SCANCODE_APOSTROPHE, KEY_APOSTROPHE},
+    {SDL_SCANCODE_GRAVE, KEY_GRAVE}, {SDL_SCANCODE_LSHIFT, KEY_LSHIFT},
+    {SDL_SCANCODE_BACKSLASH, KEY_BACKSLASH},
+    {SDL_SCANCODE_NONUSHASH, KEY_BACKSLASH}, // the ISO key left of Enter sends the same code
+    {SDL_SCANCODE_Z, KEY_Z}, {SDL_SCANCODE_X, KEY_X}, {SDL_SCANCODE_C, KEY_C}, {SDL_SCANCODE_V, KEY_V},
+    {SDL_SCANCODE_B, KEY_B}, {SDL_SCANCODE_N, KEY_N}, {SDL_SCANCODE_M, KEY_M},
+    {SDL_SCANCODE_COMMA, KEY_COMMA}, {SDL_SCANCODE_PERIOD, KEY_PERIOD}, {SDL_SCANCODE_SLASH, KEY_SLASH},
+    {SDL_SCANCODE_RSHIFT, KEY_RSHIFT}, {SDL_SCANCODE_KP_MULTIPLY, KEY_MULTIPLY},
+    {SDL_SCANCODE_LALT, KEY_LMENU}, {SDL_SCANCODE_SPACE, KEY_SPACE}, {SDL_SCANCODE_CAPSLOCK, KEY_CAPITAL},
+    {SDL_SCANCODE_F1, KEY_F1}, {SDL_SCANCODE_F2, KEY_F2}, {SDL_SCANCODE_F3, KEY_F3},
+    {SDL_SCANCODE_F4, KEY_F4}, {SDL_SCANCODE_F5, KEY_F5}, {SDL_SCANCODE_F6, KEY_F6},
+    {SDL_SCANCODE_F7, KEY_F7}, {SDL_SCANCODE_F8, KEY_F8}, {SDL_SCANCODE_F9, KEY_F9},
+    {SDL_SCANCODE_F10, KEY_F10}, {SDL_SCANCODE_F11, KEY_F11}, {SDL_SCANCODE_F12, KEY_F12},
+    {SDL_SCANCODE_F13, KEY_F13}, {SDL_SCANCODE_F14, KEY_F14}, {SDL_SCANCODE_F15, KEY_F15},
+    {SDL_SCANCODE_NUMLOCKCLEAR, KEY_NUMLOCK}, {SDL_SCANCODE_SCROLLLOCK, KEY_SCROLL},
+    {SDL_SCANCODE_KP_7, KEY_NUMPAD7}, {SDL_SCANCODE_KP_8, KEY_NUMPAD8}, {SDL_SCANCODE_KP_9, KEY_NUMPAD9},
+    {SDL_SCANCODE_KP_MINUS, KEY_SUBTRACT},
+    {SDL_SCANCODE_KP_4, KEY_NUMPAD4}, {SDL_SCANCODE_KP_5, KEY_NUMPAD5}, {SDL_SCANCODE_KP_6, KEY_NUMPAD6},
+    {SDL_SCANCODE_KP_PLUS, KEY_ADD},
+    {SDL_SCANCODE_KP_1, KEY_NUMPAD1}, {SDL_SCANCODE_KP_2, KEY_NUMPAD2}, {SDL_SCANCODE_KP_3, KEY_NUMPAD3},
+    {SDL_SCANCODE_KP_0, KEY_NUMPAD0}, {SDL_SCANCODE_KP_PERIOD, KEY_DECIMAL},
+    {SDL_SCANCODE_NONUSBACKSLASH, KEY_OEM_102},
+    {SDL_SCANCODE_AUDIOPREV, KEY_PREVTRACK}, {SDL_SCANCODE_AUDIONEXT, KEY_NEXTTRACK},
+    {SDL_SCANCODE_KP_ENTER, KEY_NUMPADENTER}, {SDL_SCANCODE_RCTRL, KEY_RCONTROL},
+    {SDL_SCANCODE_MUTE, KEY_MUTE}, {SDL_SCANCODE_AUDIOMUTE, KEY_MUTE},
+    {SDL_SCANCODE_AUDIOPLAY, KEY_PLAYPAUSE}, {SDL_SCANCODE_AUDIOSTOP, KEY_MEDIASTOP},
+    {SDL_SCANCODE_VOLUMEDOWN, KEY_VOLUMEDOWN}, {SDL_SCANCODE_VOLUMEUP, KEY_VOLUMEUP},
+    {SDL_SCANCODE_KP_DIVIDE, KEY_DIVIDE},
+    {SDL_SCANCODE_PRINTSCREEN, KEY_SYSRQ}, {SDL_SCANCODE_SYSREQ, KEY_SYSRQ},
+    {SDL_SCANCODE_RALT, KEY_RMENU}, {SDL_SCANCODE_PAUSE, KEY_PAUSE},
+    {SDL_SCANCODE_HOME, KEY_HOME}, {SDL_SCANCODE_UP, KEY_UP}, {SDL_SCANCODE_PAGEUP, KEY_PRIOR},
+    {SDL_SCANCODE_LEFT, KEY_LEFT}, {SDL_SCANCODE_RIGHT, KEY_RIGHT}, {SDL_SCANCODE_END, KEY_END},
+    {SDL_SCANCODE_DOWN, KEY_DOWN}, {SDL_SCANCODE_PAGEDOWN, KEY_NEXT},
+    {SDL_SCANCODE_INSERT, KEY_INSERT}, {SDL_SCANCODE_DELETE, KEY_DELETE},
+    {SDL_SCANCODE_LGUI, KEY_LWIN}, {SDL_SCANCODE_RGUI, KEY_RWIN}, {SDL_SCANCODE_APPLICATION, KEY_APPS},
+    {SDL_SCANCODE_POWER, KEY_POWER}, {SDL_SCANCODE_SLEEP, KEY_SLEEP},
+};
+// clang-format on
+
+constexpr auto KeyOfScancode = [] {
+    std::array<uint8_t, SDL_NUM_SCANCODES> table{};
+    for (const ScanPair& pair : ScanPairs)
+        table[pair.Sdl] = pair.Key;
+    return table;
+}();
+
+uint8_t KeyOf(SDL_Scancode Code) {
+    return Code >= 0 && Code < SDL_NUM_SCANCODES ? KeyOfScancode[Code] : 0;
+}
+
+// ---- Handles -------------------------------------------------------------------------------
+
+struct WindowDeleter {
+    void operator()(SDL_Window* W) const { SDL_DestroyWindow(W); }
+};
+struct ContextDeleter {
+    void operator()(void* C) const { SDL_GL_DeleteContext(C); }
+};
+using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+using ContextPtr = std::unique_ptr<void, ContextDeleter>;
+
+constexpr Uint32 SubSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+constexpr Uint32 HiddenGLWindow = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+
+/// The surface every window of the engine asks for; SDL reads these when it picks the visual
+/// (at window creation) and again when it creates a context.
+void SetSurfaceAttributes(int32_t Samples) {
+    SDL_GL_ResetAttributes(); // no profile bits: a compatibility context, the renderer is fixed-function
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, Samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, Samples > 0 ? Samples : 0);
+}
+
+/// SDL reports every context failure through its error text; these words mean no visual or
+/// frame-buffer configuration matched the requested surface.
+bool IsPixelFormatError(const char* Error) {
+    std::string text = Error ? Error : "";
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find("visual") != std::string::npos || text.find("pixel format") != std::string::npos ||
+           text.find("fbconfig") != std::string::npos;
+}
+
+bool ModeMatches(const SDL_DisplayMode& Offered, const DisplayMode& Wanted) {
+    // A 24-bit desktop format stores its pixels in 32 bits; callers ask for either.
+    const auto depth = [](int Bits) { return Bits == 24 ? 32 : Bits; };
+    return Offered.w == Wanted.Width && Offered.h == Wanted.Height &&
+           depth(static_cast<int>(SDL_BITSPERPIXEL(Offered.format))) == depth(Wanted.BPP) &&
+           (Wanted.Freq == 0 || Offered.refresh_rate == Wanted.Freq);
+}
+
+// ---- Message boxes -------------------------------------------------------------------------
+
+struct BoxButton {
+    int Code;
+    const char* Label;
+};
+
+struct BoxLayout {
+    BoxButton Buttons[3];
+    int Count;
+    int EscapeCode; ///< what Escape or closing the box answers; 0: the box cannot be dismissed
+};
+
+// By the low four bits of the flags: OK, OK/Cancel, Abort/Retry/Ignore, Yes/No/Cancel, Yes/No,
+// Retry/Cancel.
+// clang-format off
+constexpr BoxLayout BoxLayouts[] = {
+    {{{1, "OK"}}, 1, 1},
+    {{{1, "OK"}, {2, "Cancel"}}, 2, 2},
+    {{{3, "Abort"}, {4, "Retry"}, {5, "Ignore"}}, 3, 0},
+    {{{6, "Yes"}, {7, "No"}, {2, "Cancel"}}, 3, 2},
+    {{{6, "Yes"}, {7, "No"}}, 2, 0},
+    {{{4, "Retry"}, {2, "Cancel"}}, 2, 2},
+};
+// clang-format on
+
+} // namespace
+
+// ---- The platform --------------------------------------------------------------------------
+
+class SdlPlatform final : public Platform {
+public:
+    SdlPlatform() = default;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    ~SdlPlatform() override {
+        Context_.reset();
+        Window_.reset();
+        if (Init_ == InitState::Running) {
+            // The sound code may hold SDL's audio; SDL goes away only when nobody holds any part.
+            SDL_QuitSubSystem(SubSystems);
+            if (SDL_WasInit(0) == 0) SDL_Quit();
+        }
+    }
+
+    int32_t TimeMs() override { return MonotonicMs(); }
+
+    // ---- Messages ----
+
+    void SetWindowProc(WindowProc Proc) override { Proc_ = Proc; }
+
+    bool DispatchNext() override {
+        if (!Ready()) return false;
+        SDL_Event event;
+        if (!SDL_PollEvent(&event)) return false;
+        Message message{};
+        if (Translate(event, message) && Proc_) Proc_(message);
+        return true;
+    }
+
+    void WaitMessage() override {
+        if (Ready()) {
+            SDL_WaitEvent(nullptr);
+            return;
+        }
+        // Without a display nothing can ever arrive; a short sleep keeps a waiting loop from
+        // spinning a core.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    void DefaultWindowProc(const Message& M) override {
+        if (M.Msg != MSG_CLOSE || !Window_ || DestroySent_) return;
+        // The window stays alive (hidden) because the GL context is bound to it until the
+        // engine shuts the renderer down and calls WindowDestroy.
+        if (!Attached_) SDL_HideWindow(Window_.get());
+        DestroySent_ = true;
+        Deliver(MSG_DESTROY);
+    }
+
+    // ---- Window ----
+
+    bool WindowCreate(const char* Caption, bool TopMost, int32_t Samples) override {
+        if (Window_ || !Ready()) return false;
+        SetSurfaceAttributes(Samples);
+        const Uint32 flags = HiddenGLWindow | (TopMost ? static_cast<Uint32>(SDL_WINDOW_ALWAYS_ON_TOP) : 0u);
+        // SDL refuses a 0 by 0 window; 1 by 1 stays invisible until WindowPlace sizes it.
+        WindowPtr window(SDL_CreateWindow(Cp1251ToUtf8(Caption).c_str(), 0, 0, 1, 1, flags));
+        if (!window) return false;
+        Adopt(std::move(window), false, Samples);
+        return true;
+    }
+
+    bool WindowAttach(uintptr_t Native) override {
+        if (Window_ || !Native || !Ready()) return false;
+        // Without the hint SDL would not load GL for a window it did not create.
+        SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+        SetSurfaceAttributes(0);
+        WindowPtr window(SDL_CreateWindowFrom(reinterpret_cast<const void*>(Native)));
+        if (!window) return false;
+        Adopt(std::move(window), true, 0);
+        return true;
+    }
+
+    void WindowDestroy() override {
+        if (!Window_) return;
+        if (!Attached_ && !DestroySent_) {
+            DestroySent_ = true;
+            Deliver(MSG_DESTROY);
+        }
+        Context_.reset();
+        // For an adopted window this frees only SDL's record; the host's window is left as it is.
+        Window_.reset();
+        WindowId_ = 0;
+        Attached_ = false;
+    }
+
+    bool WindowExists() override { return Window_ != nullptr; }
+
+    uintptr_t WindowNative() override {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (Window_ && SDL_GetWindowWMInfo(Window_.get(), &info) && info.subsystem == SDL_SYSWM_X11)
+            return static_cast<uintptr_t>(info.info.x11.window);
+#endif
+        return 0;
+    }
+
+    // An adopted window belongs to its host: the calls below that would change how it looks or
+    // where it is leave it alone.
+
+    void WindowSetCaption(const char* Text) override {
+        if (OwnWindow()) SDL_SetWindowTitle(Window_.get(), Cp1251ToUtf8(Text).c_str());
+    }
+
+    void WindowSetStyle(bool Caption) override {
+        if (OwnWindow()) SDL_SetWindowBordered(Window_.get(), Caption ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void WindowPlace(int32_t Width, int32_t Height) override {
+        if (!OwnWindow()) return;
+        // SDL positions the client area (it subtracts the frame itself), which is what the
+        // engine means by the window's place.
+        SDL_SetWindowSize(Window_.get(), Width, Height);
+        SDL_SetWindowPosition(Window_.get(), 0, 0);
+        MatchNativeGeometry();
+    }
+
+    void WindowShow() override {
+        if (!OwnWindow()) return;
+        SDL_ShowWindow(Window_.get());
+        MatchNativeGeometry(); // a full-screen state set while hidden takes effect now
+    }
+
+    void WindowMinimize(bool Minimized) override {
+        if (!OwnWindow()) return;
+        if (Minimized)
+            SDL_MinimizeWindow(Window_.get());
+        else
+            SDL_RestoreWindow(Window_.get());
+    }
+
+    void WindowRaise() override {
+        if (OwnWindow()) SDL_RaiseWindow(Window_.get());
+    }
+
+    void WindowClientSize(int32_t& Width, int32_t& Height) override {
+        int w = 0, h = 0;
+        if (Window_) SDL_GetWindowSize(Window_.get(), &w, &h);
+        Width = w, Height = h;
+    }
+
+    // ---- Display modes ----
+
+    bool DisplayModeTest(const DisplayMode& Mode) override {
+        SDL_DisplayMode found;
+        return FindMode(Mode, found);
+    }
+
+    bool DisplayModeApply(const DisplayMode& Mode) override {
+        SDL_DisplayMode found;
+        if (!OwnWindow() || !FindMode(Mode, found)) return false;
+        if (SDL_SetWindowDisplayMode(Window_.get(), &found) != 0 ||
+            SDL_SetWindowFullscreen(Window_.get(), SDL_WINDOW_FULLSCREEN) != 0)
+            return false;
+        MatchNativeGeometry();
+        return true;
+    }
+
+    void DisplayModeRestore() override {
+        if (!OwnWindow() || !(SDL_GetWindowFlags(Window_.get()) & SDL_WINDOW_FULLSCREEN)) return;
+        SDL_SetWindowFullscreen(Window_.get(), 0);
+        MatchNativeGeometry();
+    }
+
+    // ---- GL context ----
+
+    int32_t ProbeMultisample(int32_t Samples, bool& QueryAvailable) override {
+        QueryAvailable = true;
+        if (Samples <= 0) return 0;
+        if (!Ready()) {
+            QueryAvailable = false;
+            return 0;
+        }
+        // Each try makes its context current; whatever was current before comes back afterwards.
+        SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+        SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+        // Holding the library keeps SDL from loading and unloading the driver for every try.
+        const bool libraryHeld = SDL_GL_LoadLibrary(nullptr) == 0;
+        int32_t found = 0;
+        for (int32_t count = Samples; count > 0 && found == 0; --count) {
+            SetSurfaceAttributes(count);
+            // On X11 the visual is chosen when the window is created, so a count the driver
+            // cannot give already fails here.
+            WindowPtr window(SDL_CreateWindow("", 0, 0, 1, 1, HiddenGLWindow));
+            if (!window) continue;
+            ContextPtr context(SDL_GL_CreateContext(window.get()));
+            if (!context) continue;
+            int buffers = 0, samples = 0;
+            if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers) == 0 &&
+                SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples) == 0 && buffers > 0 && samples > 0)
+                found = count;
+        }
+        if (libraryHeld) SDL_GL_UnloadLibrary();
+        SDL_GL_ResetAttributes();
+        if (previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
+        return found;
+    }
+
+    GLResult GLCreateContext() override {
+        if (!Window_ || !(SDL_GetWindowFlags(Window_.get()) & SDL_WINDOW_OPENGL)) return GLResult::NoSurface;
+        Context_.reset();
+        // A probe since WindowCreate may have reset the attributes the context is made from.
+        SetSurfaceAttributes(Samples_);
+        ContextPtr context(SDL_GL_CreateContext(Window_.get()));
+        if (!context)
+            return IsPixelFormatError(SDL_GetError()) ? GLResult::NoPixelFormat : GLResult::NoContext;
+        if (SDL_GL_MakeCurrent(Window_.get(), context.get()) != 0) return GLResult::NoContext;
+        Context_ = std::move(context);
+        return GLResult::Ok;
+    }
+
+    void GLDeleteContext() override {
+        Context_.reset();
+    }
+
+    void GLSwap() override {
+        if (Window_ && Context_) SDL_GL_SwapWindow(Window_.get());
+    }
+
+    void* GLProcAddress(const char* Name) override {
+        return Name && Window_ ? SDL_GL_GetProcAddress(Name) : nullptr;
+    }
+
+    bool GLExtensionNamed(const char* Name) override {
+        return Name && Context_ && !DisabledByUser(Name) && SDL_GL_ExtensionSupported(Name) == SDL_TRUE;
+    }
+
+    // ORVEX_GL_DISABLE names extensions (separated by spaces) to treat as absent, so the
+    // fallback paths can be tried on any driver; Mesa's own override cannot hide the ones it
+    // always provides.
+    static bool DisabledByUser(const char* Name) {
+        const char* list = std::getenv("ORVEX_GL_DISABLE");
+        if (!list) return false;
+        const size_t length = std::strlen(Name);
+        for (const char* p = list; *p;) {
+            while (*p == ' ') ++p;
+            const char* end = p;
+            while (*end && *end != ' ') ++end;
+            if (static_cast<size_t>(end - p) == length && std::strncmp(p, Name, length) == 0) return true;
+            p = end;
+        }
+        return false;
+    }
+
+    bool SwapControlAvailable() override {
+        return Context_ && SDL_GL_SetSwapInterval(SDL_GL_GetSwapInterval()) == 0;
+    }
+
+    int32_t GetSwapInterval() override {
+        return Context_ ? SDL_GL_GetSwapInterval() : 0;
+    }
+
+    void SetSwapInterval(int32_t Interval) override {
+        if (Context_) SDL_GL_SetSwapInterval(Interval);
+    }
+
+    // ---- Input devices ----
+
+    bool KeyboardOpen() override {
+        return Window_ != nullptr;
+    }
+
+    bool MouseOpen() override {
+        if (!Window_) return false;
+        // Motion from before the device was opened is not the game's.
+        SDL_GetRelativeMouseState(nullptr, nullptr);
+        return true;
+    }
+
+    bool KeyboardRead(uint8_t Keys[256]) override {
+        std::memset(Keys, 0, 256);
+        if (!Window_) return false;
+        // The state follows the events SDL has taken from the system; take the newest.
+        SDL_PumpEvents();
+        int count = 0;
+        const Uint8* state = SDL_GetKeyboardState(&count);
+        for (const ScanPair& pair : ScanPairs)
+            if (pair.Sdl < count && state[pair.Sdl]) Keys[pair.Key] = 0x80;
+        return true;
+    }
+
+    bool MouseRead(int32_t& DX, int32_t& DY, uint8_t Buttons[3]) override {
+        DX = DY = 0;
+        Buttons[0] = Buttons[1] = Buttons[2] = 0;
+        if (!Window_) return false;
+        SDL_PumpEvents();
+        int dx = 0, dy = 0;
+        const Uint32 buttons = SDL_GetRelativeMouseState(&dx, &dy);
+        DX = dx, DY = dy;
+        // Button order of the device state: left, right, middle.
+        Buttons[0] = (buttons & SDL_BUTTON_LMASK) ? 0x80 : 0;
+        Buttons[1] = (buttons & SDL_BUTTON_RMASK) ? 0x80 : 0;
+        Buttons[2] = (buttons & SDL_BUTTON_MMASK) ? 0x80 : 0;
+        return true;
+    }
+
+    void CursorPos(int32_t& X, int32_t& Y) override {
+        X = Y = 0;
+        if (!Ready()) return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+        // SDL knows an adopted window's position only relative to its parent, so ask X directly.
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (Attached_ && SDL_GetWindowWMInfo(Window_.get(), &info) && info.subsystem == SDL_SYSWM_X11) {
+            ::Window root = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int mask = 0;
+            if (XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &x,
+                              &y, &mask))
+                X = x, Y = y;
+            return;
+        }
+#endif
+        // The global state is read from the display server, so it is right without focus too.
+        int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+        SDL_GetGlobalMouseState(&globalX, &globalY);
+        if (Window_) SDL_GetWindowPosition(Window_.get(), &windowX, &windowY);
+        X = globalX - windowX, Y = globalY - windowY;
+    }
+
+    // ---- Message box ----
+
+    int32_t MessageBox(const char* Caption, const char* Text, uint32_t Flags) override {
+        const uint32_t kind = Flags & 0x0F;
+        const BoxLayout& layout = BoxLayouts[kind < std::size(BoxLayouts) ? kind : 0];
+        const int defaultIndex = static_cast<int>((Flags >> 8) & 0x0F); // 1, 2: second, third button
+        const int defaultButton = defaultIndex < layout.Count ? defaultIndex : 0;
+
+        SDL_MessageBoxButtonData buttons[3] = {};
+        for (int i = 0; i < layout.Count; ++i) {
+            buttons[i].buttonid = layout.Buttons[i].Code;
+            buttons[i].text = layout.Buttons[i].Label;
+            if (i == defaultButton) buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+            if (layout.Buttons[i].Code == layout.EscapeCode)
+                buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        }
+
+        // The icon bits: 0x10 stop, 0x20 question, 0x30 exclamation, 0x40 information.
+        Uint32 boxFlags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+        switch (Flags & 0xF0) {
+        case 0x10:
+            boxFlags |= SDL_MESSAGEBOX_ERROR;
+            break;
+        case 0x30:
+            boxFlags |= SDL_MESSAGEBOX_WARNING;
+            break;
+        case 0x20:
+        case 0x40:
+            boxFlags |= SDL_MESSAGEBOX_INFORMATION;
+            break;
+        default:
+            break;
+        }
+
+        const std::string title = Cp1251ToUtf8(Caption);
+        const std::string message = Cp1251ToUtf8(Text);
+        SDL_MessageBoxData data{};
+        data.flags = boxFlags;
+        data.title = title.c_str();
+        data.message = message.c_str();
+        data.numbuttons = layout.Count;
+        data.buttons = buttons;
+
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;
+        if (pressed < 0) // closed by the window manager
+            return layout.EscapeCode ? layout.EscapeCode : layout.Buttons[layout.Count - 1].Code;
+        return pressed;
+    }
+
+private:
+    enum class InitState { NotTried, Running, Failed };
+
+    /// Starts SDL on first use: the platform object also exists where no display does (unit
+    /// tests), and only the calls that need one fail there. A failed start is not retried.
+    bool Ready() {
+        if (Init_ == InitState::NotTried) {
+            // Closing the window already reports MSG_CLOSE; SDL's own quit event would repeat it.
+            SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+            Init_ = InitState::Failed;
+            if (SDL_Init(SubSystems) != 0) return false;
+            if (!OnRealDisplay()) {
+                SDL_QuitSubSystem(SubSystems);
+                return false;
+            }
+            Init_ = InitState::Running;
+            const Uint32 type = SDL_RegisterEvents(1);
+            MusicEvent_ = type == static_cast<Uint32>(-1) ? 0 : type;
+        }
+        return Init_ == InitState::Running;
+    }
+
+    /// Without a display SDL falls back to drivers that draw nowhere; a game would then run
+    /// invisibly instead of failing to open its window. Only a user's explicit choice keeps them.
+    static bool OnRealDisplay() {
+        const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (chosen && *chosen) return true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    }
+
+    bool OwnWindow() const {
+        return Window_ && !Attached_;
+    }
+
+    /// Full-screen switches are carried out by the window manager: SDL records the geometry it
+    /// expects and leaves the window alone. With no manager running (a bare X server such as
+    /// Xvfb) the window would keep its old size, so it is put where SDL believes it is.
+    void MatchNativeGeometry() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!OwnWindow() || !SDL_GetWindowWMInfo(Window_.get(), &info) || info.subsystem != SDL_SYSWM_X11)
+            return;
+        ::Display* display = info.info.x11.display;
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check != None) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                                  XA_WINDOW, &type, &format, &items, &remaining, &data);
+            if (data) XFree(data);
+            if (status == Success && items > 0) return;
+        }
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(Window_.get(), &x, &y);
+        SDL_GetWindowSize(Window_.get(), &w, &h);
+        XMoveResizeWindow(display, info.info.x11.window, x, y, static_cast<unsigned>(w),
+                          static_cast<unsigned>(h));
+        XFlush(display);
+#endif
+    }
+
+    void Adopt(WindowPtr Window, bool Attached, int32_t Samples) {
+        Window_ = std::move(Window);
+        WindowId_ = SDL_GetWindowID(Window_.get());
+        Attached_ = Attached;
+        Samples_ = Samples;
+        DestroySent_ = false;
+    }
+
+    void Deliver(uint32_t Msg) {
+        if (Proc_) Proc_(Message{Msg, 0, 0});
+    }
+
+    bool FindMode(const DisplayMode& Wanted, SDL_DisplayMode& Found) {
+        if (!Ready()) return false;
+        const int display = Window_ ? SDL_GetWindowDisplayIndex(Window_.get()) : 0;
+        const int count = SDL_GetNumDisplayModes(display < 0 ? 0 : display);
+        for (int i = 0; i < count; ++i)
+            if (SDL_GetDisplayMode(display < 0 ? 0 : display, i, &Found) == 0 && ModeMatches(Found, Wanted))
+                return true;
+        return false;
+    }
+
+    /// The one place where SDL events become engine messages. False: the event means nothing to
+    /// the engine (or concerns another window, such as a multisample probe).
+    bool Translate(const SDL_Event& E, Message& M) const {
+        M = Message{};
+        // After MSG_DESTROY the window is gone as far as the engine knows; what follows (the
+        // focus loss from hiding it, for one) must not reach a procedure that is shutting down.
+        if (DestroySent_) return false;
+        switch (E.type) {
+        case SDL_QUIT:
+            M.Msg = MSG_CLOSE;
+            return true;
+
+        case SDL_WINDOWEVENT:
+            if (!Window_ || E.window.windowID != WindowId_) return false;
+            switch (E.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                M.Msg = MSG_CLOSE;
+                return true;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                M.Msg = MSG_ACTIVATEAPP;
+                M.WParam = E.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
+                return true;
+            default:
+                return false;
+            }
+
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const uint8_t key = KeyOf(E.key.keysym.scancode);
+            if (key == 0) return false;
+            M.Msg = E.type == SDL_KEYDOWN ? MSG_KEYDOWN : MSG_KEYUP;
+            M.WParam = ScanCodeToVirtualKey(key);
+            M.LParam = static_cast<uint32_t>(key) << 16;
+            return true;
+        }
+
+        case SDL_TEXTINPUT: {
+            const uint8_t c = Cp1251FromUtf8Char(E.text.text);
+            if (c == 0) return false;
+            M.Msg = MSG_CHAR;
+            M.WParam = c;
+            return true;
+        }
+
+        case SDL_MOUSEMOTION:
+            if (E.motion.windowID != WindowId_) return false;
+            M.Msg = MSG_MOUSEMOVE;
+            M.LParam = MakePointParam(E.motion.x, E.motion.y);
+            return true;
+
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (E.button.windowID != WindowId_) return false;
+            const bool down = E.type == SDL_MOUSEBUTTONDOWN;
+            switch (E.button.button) {
+            case SDL_BUTTON_LEFT:
+                M.Msg = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
+                break;
+            case SDL_BUTTON_RIGHT:
+                M.Msg = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
+                break;
+            case SDL_BUTTON_MIDDLE:
+                M.Msg = down ? MSG_MBUTTONDOWN : MSG_MBUTTONUP;
+                break;
+            default:
+                return false;
+            }
+            M.LParam = MakePointParam(E.button.x, E.button.y);
+            return true;
+        }
+
+        case SDL_MOUSEWHEEL: {
+            if (E.wheel.windowID != WindowId_) return false;
+            int notches = E.wheel.y;
+            if (E.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (notches == 0) // sideways scrolling has no message
+                return false;
+            const auto delta = static_cast<uint16_t>(static_cast<int16_t>(notches * 120));
+            M.Msg = MSG_MOUSEWHEEL;
+            M.WParam = static_cast<uint32_t>(delta) << 16;
+            M.LParam = MakePointParam(E.wheel.mouseX, E.wheel.mouseY);
+            return true;
+        }
+
+        default:
+            if (MusicEvent_ != 0 && E.type == MusicEvent_) {
+                M.Msg = MSG_MUSICNOTIFY;
+                M.WParam = MUSIC_NOTIFY_SUCCESSFUL;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    InitState Init_ = InitState::NotTried;
+    WindowProc Proc_ = nullptr;
+    WindowPtr Window_; ///< declared before Context_: the context goes first
+    ContextPtr Context_;
+    uint32_t WindowId_ = 0;
+    int32_t Samples_ = 0;      ///< the multisample count the window's visual was chosen for
+    bool Attached_ = false;    ///< the window is a host's, adopted by WindowAttach
+    bool DestroySent_ = false; ///< MSG_DESTROY went out for the current window
+    Uint32 MusicEvent_ = 0;    ///< the SDL event type the music code posts when a track ends
+};
+
+std::unique_ptr<Platform> CreateSdlPlatform() {
+    return std::make_unique<SdlPlatform>();
+}
+
+} // namespace os

@@ -1,0 +1,200 @@
+// The level grid and loader, and the level's 3D drawing in immediate mode: textured unit cubes,
+// meshes for ladders, ropes and chests, the backdrop and frame, the hero and the two lights.
+#include "vx_3d.h"
+
+#include <GL/gl.h>
+
+#include <string>
+
+#include <orvex/orvex.h>
+
+#include "vx_var.h"
+
+uint8_t LevelCells[LevelWidth * LevelHeight] = {};
+
+void LoadLevel(const char* Name) {
+    const std::string fileName = std::string(Name ? Name : "") + ".txtx";
+    TFileHandle file = FileOpen(fileName.c_str(), false);
+    if (FileValid(file)) {
+        FileRead(file, LevelCells, sizeof(LevelCells));
+        FileClose(file);
+    }
+    // The scan does not stop at the first start cell: the last one wins.
+    for (int32_t y = 1; y <= LevelHeight; ++y)
+        for (int32_t x = 1; x <= LevelWidth; ++x)
+            if (LevelCell(x, y) == CellStart) {
+                HeroX = static_cast<float>(x);
+                HeroY = static_cast<float>(y);
+            }
+}
+
+uint8_t LevelCell(int32_t X, int32_t Y) {
+    if (X < 1 || X > LevelWidth || Y < 1 || Y > LevelHeight) return CellEmpty;
+    return LevelCells[(Y - 1) * LevelWidth + (X - 1)];
+}
+
+void DrawBox(float X, float Y, float Z, float SX, float SY, float SZ, float Tile) {
+    const float x1 = X, x2 = X + SX, y1 = Y, y2 = Y + SY, z1 = Z, z2 = Z + SZ, t = Tile;
+    glColor3f(1, 1, 1);
+    glBegin(GL_QUADS);
+    glNormal3f(0, 0, 1);
+    glTexCoord2f(t, t), glVertex3f(x1, y1, z2);
+    glTexCoord2f(0, t), glVertex3f(x2, y1, z2);
+    glTexCoord2f(0, 0), glVertex3f(x2, y2, z2);
+    glTexCoord2f(t, 0), glVertex3f(x1, y2, z2);
+    // The back face carries an upward normal: it is the face the inside-out backdrop shows,
+    // and that normal is what lights it brighter toward its bottom edge.
+    glNormal3f(0, 1, 0);
+    glTexCoord2f(t, t), glVertex3f(x1, y1, z1);
+    glTexCoord2f(t, 0), glVertex3f(x1, y2, z1);
+    glTexCoord2f(0, 0), glVertex3f(x2, y2, z1);
+    glTexCoord2f(0, t), glVertex3f(x2, y1, z1);
+    glNormal3f(0, 1, 0);
+    glTexCoord2f(t, t), glVertex3f(x1, y2, z1);
+    glTexCoord2f(t, 0), glVertex3f(x1, y2, z2);
+    glTexCoord2f(0, 0), glVertex3f(x2, y2, z2);
+    glTexCoord2f(0, t), glVertex3f(x2, y2, z1);
+    glNormal3f(1, 0, 0);
+    glTexCoord2f(t, t), glVertex3f(x2, y1, z2);
+    glTexCoord2f(0, t), glVertex3f(x2, y1, z1);
+    glTexCoord2f(0, 0), glVertex3f(x2, y2, z1);
+    glTexCoord2f(t, 0), glVertex3f(x2, y2, z2);
+    glNormal3f(-1, 0, 0);
+    glTexCoord2f(t, t), glVertex3f(x1, y1, z1);
+    glTexCoord2f(0, t), glVertex3f(x1, y1, z2);
+    glTexCoord2f(0, 0), glVertex3f(x1, y2, z2);
+    glTexCoord2f(t, 0), glVertex3f(x1, y2, z1);
+    glNormal3f(0, -1, 0);
+    glTexCoord2f(t, t), glVertex3f(x1, y1, z1);
+    glTexCoord2f(0, t), glVertex3f(x2, y1, z1);
+    glTexCoord2f(0, 0), glVertex3f(x2, y1, z2);
+    glTexCoord2f(t, 0), glVertex3f(x1, y1, z2);
+    glEnd();
+}
+
+void DrawFrame() {
+    Tex->Enable(TexBackdrop, 0);
+    DrawBox(1, 0, 0, 32, -22, -32, 10);
+    Tex->Enable(TexFrame, 0);
+    glBegin(GL_QUADS);
+    // Floor under row 22.
+    glNormal3f(0, 1, 0);
+    glTexCoord2f(32, 1), glVertex3f(1, -22, 0);
+    glTexCoord2f(32, 0), glVertex3f(1, -22, 1);
+    glTexCoord2f(0, 0), glVertex3f(33, -22, 1);
+    glTexCoord2f(0, 1), glVertex3f(33, -22, 0);
+    // The wall normals are half length on purpose: the walls take about half the light.
+    glNormal3f(-0.5f, 0, 0);
+    glTexCoord2f(1, 22), glVertex3f(33, 0, 1);
+    glTexCoord2f(0, 22), glVertex3f(33, 0, 0);
+    glTexCoord2f(0, 0), glVertex3f(33, -22, 0);
+    glTexCoord2f(1, 0), glVertex3f(33, -22, 1);
+    glNormal3f(0.5f, 0, 0);
+    glTexCoord2f(1, 22), glVertex3f(1, 0, 0);
+    glTexCoord2f(0, 22), glVertex3f(1, 0, 1);
+    glTexCoord2f(0, 0), glVertex3f(1, -22, 1);
+    glTexCoord2f(1, 0), glVertex3f(1, -22, 0);
+    // Ceiling above row 1.
+    glNormal3f(0, -1, 0);
+    glTexCoord2f(32, 1), glVertex3f(1, 0, 0);
+    glTexCoord2f(0, 1), glVertex3f(33, 0, 0);
+    glTexCoord2f(0, 0), glVertex3f(33, 0, 1);
+    glTexCoord2f(32, 0), glVertex3f(1, 0, 1);
+    glEnd();
+}
+
+namespace {
+void DrawMeshAt(int32_t Mesh, int32_t X, int32_t Y) {
+    glPushMatrix();
+    glTranslatef(static_cast<float>(X), static_cast<float>(-Y), 0);
+    ASE->RenderMesh(Mesh, false);
+    glPopMatrix();
+}
+} // namespace
+
+void DrawLevel() {
+    Tex->Enable(TexFrame, 0);
+    DrawFrame();
+    for (int32_t y = 1; y <= LevelHeight; ++y) {
+        for (int32_t x = 1; x <= LevelWidth; ++x) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(-y);
+            switch (LevelCell(x, y)) {
+            case CellBrick:
+                Tex->Enable(TexBrick, 0);
+                DrawBox(fx, fy, 0, 1, 1, 1, 1);
+                break;
+            case CellClay:
+                Tex->Enable(TexClay, 0);
+                DrawBox(fx, fy, 0, 1, 1, 1, 1);
+                break;
+            case CellLadder:
+                Tex->Enable(TexBrick, 0);
+                DrawMeshAt(MeshLadder, x, y);
+                break;
+            case CellRope:
+                // No texture of its own: the rope shows whatever stage 0 holds now.
+                DrawMeshAt(MeshRope, x, y);
+                break;
+            case CellChest:
+                Tex->Enable(TexGold, 0);
+                DrawMeshAt(MeshChest, x, y);
+                break;
+            default: break;
+            }
+        }
+    }
+}
+
+void DrawHero() {
+    glPushMatrix();
+    glTranslatef(HeroX, -HeroY, 0);
+    ASE->RenderMesh(MeshHero, false);
+    glPopMatrix();
+}
+
+void DrawButton(uint32_t Texture, int32_t X, int32_t Y, int32_t W, int32_t H, uint8_t Alpha) {
+    Tex->Enable(Texture, 0);
+    D2D->Quad(X, Y, W, H, 0xFFFFFF, Alpha, false, true);
+}
+
+namespace {
+const GLfloat LightAmbient[4] = {0, 0, 0, 1};
+const GLfloat LightDiffuse[4] = {1, 1, 1, 1};
+const GLfloat LightSpecular[4] = {1, 1, 1, 1};
+const GLfloat LightPosition[4] = {1, 1, 1, 1};
+const GLfloat LightSpotDirection[3] = {0, 0, -10};
+} // namespace
+
+void SetupLight(int32_t N) {
+    const GLenum light = GL_LIGHT0 + static_cast<GLenum>(N);
+    glEnable(light);
+    glLightfv(light, GL_POSITION, LightPosition);
+    glLightfv(light, GL_AMBIENT, LightAmbient);
+    glLightfv(light, GL_DIFFUSE, LightDiffuse);
+    glLightfv(light, GL_SPECULAR, LightSpecular);
+}
+
+void SetLightColor(int32_t N, float R, float G, float B) {
+    const GLenum light = GL_LIGHT0 + static_cast<GLenum>(N);
+    const GLfloat color[4] = {R, G, B, 1};
+    glLightfv(light, GL_SPOT_DIRECTION, LightSpotDirection);
+    glLightf(light, GL_SPOT_EXPONENT, 90);
+    glLightfv(light, GL_DIFFUSE, color);
+    glLightfv(light, GL_SPECULAR, color);
+}
+
+void SetLightPosition(int32_t N, float X, float Y, float Z) {
+    const GLfloat position[4] = {X, Y, Z, 1};
+    glLightfv(GL_LIGHT0 + static_cast<GLenum>(N), GL_POSITION, position);
+}
+
+void SetupGameLights() {
+    glEnable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    SetupLight(1);
+    SetLightColor(1, 1, 1, 1);
+    SetLightPosition(1, 8, -5, 15);
+    SetupLight(2);
+    SetLightColor(2, 1, 1, 1);
+    SetLightPosition(2, 12, -5, 10);
+}

@@ -1,0 +1,37 @@
+// The level grid and its file, and everything drawn in 3D: the backdrop and frame, the cells,
+// the hero, the lights, and the menu's button quads.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t LevelWidth = 32;
+constexpr int32_t LevelHeight = 22;
+
+constexpr uint8_t CellEmpty = 0;
+constexpr uint8_t CellBrick = 1;
+constexpr uint8_t CellClay = 2;
+constexpr uint8_t CellLadder = 3;
+constexpr uint8_t CellRope = 4;
+constexpr uint8_t CellStart = 5;
+constexpr uint8_t CellChest = 9;
+
+/// 704 cells, row by row; cell (x, y) is byte (y - 1) * 32 + (x - 1).
+extern uint8_t LevelCells[LevelWidth * LevelHeight];
+
+/// Reads Name + ".txtx" over the grid (a short file overwrites only its leading cells; a
+/// missing one changes nothing) and puts the hero on the last start cell found.
+void LoadLevel(const char* Name);
+/// The code of cell (X, Y); 0 outside 1..32 by 1..22.
+uint8_t LevelCell(int32_t X, int32_t Y);
+
+void DrawBox(float X, float Y, float Z, float SX, float SY, float SZ, float Tile);
+void DrawFrame();
+void DrawLevel();
+void DrawHero();
+void DrawButton(uint32_t Tex, int32_t X, int32_t Y, int32_t W, int32_t H, uint8_t Alpha);
+
+void SetupLight(int32_t N);
+void SetLightColor(int32_t N, float R, float G, float B);
+void SetLightPosition(int32_t N, float X, float Y, float Z);
+/// Lighting on, light 0 off, lights 1 and 2 white and positional relative to the eye.
+void SetupGameLights();

@@ -1,0 +1,41 @@
+// Hero control. Steps of 0.1 cell are computed in double and stored as float; the bounds compare
+// the stored values. Climbing needs a ladder in the hero's own rounded cell, descending one in
+// the cell below; at the top of a ladder the hero climbs on until it stands on the row above.
+#include "vx_game.h"
+
+#include <cmath>
+
+#include <orvex/orvex.h>
+
+#include "vx_3d.h"
+#include "vx_var.h"
+
+namespace {
+constexpr double HeroStep = 0.1;
+} // namespace
+
+int32_t RoundCell(float V) { return static_cast<int32_t>(std::nearbyint(static_cast<double>(V))); }
+
+void HeroUpdate() {
+    if (LevelSwitchPending) {
+        LoadLevel("Data\\Levels\\l1");
+        HeroVisible = true;
+        LevelSwitchPending = false;
+    }
+    if (Inp->KeyDown(KEY_LEFT, false) && HeroX > 1.0f) HeroX = static_cast<float>(HeroX - HeroStep);
+    if (Inp->KeyDown(KEY_RIGHT, false) && HeroX < 32.0f) HeroX = static_cast<float>(HeroX + HeroStep);
+    if (Inp->KeyDown(KEY_UP, false)) {
+        const int32_t c = RoundCell(HeroX), r = RoundCell(HeroY);
+        if (LevelCell(c, r) == CellLadder) {
+            HeroY = static_cast<float>(HeroY - HeroStep);
+        } else if (LevelCell(c, r + 1) == CellLadder && HeroY > static_cast<float>(r)) {
+            // Out over the top of the ladder: on up to the whole row, never past it.
+            const double next = HeroY - HeroStep;
+            HeroY = next < r ? static_cast<float>(r) : static_cast<float>(next);
+        }
+    }
+    if (Inp->KeyDown(KEY_DOWN, false)) {
+        const int32_t c = RoundCell(HeroX), r = RoundCell(HeroY);
+        if (LevelCell(c, r + 1) == CellLadder) HeroY = static_cast<float>(HeroY + HeroStep);
+    }
+}

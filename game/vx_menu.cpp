@@ -1,0 +1,101 @@
+// The main menu's logic and drawing. The slide arithmetic is exact: buttons 1 and 4 pass an
+// offset of -2 and button 3 an offset of 2 on their way in, and all rest from the 55th update.
+#include "vx_menu.h"
+
+#include <GL/gl.h>
+
+#include <orvex/orvex.h>
+
+#include "vx_3d.h"
+#include "vx_var.h"
+
+namespace {
+
+struct TButton {
+    int32_t Y;         ///< drawn at
+    int32_t BandTop;   ///< hit band, both ends included
+    int32_t BandBottom;
+    uint8_t Alpha;
+    int32_t Limit;     ///< offset the slide-out runs to
+};
+
+const TButton Buttons[6] = {
+    {},
+    {250, 256, 294, 230, 250},
+    {300, 306, 344, 230, 270},
+    {350, 356, 394, 230, 290},
+    {400, 406, 444, 250, 310},
+    {450, 456, 494, 230, 330},
+};
+
+constexpr int32_t RestX = 770;
+constexpr int32_t HitLeft = 781;
+constexpr int32_t HitRight = 999;
+
+void Click(int32_t n) {
+    switch (n) {
+    case 1:
+        NewClicked = true;
+        LevelSwitchPending = true;
+        break;
+    case 2: LoadClicked = true; break;
+    case 3: SaveClicked = true; break;
+    case 4: OptionsClicked = true; break;
+    case 5: ExitClicked = true; break;
+    default: break;
+    }
+}
+
+} // namespace
+
+void MenuAnimate() {
+    if (MenuShowing)
+        for (int n = 1; n <= 5; ++n) MenuOffset[n] = MenuOffset[n] >= 4 ? MenuOffset[n] - 6 : 0;
+    if (MenuHiding) {
+        for (int n = 1; n <= 5; ++n) {
+            if (MenuOffset[n] > Buttons[n].Limit) {
+                MenuOffset[n] = Buttons[n].Limit;
+                if (n == 5) {
+                    MenuHiding = false;
+                    MenuActive = false;
+                    MenuShowing = true;
+                    MenuVisible = false;
+                }
+            } else {
+                MenuOffset[n] += 6;
+            }
+        }
+    }
+}
+
+void MenuUpdate() {
+    if (!MenuActive) return;
+    MenuAnimate();
+    Inp->MouseState(MenuMouse);
+    if (MenuMouse.X < HitLeft || MenuMouse.X > HitRight) {
+        for (int n = 1; n <= 5; ++n) MenuHover[n] = 0;
+        return;
+    }
+    for (int n = 1; n <= 5; ++n) {
+        if (MenuMouse.Y >= Buttons[n].BandTop && MenuMouse.Y <= Buttons[n].BandBottom) {
+            MenuHover[n] = 1;
+            if (MenuMouse.Button == 1) Click(n);
+        } else {
+            MenuHover[n] = 0;
+        }
+    }
+    if (NewClicked || LoadClicked || SaveClicked || OptionsClicked || ExitClicked) {
+        MenuHiding = true;
+        MenuShowing = false;
+    }
+}
+
+void MenuDraw() {
+    const uint32_t normal[6] = {0, TexNew, TexLoad, TexSave, TexOptions, TexExit};
+    const uint32_t highlighted[6] = {0, TexNewOn, TexLoadOn, TexSaveOn, TexOptionsOn, TexExitOn};
+    glDisable(GL_LIGHTING);
+    for (int n = 1; n <= 5; ++n)
+        DrawButton(MenuHover[n] ? highlighted[n] : normal[n], RestX + MenuOffset[n], Buttons[n].Y, 384, 48,
+                   Buttons[n].Alpha);
+    glEnable(GL_LIGHTING);
+}
