@@ -18,6 +18,7 @@ namespace {
 
 int32_t FlyMode = 0;
 bool ScreenShotKeyWasDown = false;
+bool ScreenShotPending = false; ///< F was pressed: save the next frame once it is drawn
 
 // Saves the window as the first free "screenshotNNNN.bmp", so no earlier one is overwritten.
 void SaveScreenShot() {
@@ -49,7 +50,7 @@ void GameUpdate() {
     // F saves a screenshot once per press. The edge is tracked here rather than with the
     // one-shot query, whose single latch Q already uses.
     const bool screenShotKeyDown = Inp->KeyDown(KEY_F, false);
-    if (screenShotKeyDown && !ScreenShotKeyWasDown) SaveScreenShot();
+    if (screenShotKeyDown && !ScreenShotKeyWasDown) ScreenShotPending = true;
     ScreenShotKeyWasDown = screenShotKeyDown;
 }
 
@@ -77,6 +78,10 @@ void GameRender() {
     HudLine(350, 75, "X heroy " + IntToStr(RoundCell(HeroX)), Orange);
     HudLine(350, 95, "Y heroy " + IntToStr(RoundCell(HeroY)), Orange);
     if (MenuVisible) MenuDraw();
+    if (ScreenShotPending) {
+        ScreenShotPending = false;
+        SaveScreenShot();
+    }
 }
 
 } // namespace

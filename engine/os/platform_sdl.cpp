@@ -507,10 +507,12 @@ public:
         X = Y = 0;
         if (!Ready()) return;
 #if defined(SDL_VIDEO_DRIVER_X11)
-        // SDL knows an adopted window's position only relative to its parent, so ask X directly.
+        // Ask X directly: SDL's global mouse state is refreshed only by XInput2 raw events,
+        // which synthetic pointer moves may not produce, and SDL knows an adopted window's
+        // position only relative to its parent.
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (Attached_ && SDL_GetWindowWMInfo(Window_.get(), &info) && info.subsystem == SDL_SYSWM_X11) {
+        if (SDL_GetWindowWMInfo(Window_.get(), &info) && info.subsystem == SDL_SYSWM_X11) {
             ::Window root = 0, child = 0;
             int rootX = 0, rootY = 0, x = 0, y = 0;
             unsigned int mask = 0;
