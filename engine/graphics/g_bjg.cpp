@@ -3,7 +3,6 @@
 #include "g_bjg.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "os.h"
@@ -31,19 +30,18 @@ bool PictureLoadMemory(const void* Mem, int32_t Size, uint32_t ColorKey, int32_t
     if (!Mem || Size <= 0) return false;
     try {
         int32_t width = 0, height = 0;
-        std::vector<uint8_t> bgra;
+        uint8_t* bgra = nullptr;
         if (!os::DecodePicture(static_cast<const uint8_t*>(Mem), size_t(Size), width, height, bgra))
             return false;
-        const size_t count = size_t(width) * size_t(height);
-        if (width <= 0 || height <= 0 || bgra.size() != count * 4) return false;
-        auto* out = static_cast<uint8_t*>(std::malloc(bgra.size()));
-        if (!out) return false;
-        std::memcpy(out, bgra.data(), bgra.size());
-        ApplyColorKey(out, count, ColorKey);
+        if (width <= 0 || height <= 0) {
+            std::free(bgra);
+            return false;
+        }
+        ApplyColorKey(bgra, size_t(width) * size_t(height), ColorKey);
         Width = width;
         Height = height;
         BPP = 32;
-        Data = out;
+        Data = bgra;
         return true;
     } catch (...) {
         return false;

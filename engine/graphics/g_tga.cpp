@@ -49,16 +49,21 @@ void MirrorRows(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPer
     }
 }
 
-void FlipRows(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel) {
-    const size_t stride = size_t(width) * size_t(bytesPerPixel);
-    std::vector<uint8_t> temp(stride);
-    for (int32_t y = 0; y < height / 2; ++y) {
-        uint8_t* top = pixels + size_t(y) * stride;
-        uint8_t* bottom = pixels + size_t(height - 1 - y) * stride;
-        std::memcpy(temp.data(), top, stride);
-        std::memcpy(top, bottom, stride);
-        std::memcpy(bottom, temp.data(), stride);
+// Rows stored bottom first go straight to their places from the top down, so the pixels are
+// copied once rather than read and then flipped. A file takes them in one scattered read (on
+// this platform a system call costs more than copying a row); other streams row by row.
+bool ReadRows(TStream& s, uint8_t* pixels, size_t stride, int32_t height, bool topFirst) {
+    const size_t total = stride * size_t(height);
+    if (topFirst) return ReadExact(s, pixels, total);
+    if (auto* file = dynamic_cast<TFileStream*>(&s)) {
+        std::vector<os::FileSpan> rows(static_cast<size_t>(height));
+        for (size_t row = 0; row < rows.size(); ++row)
+            rows[row] = {pixels + (rows.size() - 1 - row) * stride, stride};
+        return os::FileReadScatter(file->Handle, rows.data(), rows.size()) == total;
     }
+    for (int32_t row = height - 1; row >= 0; --row)
+        if (!ReadExact(s, pixels + size_t(row) * stride, stride)) return false;
+    return true;
 }
 
 } // namespace
@@ -75,7 +80,9 @@ bool TGALoadStream(TStream& S, int32_t& Width, int32_t& Height, int32_t& BPP, vo
         const int32_t width = static_cast<int32_t>(Le16(header + 12));
         const int32_t height = static_cast<int32_t>(Le16(header + 14));
         const uint8_t depth = header[16], descriptor = header[17];
-        S.SetPosition(18 + idLength);
+        // Kept here rather than asked of the stream: for a file each question is a system call.
+        int64_t position = 18 + idLength;
+        if (idLength) S.SetPosition(int32_t(position));
 
         if (imageType < 1 || imageType > 3) return false;
         std::vector<uint8_t> palette;
@@ -83,6 +90,7 @@ bool TGALoadStream(TStream& S, int32_t& Width, int32_t& Height, int32_t& BPP, vo
             if (mapType != 1 || mapEntrySize != 24) return false;
             palette.resize(size_t(mapLength) * 3);
             if (!ReadExact(S, palette.data(), palette.size())) return false;
+            position += int64_t(palette.size());
         }
         if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
         if (width <= 0 || height <= 0 || width > os::PictureMaxSide || height > os::PictureMaxSide)
@@ -94,39 +102,44 @@ bool TGALoadStream(TStream& S, int32_t& Width, int32_t& Height, int32_t& BPP, vo
         const size_t inSize = pixelCount * size_t(depth / 8);
         if (outSize > os::PictureMaxBytes) return false;
         // Checked before allocating, so a few bytes claiming a huge image cost nothing.
-        const int64_t remaining = int64_t(S.Size()) - int64_t(S.Position());
+        const int64_t remaining = int64_t(S.Size()) - position;
         if (remaining < int64_t(inSize)) return false;
 
         MallocBuffer out(static_cast<uint8_t*>(std::malloc(outSize)));
         if (!out) return false;
-        uint8_t* dst = out.get();
+        const bool topFirst = (descriptor & DescTopFirst) != 0;
+        const size_t outStride = size_t(width) * size_t(bpp / 8);
         if (depth == 24 || depth == 32) {
             // Only the pixels are read: whatever follows them (a footer) is of no use here.
-            if (!ReadExact(S, dst, inSize)) return false;
+            if (!ReadRows(S, out.get(), outStride, height, topFirst)) return false;
         } else {
             std::vector<uint8_t> raw(inSize);
             if (!ReadExact(S, raw.data(), raw.size())) return false;
-            if (depth == 8 && imageType == 1) {
-                for (size_t i = 0; i < pixelCount; ++i, dst += 3) {
-                    const size_t index = raw[i];
-                    if (index >= mapLength) return false;
-                    std::memcpy(dst, palette.data() + index * 3, 3);
-                }
-            } else if (depth == 8) {
-                for (size_t i = 0; i < pixelCount; ++i, dst += 3)
-                    dst[0] = dst[1] = dst[2] = raw[i];
-            } else {
-                for (size_t i = 0; i < pixelCount; ++i, dst += 3) {
-                    const uint32_t v = Le16(raw.data() + i * 2);
-                    dst[0] = static_cast<uint8_t>((v & 31) * 8);
-                    dst[1] = static_cast<uint8_t>(((v >> 5) & 31) * 8);
-                    dst[2] = static_cast<uint8_t>(((v >> 10) & 31) * 8);
+            // Converted row by row into the row's place from the top.
+            const uint8_t* src = raw.data();
+            for (int32_t row = 0; row < height; ++row) {
+                uint8_t* dst = out.get() + size_t(topFirst ? row : height - 1 - row) * outStride;
+                if (depth == 8 && imageType == 1) {
+                    for (int32_t x = 0; x < width; ++x, ++src, dst += 3) {
+                        const size_t index = *src;
+                        if (index >= mapLength) return false;
+                        std::memcpy(dst, palette.data() + index * 3, 3);
+                    }
+                } else if (depth == 8) {
+                    for (int32_t x = 0; x < width; ++x, ++src, dst += 3)
+                        dst[0] = dst[1] = dst[2] = *src;
+                } else {
+                    for (int32_t x = 0; x < width; ++x, src += 2, dst += 3) {
+                        const uint32_t v = Le16(src);
+                        dst[0] = static_cast<uint8_t>((v & 31) * 8);
+                        dst[1] = static_cast<uint8_t>(((v >> 5) & 31) * 8);
+                        dst[2] = static_cast<uint8_t>(((v >> 10) & 31) * 8);
+                    }
                 }
             }
         }
 
         if (descriptor & DescRightToLeft) MirrorRows(out.get(), width, height, bpp / 8);
-        if (!(descriptor & DescTopFirst)) FlipRows(out.get(), width, height, bpp / 8);
         Width = width;
         Height = height;
         BPP = bpp;

@@ -1,7 +1,6 @@
-// Vertex buffers: staging of copied chunks, packing into an index block and a non-interleaved
-// vertex block, upload into static buffer objects (or client arrays without the extension) and
-// one indexed draw per unit. Every draw is range-checked first, since a stray index would read
-// outside the blocks. Depends on ogl (extension table), tex (bind cache) and ase (mesh reader).
+// Vertex buffers: copied chunks packed into an index block and a non-interleaved vertex block, in
+// static buffer objects or client arrays, one range-checked indexed draw per unit. Depends on ogl
+// (extension table), tex (bind cache) and ase (mesh reader).
 #include "vbo.h"
 
 #include <algorithm>
@@ -18,18 +17,25 @@ namespace {
 
 constexpr int32_t ElementSize[VBOKinds] = {4, 12, 12, 4, 8, 8};
 
-const void* AsPointer(uintptr_t Value) { return reinterpret_cast<const void*>(Value); }
+const void* AsPointer(uintptr_t Value) {
+    return reinterpret_cast<const void*>(Value);
+}
 
-void ReleaseBlock(std::vector<uint8_t>& Block) { std::vector<uint8_t>().swap(Block); }
+void ReleaseBlock(std::vector<uint8_t>& Block) {
+    std::vector<uint8_t>().swap(Block);
+}
 
 } // namespace
 
 TVBO::~TVBO() {
-    for (size_t i = 0; i < Units.size(); ++i) Free(static_cast<int32_t>(i));
+    for (size_t i = 0; i < Units.size(); ++i)
+        Free(static_cast<int32_t>(i));
     if (Reg.VBO == this) Reg.VBO = nullptr;
 }
 
-void TVBO::Print(const std::string& Text) { LogLine("VBuffer : ", Text); }
+void TVBO::Print(const std::string& Text) {
+    LogLine("VBuffer : ", Text);
+}
 
 TVBOunit* TVBO::Unit(int32_t Index) {
     if (Index < 0 || size_t(Index) >= Units.size()) return nullptr;
@@ -77,7 +83,8 @@ int32_t TVBO::Compile() {
     bool failed = false;
     for (uint32_t k = 0; k < VBOKinds; ++k) {
         if (!unit->HasKind[k]) continue;
-        for (const TVBOChunk& chunk : unit->Staged[k]) counts[k] += chunk.Count;
+        for (const TVBOChunk& chunk : unit->Staged[k])
+            counts[k] += chunk.Count;
         try {
             merged[k].reserve(size_t(counts[k]) * size_t(ElementSize[k]));
             for (const TVBOChunk& chunk : unit->Staged[k])
@@ -103,10 +110,14 @@ int32_t TVBO::Compile() {
     unit->IndexCount = static_cast<int32_t>(counts[0]);
     unit->VertexCount = static_cast<int32_t>(counts[1]);
 
-    std::vector<uint32_t> indexes(size_t(unit->IndexCount));
-    std::memcpy(indexes.data(), merged[0].data(), indexes.size() * sizeof(uint32_t));
-    ReleaseBlock(merged[0]);
-    unit->MaxIndex = *std::max_element(indexes.begin(), indexes.end());
+    auto indexAt = [&](size_t i) {
+        uint32_t value = 0;
+        std::memcpy(&value, merged[0].data() + i * 4, 4);
+        return value;
+    };
+    unit->MaxIndex = 0;
+    for (size_t i = 0; i < size_t(unit->IndexCount); ++i)
+        unit->MaxIndex = std::max(unit->MaxIndex, indexAt(i));
     if (unit->MaxIndex <= 0xFF) {
         unit->IndexType = GL_UNSIGNED_BYTE;
         unit->IndexSize = 1;
@@ -121,30 +132,24 @@ int32_t TVBO::Compile() {
     for (uint32_t k = 1; k < VBOKinds; ++k)
         if (!merged[k].empty()) unit->VertexSize += ElementSize[k];
 
-    size_t kindStart[VBOKinds] = {};
     try {
         unit->IndexData.assign(size_t(unit->IndexCount) * size_t(unit->IndexSize), 0);
         // Zero-filled, so a kind handed over with fewer elements than there are positions is
         // padded with zeros and the draw never reads past what was given.
         unit->VertexData.assign(size_t(unit->VertexCount) * size_t(unit->VertexSize), 0);
     } catch (const std::bad_alloc&) {
-        ReleaseBlock(unit->IndexData);
-        ReleaseBlock(unit->VertexData);
+        *unit = TVBOunit();
         Print("Error while compiling");
         return -1;
     }
+    // Little-endian: the low bytes of each value come first, which is the narrowing asked for.
     uint8_t* out = unit->IndexData.data();
-    for (uint32_t index : indexes) {
-        if (unit->IndexSize == 1) {
-            *out = static_cast<uint8_t>(index);
-        } else if (unit->IndexSize == 2) {
-            const uint16_t narrow = static_cast<uint16_t>(index);
-            std::memcpy(out, &narrow, 2);
-        } else {
-            std::memcpy(out, &index, 4);
-        }
-        out += unit->IndexSize;
+    for (size_t i = 0; i < size_t(unit->IndexCount); ++i, out += unit->IndexSize) {
+        const uint32_t value = indexAt(i);
+        std::memcpy(out, &value, size_t(unit->IndexSize));
     }
+    ReleaseBlock(merged[0]);
+    size_t kindStart[VBOKinds] = {};
     size_t start = 0;
     for (uint32_t k = 1; k < VBOKinds; ++k) {
         if (merged[k].empty()) continue;
@@ -165,10 +170,11 @@ int32_t TVBO::Compile() {
         ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
         ext::glGenBuffersARB(1, &unit->VertexBuffer);
         ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, unit->VertexBuffer);
-        ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(unit->VertexData.size()), unit->VertexData.data(),
-                             GL_STATIC_DRAW_ARB);
+        ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(unit->VertexData.size()),
+                             unit->VertexData.data(), GL_STATIC_DRAW_ARB);
         ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        ReleaseBlock(unit->IndexData);
+        unit->IndexCopy = std::move(unit->IndexData);
+        unit->IndexData.clear();
         ReleaseBlock(unit->VertexData);
     }
     const uintptr_t vertexBase = upload ? 0 : reinterpret_cast<uintptr_t>(unit->VertexData.data());
@@ -183,7 +189,8 @@ int32_t TVBO::Compile() {
     std::string list;
     for (uint32_t k = 0; k < VBOKinds; ++k)
         if (unit->HasKind[k])
-            list += " " + IntToStr(static_cast<int32_t>(k)) + ": " + IntToStr(static_cast<int32_t>(counts[k]));
+            list +=
+                " " + IntToStr(static_cast<int32_t>(k)) + ": " + IntToStr(static_cast<int32_t>(counts[k]));
     Print("Compile #" + IntToStr(result) + "\t(" + list + " )");
 
     // Checked once here rather than on every draw: such a unit would read outside its vertex block.
@@ -211,16 +218,33 @@ void TVBO::SetOffset(int32_t Index, uint32_t Kind, int32_t Value) {
     unit->Offset[Kind] = Value;
 }
 
-bool TVBO::InRange(const TVBOunit& Unit, int32_t Count) const {
+bool TVBO::InRange(TVBOunit& Unit, int32_t Count) {
     if (Unit.Faulty) return false;
     const int64_t first = Unit.Offset[0];
     if (first < 0 || first + Count > Unit.IndexCount) return false;
-    // The largest index of the whole unit stands for the drawn range: cheap, and never too lenient.
+    int64_t vertexOffset = 0;
     for (uint32_t k = 1; k < VBOKinds; ++k) {
         if (!Unit.HasKind[k]) continue;
-        if (Unit.Offset[k] < 0 || int64_t(Unit.MaxIndex) + Unit.Offset[k] >= Unit.VertexCount) return false;
+        if (Unit.Offset[k] < 0) return false;
+        vertexOffset = std::max<int64_t>(vertexOffset, Unit.Offset[k]);
     }
-    return true;
+    if (int64_t(Unit.MaxIndex) + vertexOffset < Unit.VertexCount) return true;
+    // Only part of the indexes is drawn, with the vertices moved on: the largest index of that
+    // part decides. Remembered, since a caller draws the same part frame after frame.
+    if (Unit.CheckedFirst != first || Unit.CheckedCount != Count) {
+        uint32_t largest = 0;
+        const std::vector<uint8_t>& block = Unit.IndexData.empty() ? Unit.IndexCopy : Unit.IndexData;
+        const uint8_t* p = block.data() + size_t(first) * size_t(Unit.IndexSize);
+        for (int32_t i = 0; i < Count; ++i, p += Unit.IndexSize) {
+            uint32_t value = 0;
+            std::memcpy(&value, p, size_t(Unit.IndexSize));
+            largest = std::max(largest, value);
+        }
+        Unit.CheckedFirst = static_cast<int32_t>(first);
+        Unit.CheckedCount = Count;
+        Unit.CheckedMax = largest;
+    }
+    return int64_t(Unit.CheckedMax) + vertexOffset < Unit.VertexCount;
 }
 
 void TVBO::RefuseDraw(TVBOunit& Unit, int32_t Index) {

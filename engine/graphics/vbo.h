@@ -1,7 +1,6 @@
-// Vertex buffers: units of indexes, positions, normals, colours and texture coordinates, packed
-// into one index block and one vertex block, in buffer objects when the driver has them and in
-// client arrays otherwise. Depends on the extension table (ogl), the texture manager's bind cache
-// and, for LoadMesh, the mesh manager's reader.
+// Vertex buffers: units of indexes, positions, normals, colours and texture coordinates in one index
+// block and one vertex block, in buffer objects when the driver has them, client arrays otherwise.
+// Depends on the extension table (ogl), the texture manager's bind cache and the mesh reader (ase).
 #pragma once
 
 #include <GL/gl.h>
@@ -34,17 +33,22 @@ struct TVBOunit {
     int32_t VertexSize = 0;
     int32_t IndexCount = 0;
     int32_t VertexCount = 0;
-    std::vector<uint8_t> IndexData;  ///< the packed blocks while they live in memory (empty once uploaded)
+    std::vector<uint8_t> IndexData; ///< the packed blocks while they live in memory (empty once uploaded)
     std::vector<uint8_t> VertexData;
-    uintptr_t KindPtr[VBOKinds] = {}; ///< an address into the blocks, or a byte offset into the buffer objects
+    /// Where each kind starts: an address into the blocks, or a byte offset into the buffer objects.
+    uintptr_t KindPtr[VBOKinds] = {};
     int32_t Offset[VBOKinds] = {};
-    uint32_t MaxIndex = 0;            ///< the largest index, for the range checks before drawing
-    bool Faulty = false;              ///< an index reaches past the positions: never drawn
-    bool Reported = false;            ///< the refusal to draw has been logged once
+    uint32_t MaxIndex = 0;          ///< the largest index, for the range checks before drawing
+    std::vector<uint8_t> IndexCopy; ///< the uploaded indexes, kept for checking parts of the unit
+    int32_t CheckedFirst = -1;      ///< the index range whose largest index was found last
+    int32_t CheckedCount = 0;
+    uint32_t CheckedMax = 0;
+    bool Faulty = false;   ///< an index reaches past the positions: never drawn
+    bool Reported = false; ///< the refusal to draw has been logged once
 };
 
 class TVBO : public TInterface<IVBO> {
-public:
+  public:
     TVBO() = default;
     ~TVBO() override;
 
@@ -62,9 +66,9 @@ public:
     std::vector<std::unique_ptr<TVBOunit>> Units;
     int32_t VBOid = 0;
 
-private:
+  private:
     void Print(const std::string& Text);
     /// Whether drawing Count indexes with the unit's offsets stays inside its blocks.
-    bool InRange(const TVBOunit& Unit, int32_t Count) const;
+    bool InRange(TVBOunit& Unit, int32_t Count);
     void RefuseDraw(TVBOunit& Unit, int32_t Index);
 };

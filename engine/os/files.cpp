@@ -1,16 +1,19 @@
 // File access for the engine on POSIX: "\" separators become "/", and a path component that is
 // missing under its exact name is looked up case-insensitively, so "Data\textures" finds
-// "Data/Textures". Depends on <dirent.h>, <fcntl.h>, <unistd.h>.
+// "Data/Textures". Depends on <dirent.h>, <fcntl.h>, <sys/uio.h>, <unistd.h>.
 #include "os.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace os {
 
@@ -136,6 +139,36 @@ int32_t FileRead(int32_t Handle, void* Buffer, int32_t Count) {
         ssize_t n = Retry([&] { return ::read(Handle, p + done, static_cast<size_t>(Count - done)); });
         if (n <= 0) break;
         done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+size_t FileReadScatter(int32_t Handle, const FileSpan* Spans, size_t Count) {
+    if (Handle < 0 || !Spans) return 0;
+    // Linux takes at most this many pieces in one readv.
+    constexpr size_t MaxPerCall = 1024;
+    std::vector<iovec> batch;
+    batch.reserve(std::min(Count, MaxPerCall));
+    size_t done = 0, span = 0, offset = 0; // the next byte goes to Spans[span] at offset
+    while (true) {
+        while (span < Count && offset == Spans[span].Count) ++span, offset = 0;
+        if (span == Count) break;
+        batch.clear();
+        for (size_t i = span; i < Count && batch.size() < MaxPerCall; ++i) {
+            const size_t skip = i == span ? offset : 0;
+            if (Spans[i].Count > skip)
+                batch.push_back({static_cast<char*>(Spans[i].Buffer) + skip, Spans[i].Count - skip});
+        }
+        ssize_t n = Retry([&] { return ::readv(Handle, batch.data(), static_cast<int>(batch.size())); });
+        if (n <= 0) break;
+        done += size_t(n);
+        // A short read stops anywhere, even inside a span.
+        for (size_t left = size_t(n); left > 0;) {
+            const size_t step = std::min(left, Spans[span].Count - offset);
+            left -= step;
+            offset += step;
+            if (offset == Spans[span].Count) ++span, offset = 0;
+        }
     }
     return done;
 }

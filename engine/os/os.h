@@ -24,6 +24,14 @@ void FileClose(int32_t Handle);
 void FileFlush(int32_t Handle);
 int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
 int32_t FileRead(int32_t Handle, void* Buffer, int32_t Count);
+/// One piece of a scattered read: Count bytes into Buffer.
+struct FileSpan {
+    void* Buffer;
+    size_t Count;
+};
+/// Fills the spans in order, as one read of their total would, in as few system calls as the
+/// system allows. Returns the bytes read: fewer at the end of the file, 0 on failure.
+size_t FileReadScatter(int32_t Handle, const FileSpan* Spans, size_t Count);
 int32_t FileSeek(int32_t Handle, int32_t Pos);
 int32_t FileSize(int32_t Handle);
 int32_t FilePos(int32_t Handle);
@@ -79,6 +87,9 @@ constexpr size_t PictureMaxBytes = size_t(256) << 20;
 /// nothing changed, for anything that cannot be decoded; never throws.
 bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height,
                    std::vector<uint8_t>& Bgra);
+/// The same, decoded straight into a buffer from std::malloc that the caller releases with
+/// std::free (the texture manager hands such buffers out); Bgra is null on failure.
+bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height, uint8_t*& Bgra);
 
 // ---- Platform: window, messages, display, GL context, devices ------------------------------
 

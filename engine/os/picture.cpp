@@ -8,6 +8,7 @@
 #include <turbojpeg.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -104,8 +105,18 @@ struct TjDestroy {
     void operator()(void* h) const { tjDestroy(h); }
 };
 
-bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height,
-                std::vector<uint8_t>& bgra) {
+struct FreeWithStd {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+// The pixels are decoded where the caller will keep them: a picture is copied once, not twice.
+// Not cleared first: both decoders below write every row before they report success.
+using Pixels = std::unique_ptr<uint8_t, FreeWithStd>;
+
+Pixels AllocatePixels(int32_t width, int32_t height) {
+    return Pixels(static_cast<uint8_t*>(std::malloc(size_t(width) * size_t(height) * 4)));
+}
+
+bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height, Pixels& bgra) {
     std::unique_ptr<void, TjDestroy> tj(tjInitDecompress());
     if (!tj) return false;
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
@@ -113,10 +124,11 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heig
                             &colorspace) != 0)
         return false;
     if (!SizeAllowed(w, h)) return false;
-    bgra.assign(size_t(w) * size_t(h) * 4, 0);
+    bgra = AllocatePixels(w, h);
+    if (!bgra) return false;
     // A progressive file may carry any number of scans; a limit keeps a hostile one from taking
     // minutes to decode.
-    if (tjDecompress2(tj.get(), bytes, static_cast<unsigned long>(size), bgra.data(), w, 0, h, TJPF_BGRA,
+    if (tjDecompress2(tj.get(), bytes, static_cast<unsigned long>(size), bgra.get(), w, 0, h, TJPF_BGRA,
                       TJFLAG_LIMITSCANS) != 0) {
         // A warning (damaged or truncated entropy data) still leaves every row written, as the
         // library fills what is missing; only real errors refuse the file.
@@ -136,7 +148,7 @@ struct RWClose {
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 bool DecodeWithSdlImage(Format format, const uint8_t* bytes, size_t size, int32_t& width, int32_t& height,
-                        std::vector<uint8_t>& bgra) {
+                        Pixels& bgra) {
     if (size > size_t(INT_MAX)) return false;
     std::unique_ptr<SDL_RWops, RWClose> rw(SDL_RWFromConstMem(bytes, static_cast<int>(size)));
     if (!rw) return false;
@@ -160,11 +172,12 @@ bool DecodeWithSdlImage(Format format, const uint8_t* bytes, size_t size, int32_
     if (!converted || !converted->pixels || converted->pitch < converted->w * 4) return false;
 
     const int32_t w = converted->w, h = converted->h;
-    bgra.resize(size_t(w) * size_t(h) * 4);
+    bgra = AllocatePixels(w, h);
+    if (!bgra) return false;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* src =
             static_cast<const uint8_t*>(converted->pixels) + size_t(y) * size_t(converted->pitch);
-        uint8_t* dst = bgra.data() + size_t(y) * size_t(w) * 4;
+        uint8_t* dst = bgra.get() + size_t(y) * size_t(w) * 4;
         std::memcpy(dst, src, size_t(w) * 4);
         for (int32_t x = 0; x < w; ++x, dst += 4) {
             // A bitmap's fourth byte is reserved, not alpha, whatever the loader made of it.
@@ -186,12 +199,12 @@ bool DecodeWithSdlImage(Format format, const uint8_t* bytes, size_t size, int32_
 
 } // namespace
 
-bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height,
-                   std::vector<uint8_t>& Bgra) {
+bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height, uint8_t*& Bgra) {
+    Bgra = nullptr;
     if (!Bytes || Size == 0) return false;
     try {
         int32_t width = 0, height = 0;
-        std::vector<uint8_t> pixels;
+        Pixels pixels;
         const Format format = Detect(Bytes, Size);
         const bool ok = format == Format::Jpeg
                             ? DecodeJpeg(Bytes, Size, width, height, pixels)
@@ -200,11 +213,27 @@ bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& H
         if (!ok) return false;
         Width = width;
         Height = height;
-        Bgra = std::move(pixels);
+        Bgra = pixels.release();
         return true;
     } catch (...) {
         return false;
     }
+}
+
+bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height,
+                   std::vector<uint8_t>& Bgra) {
+    int32_t width = 0, height = 0;
+    uint8_t* decoded = nullptr;
+    if (!DecodePicture(Bytes, Size, width, height, decoded)) return false;
+    const Pixels pixels(decoded);
+    try {
+        Bgra.assign(decoded, decoded + size_t(width) * size_t(height) * 4);
+    } catch (...) {
+        return false;
+    }
+    Width = width;
+    Height = height;
+    return true;
 }
 
 } // namespace os

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "eng.h"
 #include "tex.h"
@@ -44,7 +45,7 @@ int32_t Int32At(const uint8_t* p) {
 // file cannot hold is refused before its array is allocated, and a short read is never
 // taken for data.
 class TBlockReader {
-public:
+  public:
     explicit TBlockReader(TFileHandle File) : File(File) {
         const int32_t size = FileSize(File);
         const int32_t pos = FilePos(File);
@@ -58,22 +59,27 @@ public:
         if (got > 0) Left -= got;
         return got == Bytes;
     }
-    template <typename T> bool ReadArray(std::vector<T>& Out, int32_t Count) {
-        if (Count < 0 || int64_t(Count) > Left / int64_t(sizeof(T))) return false;
+    /// Sizes Out without initialising it and fills it with one read; false when the file is short.
+    template <typename T> bool ReadArray(TArray<T>& Out, int32_t Count) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const int64_t bytes = int64_t(Count) * int64_t(sizeof(T));
+        if (Count < 0 || bytes > Left) return false;
         Out.resize(size_t(Count));
-        return Read(Out.data(), int64_t(Count) * int64_t(sizeof(T)));
+        return Read(Out.data(), bytes);
     }
 
-private:
+  private:
     TFileHandle File;
     int64_t Left = 0;
 };
 
-bool IndexesBelow(const std::vector<TFace>& Faces, int32_t Limit) {
+// Branch-free, so the check runs at memory speed on large meshes.
+bool IndexesBelow(const TArray<TFace>& Faces, int32_t Limit) {
+    uint32_t outside = 0;
     for (const TFace& face : Faces)
         for (int32_t index : face)
-            if (index < 0 || index >= Limit) return false;
-    return true;
+            outside |= uint32_t(static_cast<uint32_t>(index) >= static_cast<uint32_t>(Limit));
+    return outside == 0 && Limit >= 0;
 }
 
 } // namespace
@@ -81,7 +87,9 @@ bool IndexesBelow(const std::vector<TFace>& Faces, int32_t Limit) {
 TASE::~TASE() {
     if (Reg.ASE == this) Reg.ASE = nullptr;
 }
-void TASE::Print(const std::string& Text) { LogLine("Scene   : ", Text); }
+void TASE::Print(const std::string& Text) {
+    LogLine("Scene   : ", Text);
+}
 
 int32_t TASE::NewMesh() {
     for (size_t i = 0; i < Meshes.size(); ++i)
@@ -135,7 +143,7 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
     needed += int64_t(mesh.VertexCount) * 12 + int64_t(mesh.FaceCount) * 12;
     if (hasNormals) needed += int64_t(mesh.FaceCount) * 36;
     if (mesh.HasTexture) needed += int64_t(mesh.TexVertexCount) * 8 + int64_t(mesh.TexFaceCount) * 12;
-    if (needed > in.BytesLeft()) return refuse("counts larger than the file");
+    if (needed > in.BytesLeft()) return refuse("blocks reach past the end of the file");
 
     if (mesh.HasMaterial || mesh.HasTexture) {
         float material[10];
@@ -150,8 +158,8 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
     if (!in.ReadArray(mesh.Vertices, mesh.VertexCount) || !in.ReadArray(mesh.Faces, mesh.FaceCount))
         return refuse("truncated");
     if (hasNormals && !in.ReadArray(mesh.Normals, mesh.FaceCount * 3)) return refuse("truncated");
-    if (mesh.HasTexture &&
-        (!in.ReadArray(mesh.TexVerts, mesh.TexVertexCount) || !in.ReadArray(mesh.TexFaces, mesh.TexFaceCount)))
+    if (mesh.HasTexture && (!in.ReadArray(mesh.TexVerts, mesh.TexVertexCount) ||
+                            !in.ReadArray(mesh.TexFaces, mesh.TexFaceCount)))
         return refuse("truncated");
 
     if (!IndexesBelow(mesh.Faces, mesh.VertexCount)) return refuse("face index outside the vertex list");
@@ -167,7 +175,8 @@ void TASE::ComputeNormals(int32_t Index) {
     const size_t vertexCount = mesh.Vertices.size();
     for (size_t f = 0; f < mesh.Faces.size(); ++f) {
         const TFace& face = mesh.Faces[f];
-        if (std::any_of(face.begin(), face.end(), [&](int32_t i) { return i < 0 || size_t(i) >= vertexCount; }))
+        if (std::any_of(face.begin(), face.end(),
+                        [&](int32_t i) { return i < 0 || size_t(i) >= vertexCount; }))
             continue;
         const TVec3& a = mesh.Vertices[size_t(face[0])];
         const TVec3& b = mesh.Vertices[size_t(face[1])];
@@ -180,7 +189,8 @@ void TASE::ComputeNormals(int32_t Index) {
         if (!(length > 0.0f)) continue;
         n = {n.x / length, n.y / length, n.z / length};
         if (Reg.Vec) n = Reg.Vec->Normalize(n);
-        for (size_t k = 0; k < 3; ++k) mesh.Normals[f * 3 + k] = n;
+        for (size_t k = 0; k < 3; ++k)
+            mesh.Normals[f * 3 + k] = n;
     }
 }
 
@@ -188,7 +198,9 @@ int32_t TASE::BuildUnit(TMesh& Mesh) {
     if (!Reg.VBO) return -1;
     // Normals and texture vertices are not per-vertex lists; only as many elements as both the
     // list and the positions have are handed over (the unit pads the rest with zeros).
-    auto perVertex = [&](size_t available) { return static_cast<int32_t>(std::min(available, Mesh.Vertices.size())); };
+    auto perVertex = [&](size_t available) {
+        return static_cast<int32_t>(std::min(available, Mesh.Vertices.size()));
+    };
     Reg.VBO->AddData(0, static_cast<int32_t>(Mesh.Faces.size() * 3), Mesh.Faces.data());
     Reg.VBO->AddData(1, static_cast<int32_t>(Mesh.Vertices.size()), Mesh.Vertices.data());
     Reg.VBO->AddData(2, perVertex(Mesh.Normals.size()), Mesh.Normals.data());
@@ -297,7 +309,8 @@ int32_t TASE::LoadScene(const char* FileName) {
     }
     const int32_t count = Int32At(header + 4);
     if (count < 0) return refuse("negative count");
-    if (int64_t(count) > in.BytesLeft() / SceneEntrySize) return refuse("count larger than the file");
+    if (int64_t(count) > in.BytesLeft() / SceneEntrySize)
+        return refuse("entries reach past the end of the file");
 
     // Every entry is checked before the first mesh or texture is loaded, so a damaged scene
     // leaves nothing half loaded behind.
@@ -319,7 +332,8 @@ int32_t TASE::LoadScene(const char* FileName) {
         item.HasTexture = entry[0] != 0;
         if (item.HasTexture && Reg.Tex) {
             const std::string texture(reinterpret_cast<const char*>(entry + 67), entry[66]);
-            item.Texture = static_cast<int32_t>(Reg.Tex->LoadFromFile((folder + texture).c_str(), false, false, 1));
+            item.Texture =
+                static_cast<int32_t>(Reg.Tex->LoadFromFile((folder + texture).c_str(), false, false, 1));
         }
         const std::string mesh(reinterpret_cast<const char*>(entry + 2), entry[1]);
         item.Mesh = LoadMesh((folder + mesh).c_str(), true);

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "com.h"
@@ -14,6 +15,22 @@
 
 /// Three corner indexes of a triangle.
 using TFace = std::array<int32_t, 3>;
+
+/// An allocator that leaves new elements default-initialised (for these plain types: unwritten).
+/// The mesh reader sizes its arrays and fills them straight from the file; value-initialising them
+/// first would cost as much as the read itself.
+template <typename T> struct TNoInit : std::allocator<T> {
+    template <typename U> struct rebind { using other = TNoInit<U>; };
+    TNoInit() = default;
+    template <typename U> TNoInit(const TNoInit<U>&) noexcept {}
+    template <typename U, typename... Args> void construct(U* Place, Args&&... Values) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(Place)) U;
+        else
+            ::new (static_cast<void*>(Place)) U(std::forward<Args>(Values)...);
+    }
+};
+template <typename T> using TArray = std::vector<T, TNoInit<T>>;
 
 /// One decoded mesh file. A refused or empty file leaves every count 0 and every array empty.
 struct TMesh {
@@ -31,11 +48,11 @@ struct TMesh {
     int32_t VertexCount = 0;
     int32_t TexFaceCount = 0;
     int32_t TexVertexCount = 0;
-    std::vector<TFace> Faces;
-    std::vector<TVec3> Vertices;
-    std::vector<TVec3> Normals; ///< three per face, in corner order, or empty
-    std::vector<TVec2> TexVerts;
-    std::vector<TFace> TexFaces;
+    TArray<TFace> Faces;
+    TArray<TVec3> Vertices;
+    TArray<TVec3> Normals; ///< three per face, in corner order, or empty
+    TArray<TVec2> TexVerts;
+    TArray<TFace> TexFaces;
 };
 
 struct TScnItem {
@@ -51,7 +68,7 @@ struct TScn {
 };
 
 class TASE : public TInterface<IASE> {
-public:
+  public:
     TASE() = default;
     ~TASE() override;
 
@@ -68,12 +85,13 @@ public:
     bool ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index);
     /// Replaces the normals of mesh Index with one flat normal per triangle (zero for a degenerate one).
     void ComputeNormals(int32_t Index);
-    /// Hands the mesh's arrays to the vertex-buffer manager and compiles them; returns the unit, -1 on failure.
+    /// Hands the mesh's arrays to the vertex-buffer manager and compiles them; returns the unit, -1 on
+    /// failure.
     int32_t BuildUnit(TMesh& Mesh);
 
     std::vector<std::unique_ptr<TMesh>> Meshes;
     std::vector<TScn> Scenes;
 
-private:
+  private:
     void Print(const std::string& Text);
 };

@@ -18,10 +18,14 @@ constexpr long double Step = 0.1L;
 constexpr long double Pi = 3.14159265358979323846264338327950288L;
 constexpr int32_t SkyHalfEdge = 300 / 2;
 
-long double Radians(long double Degrees) { return Degrees / 180.0L * Pi; }
+long double Radians(long double Degrees) {
+    return Degrees / 180.0L * Pi;
+}
 
 // Geometry is computed in extended precision and stored as 32-bit floats.
-void Move(float& Coordinate, long double Delta) { Coordinate = static_cast<float>(Coordinate + Delta); }
+void Move(float& Coordinate, long double Delta) {
+    Coordinate = static_cast<float>(Coordinate + Delta);
+}
 
 struct TCorner {
     float S, T;
@@ -57,11 +61,15 @@ void Quad(const TCorner (&Corners)[4], const float (&X)[2], const float (&Y)[2],
 
 } // namespace
 
-TD3D::TD3D() { Print("Initial"); }
+TD3D::TD3D() {
+    Print("Initial");
+}
 TD3D::~TD3D() {
     if (Reg.D3D == this) Reg.D3D = nullptr;
 }
-void TD3D::Print(const std::string& Text) { LogLine("Draw3D  : ", Text); }
+void TD3D::Print(const std::string& Text) {
+    LogLine("Draw3D  : ", Text);
+}
 
 void TD3D::FlyCamera() {
     Mouse = {};
@@ -107,7 +115,8 @@ void TD3D::ApplyCamera(float X, float Y, float Z, float Pitch, float Yaw, float)
 }
 
 void TD3D::SkyLoad(const char* Prefix) {
-    static const char* const Names[6] = {"back.jpg", "front.jpg", "down.jpg", "up.jpg", "left.jpg", "rigth.jpg"};
+    static const char* const Names[6] = {"back.jpg", "front.jpg", "down.jpg",
+                                         "up.jpg",   "left.jpg",  "rigth.jpg"};
     if (!Reg.Tex) return;
     const std::string prefix = Prefix ? Prefix : "";
     for (int i = 0; i < 6; ++i) {
@@ -137,5 +146,6 @@ void TD3D::Box(float X1, float Y1, float Z1, float X2, float Y2, float Z2) {
     const float y[2] = {Y1, Y2};
     const float z[2] = {Z1, Z2};
     glColor3f(1, 1, 1);
-    for (const auto& face : BoxFaces) Quad(face, x, y, z);
+    for (const auto& face : BoxFaces)
+        Quad(face, x, y, z);
 }

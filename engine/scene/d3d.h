@@ -8,7 +8,7 @@
 #include "interfaces.h"
 
 class TD3D : public TInterface<ID3D> {
-public:
+  public:
     TD3D();
     ~TD3D() override;
 
@@ -20,13 +20,13 @@ public:
     /// Loads the current matrix with the view from (X, Y, Z) turned by Pitch and Yaw degrees; Roll is unused.
     void ApplyCamera(float X, float Y, float Z, float Pitch, float Yaw, float Roll);
 
-    int32_t SkyTex[6] = {}; ///< back, front, down, up, left, right
+    int32_t SkyTex[6] = {};  ///< back, front, down, up, left, right
     TVec3 Angle = {0, 0, 0}; ///< x pitch, y yaw, z roll (never set), in degrees
     TVec3 Pos = {17, -10, 0};
     TMouseState Mouse = {};
     int32_t MouseX = 0;
     int32_t MouseY = 0;
 
-private:
+  private:
     void Print(const std::string& Text);
 };

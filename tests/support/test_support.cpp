@@ -5,9 +5,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace testing_support {
+
+os::HeadlessPlatform* UseHeadlessPlatform() {
+    auto platform = std::make_unique<os::HeadlessPlatform>();
+    os::HeadlessPlatform* raw = platform.get();
+    os::SetPlatform(std::move(platform));
+    return raw;
+}
 
 TempDir::TempDir() {
     char cwd[4096];

@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "os.h"
+
 namespace testing_support {
+
+/// Makes a HeadlessPlatform the engine's platform (before the engine starts) and returns it
+/// for scripting; the OS layer owns it.
+os::HeadlessPlatform* UseHeadlessPlatform();
 
 /// Makes a fresh temporary folder, changes into it, and goes back (removing it) on destruction.
 class TempDir {

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Configures and builds one of the project's build folders with Ninja and two jobs (these
+# machines have two cores). The options of each folder live here, so run.sh and test.sh agree
+# and neither forces the other to rebuild.
+#   scripts/build.sh normal   build/: everything, warnings as errors
+#   scripts/build.sh asan     build-asan/: AddressSanitizer + UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+case ${1:-} in
+normal)
+    dir=build
+    options=(-DORVEX_WERROR=ON -DORVEX_SANITIZE=OFF -DORVEX_BUILD_TESTS=ON)
+    ;;
+asan)
+    dir=build-asan
+    options=(-DORVEX_SANITIZE=ON -DORVEX_BUILD_TESTS=ON -DORVEX_BUILD_BENCH=OFF -DORVEX_BUILD_EXAMPLES=OFF)
+    ;;
+*)
+    echo "usage: scripts/build.sh normal|asan" >&2
+    exit 2
+    ;;
+esac
+
+cmake -S . -B "$dir" -G Ninja "${options[@]}"
+cmake --build "$dir" --parallel 2

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and running Orvex and Vexmire 3D need.
+# Safe to run again: it asks dpkg what is there and calls apt-get only for what is missing.
+set -euo pipefail
+
+# The one list of what the project needs from the system.
+packages=(
+    # toolchain
+    build-essential cmake ninja-build pkg-config git
+    # window, input, audio device, music and pictures
+    libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev
+    # OpenGL 1.1 + GLU; the DRI drivers carry llvmpipe, the software renderer tests use
+    libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
+    # system fonts for the engine's font atlas
+    libfreetype-dev libfontconfig-dev fonts-dejavu-core
+    # picture decoders
+    libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libgif-dev
+    # unit tests and benchmarks
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # a headless X server and the tools the end-to-end tests and the tour drive it with
+    xvfb xauth xdotool x11-utils
+    valgrind
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    # A removed package can leave a "deinstall" record behind, so ask for the state, not the name.
+    if [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) != installed ]]; then
+        missing+=("$package")
+    fi
+done
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+if ((EUID == 0)); then
+    as_root=()
+elif command -v sudo >/dev/null; then
+    as_root=(sudo)
+else
+    echo "deps.sh: these packages are missing and installing them needs root (no sudo here):" >&2
+    echo "    apt-get install ${missing[*]}" >&2
+    exit 1
+fi
+echo "deps.sh: installing ${missing[*]}"
+# sudo drops the environment, so the non-interactive front end is passed through env.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,93 @@
+# shellcheck shell=bash disable=SC2034 # GameWindow and GameStatus are read by the sourcing scripts
+# Driving Vexmire 3D on an X display from outside, as a player would: start it, find its window,
+# hold keys, wait for it to end. Sourced by the tour of run.sh and by the end-to-end tests;
+# needs DISPLAY, xdotool and xwininfo.
+
+# shellcheck source=scripts/wait.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+
+GameTitle='Vexmire 3D'
+GamePid=''
+GameWindow=''
+GameStatus=''
+
+# game_start FOLDER PROGRAM: starts PROGRAM in the background with FOLDER as its working folder.
+game_start() {
+    GameWindow='' GameStatus=''
+    # exec, so that $! is the game itself.
+    (cd "$1" && exec "$2") &
+    GamePid=$!
+}
+
+# Sets GameWindow to the game's mapped window; fails while there is none. --pid keeps a window of
+# the same title from another program out.
+game_find_window() {
+    local ids
+    ids=$(xdotool search --all --onlyvisible --pid "$GamePid" --name "^${GameTitle}\$" 2>/dev/null) || return 1
+    GameWindow=${ids%%$'\n'*}
+}
+
+# game_wait_window SECONDS: waits for the window; fails at once if the game ends first.
+game_wait_window() {
+    wait_for "$1" "$GamePid" game_find_window
+}
+
+# Prints "X Y WIDTH HEIGHT" of the window's client area, X and Y in root coordinates.
+game_geometry() {
+    xwininfo -id "$GameWindow" | awk '
+        /Absolute upper-left X:/ { x = $NF }
+        /Absolute upper-left Y:/ { y = $NF }
+        /^ *Width:/ { w = $NF }
+        /^ *Height:/ { h = $NF }
+        END { print x, y, w, h }'
+}
+
+# game_geometry_is "X Y WIDTH HEIGHT"
+game_geometry_is() {
+    [[ $(game_geometry) == "$1" ]]
+}
+
+# Makes sure keys reach the game: xdotool's keys (XTEST) go to the focused window. The game
+# takes the focus when its window opens, but another client may have taken it since, and where
+# focus follows the pointer the pointer decides; so both are set.
+game_focus() {
+    xdotool mousemove --sync --window "$GameWindow" 16 16
+    xdotool windowfocus --sync "$GameWindow"
+}
+
+game_ended() {
+    ! alive "$GamePid"
+}
+
+# game_wait_exit SECONDS: waits for the game to end and sets GameStatus to its exit code.
+game_wait_exit() {
+    wait_for "$1" '' game_ended || return 1
+    GameStatus=0
+    wait "$GamePid" || GameStatus=$?
+    # Reaped: the number may now name some other process.
+    GamePid=''
+}
+
+# game_hold_key_until_exit KEY SECONDS: holds KEY down until the game ends, then lets it go.
+# The engine reads the keyboard state once an update, so a press must last at least one update;
+# holding until the game reacts is as long as needed and no longer.
+game_hold_key_until_exit() {
+    local status=0
+    game_focus
+    xdotool keydown "$1"
+    game_wait_exit "$2" || status=$?
+    # A key left down would stay down for every later client of the server.
+    xdotool keyup "$1"
+    return "$status"
+}
+
+# Ends a game that is still running (a failed run): TERM, then KILL after 5 s.
+game_kill() {
+    if [[ -n $GamePid ]] && alive "$GamePid"; then
+        # A failed kill means it ended on its own meanwhile.
+        kill "$GamePid" 2>/dev/null || return 0
+        if ! wait_for 5 '' game_ended; then
+            kill -KILL "$GamePid" 2>/dev/null || return 0
+        fi
+    fi
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: missing packages first, then the normal build (build/,
+# warnings as errors) and the sanitizer build (build-asan/), then, on a private Xvfb, the
+# sanitizer build's unit tests and finally every test of the normal build. CTest's summary of
+# that last run is the last line printed; any failure on the way ends the script non-zero.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+scripts/deps.sh
+scripts/build.sh normal
+scripts/build.sh asan
+
+# shellcheck source=scripts/xvfb.sh
+source scripts/xvfb.sh
+trap xvfb_stop EXIT
+xvfb_start
+# Every GL context of the run renders with Mesa's llvmpipe, the same on every machine, and
+# SDL stays on the private X server even where a Wayland compositor runs.
+export LIBGL_ALWAYS_SOFTWARE=1
+unset WAYLAND_DISPLAY
+
+# LeakSanitizer stops the process's threads to scan them, which some sandboxes and debuggers
+# forbid; it then fails every program. An empty program shows whether it can run here.
+probe=build-asan/lsan-probe
+printf 'int main(void) { return 0; }\n' | cc -x c -fsanitize=address -o "$probe" -
+if ! "$probe" 2>/dev/null; then
+    echo "test.sh: LeakSanitizer cannot run on this machine; the sanitizer tests run without leak checks."
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+fi
+# A test that hangs fails after five minutes instead of holding the run; tests that set their
+# own TIMEOUT keep it.
+UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -L unit --output-on-failure --no-tests=error \
+    --timeout 300 -j2
+
+# CTest prints its timing lines after the summary; the summary moves to the end, where people
+# and CI look for it. pipefail keeps CTest's exit code.
+ctest --test-dir build --output-on-failure --no-tests=error --timeout 300 -j2 |
+    awk '/tests passed, [0-9]+ tests? failed out of/ { summary = $0; next }
+        { print; fflush() }
+        END { if (summary != "") print summary }'

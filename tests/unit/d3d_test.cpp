@@ -1,0 +1,120 @@
+// The fly camera's mouse sums, angles and W/A/S/D steps on the headless platform, with the
+// keyboard and mouse scripted; the matrix it loads is checked in the GL tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "d3d.h"
+#include "eng.h"
+#include "inp.h"
+#include "keys.h"
+#include "orvex.h"
+#include "test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+class FlyCameraTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        platform = UseHeadlessPlatform();
+        OrvexStartup();
+        // The window normally starts the devices; there is none here.
+        auto* inp = static_cast<TInp*>(Inp.Get());
+        ASSERT_TRUE(inp->MouseStartup() && inp->KeyboardStartup());
+        d3d = static_cast<TD3D*>(D3D.Get());
+    }
+    void TearDown() override { OrvexShutdown(); }
+
+    /// One call with the given mouse motion and keys held.
+    void Step(int32_t dx, int32_t dy, std::vector<uint8_t> keys = {}) {
+        platform->MouseDX = dx;
+        platform->MouseDY = dy;
+        for (uint8_t& k : platform->Keys)
+            k = 0;
+        for (uint8_t k : keys)
+            platform->Keys[k] = 0x80;
+        D3D->FlyCamera();
+    }
+
+    TempDir dir;
+    os::HeadlessPlatform* platform = nullptr;
+    TD3D* d3d = nullptr;
+};
+
+void ExpectPos(const TVec3& p, float x, float y, float z) {
+    EXPECT_NEAR(p.x, x, 1e-5);
+    EXPECT_NEAR(p.y, y, 1e-5);
+    EXPECT_NEAR(p.z, z, 1e-5);
+}
+
+TEST_F(FlyCameraTest, StartsAtItsPositionAndLogsInitial) {
+    ExpectPos(d3d->Pos, 17, -10, 0);
+    std::vector<std::string> lines;
+    for (const std::string& line : ReadLogLines("XLOG.txt"))
+        lines.push_back(Unstamped(line));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Draw3D  : Initial"), lines.end());
+    Step(0, 0);
+    ExpectPos(d3d->Pos, 17, -10, 0);
+    ExpectPos(d3d->Angle, 0, 0, 0);
+    EXPECT_FALSE(QuitFlag);
+}
+
+TEST_F(FlyCameraTest, KeysMoveOneTenthAlongTheView) {
+    struct Case {
+        const char* name;
+        int32_t dx, dy; ///< mouse motion before the step, in counts (ten per degree)
+        std::vector<uint8_t> keys;
+        TVec3 move;
+    };
+    const float s = 0.1f, h = 0.1f * std::sqrt(0.5f);
+    const Case cases[] = {
+        {"W at yaw 0 goes to -z", 0, 0, {KEY_W}, {0, 0, -s}},
+        {"S at yaw 0 goes to +z", 0, 0, {KEY_S}, {0, 0, s}},
+        {"A strafes left", 0, 0, {KEY_A}, {-s, 0, 0}},
+        {"D strafes right", 0, 0, {KEY_D}, {s, 0, 0}},
+        {"W and S cancel", 0, 0, {KEY_W, KEY_S}, {0, 0, 0}},
+        {"A and D cancel", 0, 0, {KEY_A, KEY_D}, {0, 0, 0}},
+        {"+900 counts turn right: W goes to +x", 900, 0, {KEY_W}, {s, 0, 0}},
+        {"-450 counts: W goes half left", -450, 0, {KEY_W}, {-h, 0, -h}},
+        {"W and D add up", 0, 0, {KEY_W, KEY_D}, {s, 0, -s}},
+        {"looking 90 down: W goes to -y", 0, 900, {KEY_W}, {0, -s, 0}},
+        {"strafing never changes height", 0, 300, {KEY_A}, {-s, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d3d->Pos = {17, -10, 0};
+        d3d->MouseX = d3d->MouseY = 0;
+        Step(c.dx, c.dy, c.keys);
+        EXPECT_NEAR(d3d->Angle.y, c.dx / 10.0f, 1e-6);
+        EXPECT_NEAR(d3d->Angle.x, c.dy / 10.0f, 1e-6);
+        EXPECT_EQ(d3d->Angle.z, 0.0f);
+        ExpectPos(d3d->Pos, 17 + c.move.x, -10 + c.move.y, c.move.z);
+    }
+}
+
+TEST_F(FlyCameraTest, MouseMotionIsSummedWithoutWrappingTheAngles) {
+    Step(450, -20);
+    Step(450, -30);
+    EXPECT_EQ(d3d->MouseX, 900);
+    EXPECT_EQ(d3d->MouseY, -50);
+    EXPECT_FLOAT_EQ(d3d->Angle.y, 90.0f);
+    EXPECT_FLOAT_EQ(d3d->Angle.x, -5.0f);
+    for (int i = 0; i < 4; ++i)
+        Step(900, 0);
+    EXPECT_FLOAT_EQ(d3d->Angle.y, 450.0f);
+}
+
+TEST_F(FlyCameraTest, EscapeQuitsAndTheStepStillMoves) {
+    Step(0, 0, {KEY_ESCAPE, KEY_W});
+    EXPECT_TRUE(QuitFlag);
+    ExpectPos(d3d->Pos, 17, -10, -0.1f);
+    Step(0, 0, {KEY_ESCAPE, KEY_W});
+    ExpectPos(d3d->Pos, 17, -10, -0.2f);
+}
+
+} // namespace

@@ -1,0 +1,386 @@
+// The engine's main loop on the headless platform's scripted clock: the fixed-step schedule and
+// its catch-up, quitting, the guards around the game's procedures and the window procedure.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "eng.h"
+#include "orvex.h"
+#include "test_support.h"
+#include "wnd.h"
+
+namespace {
+
+using testing_support::ReadLogLines;
+using testing_support::Unstamped;
+
+// Records the buffer swaps that the headless platform otherwise drops, and ends the process
+// when the clock is read so often that the loop cannot be stopping any more.
+class SwapCountingPlatform : public os::HeadlessPlatform {
+public:
+    void GLSwap() override;
+    int32_t TimeMs() override {
+        if (++Reads > 50'000'000) {
+            std::fprintf(stderr, "the main loop does not stop\n");
+            std::abort();
+        }
+        return HeadlessPlatform::TimeMs();
+    }
+    int64_t Reads = 0;
+};
+
+SwapCountingPlatform* Platform = nullptr;
+// One letter per event, in order: U update, R render, S swap, M message, A/a activated/deactivated.
+std::string Trace;
+std::vector<uint32_t> Messages;
+int Updates = 0;
+int Renders = 0;
+std::function<void()> OnUpdate;
+std::function<void()> OnRender;
+
+void SwapCountingPlatform::GLSwap() {
+    Trace += 'S';
+}
+
+// Ends a loop that would otherwise never stop, so that a fault shows as a failure, not a hang.
+constexpr int RunawaySteps = 100000;
+
+void RecordUpdate() {
+    Trace += 'U';
+    if (++Updates > RunawaySteps) Eng->Quit();
+    if (OnUpdate) OnUpdate();
+}
+void RecordRender() {
+    Trace += 'R';
+    if (++Renders > RunawaySteps) Eng->Quit();
+    if (OnRender) OnRender();
+}
+void RecordMessage(uint32_t Msg, uint32_t, uint32_t) {
+    Trace += 'M';
+    Messages.push_back(Msg);
+}
+void RecordActive(bool Active) {
+    Trace += Active ? 'A' : 'a';
+}
+
+void AdvanceClock(int32_t ms) {
+    Platform->Clock =
+        static_cast<int32_t>(static_cast<uint32_t>(Platform->Clock) + static_cast<uint32_t>(ms));
+}
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+class EngTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto platform = std::make_unique<SwapCountingPlatform>();
+        Platform = platform.get();
+        os::SetPlatform(std::move(platform));
+        Platform->Clock = 1000;
+        OrvexStartup("XLOG.txt");
+        // What IWnd.Create does first: route the platform's messages to the window procedure.
+        Platform->SetWindowProc(TWnd::WindowProc);
+        Eng->SetProc(0, RecordUpdate);
+        Eng->SetProc(1, RecordRender);
+        Eng->SetProc(2, ProcPtr(RecordMessage));
+        Eng->SetProc(3, ProcPtr(RecordActive));
+    }
+    void TearDown() override { OrvexShutdown(); }
+
+    /// The log without time stamps, read while the engine runs.
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : ReadLogLines("XLOG.txt")) lines.push_back(Unstamped(line));
+        return lines;
+    }
+    int CountInLog(const std::string& text) const {
+        int n = 0;
+        for (const std::string& line : LogLines()) n += line == text;
+        return n;
+    }
+
+    testing_support::TempDir dir;
+};
+
+template <typename Param> class EngLoopTest : public EngTest, public testing::WithParamInterface<Param> {};
+
+// ---- Schedule ------------------------------------------------------------------------------
+
+struct StallCase {
+    int32_t firstUpdateMs; ///< time spent in the first update: the remainder before the stall
+    int32_t stallMs;       ///< time spent in the first render
+    int catchUp;           ///< updates of the next pass
+};
+void PrintTo(const StallCase& c, std::ostream* out) {
+    *out << c.firstUpdateMs << "ms+" << c.stallMs << "ms";
+}
+
+using StallTest = EngLoopTest<StallCase>;
+
+TEST_P(StallTest, CatchesUpEveryWholeStepBackToBackThenRendersOnce) {
+    const StallCase c = GetParam();
+    ASSERT_FALSE(Wnd->Active()); // the loop runs on while the window is inactive
+    OnUpdate = [&] {
+        if (Updates == 1) AdvanceClock(c.firstUpdateMs);
+        // Posted during the catch-up: it must wait for the next pass, which never comes.
+        if (Updates == 3) Platform->Post({MSG_KEYUP, 0, 0});
+    };
+    OnRender = [&] {
+        if (Renders == 1) {
+            AdvanceClock(c.stallMs);
+            Platform->Post({MSG_KEYDOWN, 0, 0});
+        } else {
+            Eng->Quit();
+        }
+    };
+    Eng->MainLoop(50);
+    EXPECT_EQ(Trace, "URS"
+                     "M" +
+                         std::string(static_cast<size_t>(c.catchUp), 'U') + "RS");
+    EXPECT_EQ(Messages, std::vector<uint32_t>{MSG_KEYDOWN});
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StallTest,
+                         testing::Values(StallCase{0, 1000, 50}, StallCase{19, 1000, 50},
+                                         StallCase{5, 1015, 51}, StallCase{0, 1020, 51}));
+
+// The clock wraps at 2^32 ms and changes sign at 2^31; the loop compares differences only.
+using ClockWrapTest = EngLoopTest<int32_t>;
+
+TEST_P(ClockWrapTest, KeepsTheStepAcrossTheWrap) {
+    Platform->Clock = GetParam();
+    OnRender = [] {
+        AdvanceClock(10);
+        if (Renders == 30) Eng->Quit();
+    };
+    Eng->MainLoop(50);
+    EXPECT_EQ(Trace, Repeat("URSRS", 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ClockWrapTest, testing::Values(1000, -150, -1, INT32_MAX - 150, INT32_MAX));
+
+struct UpsCase {
+    int32_t ups;
+    int catchUp; ///< updates after a 3 s stall
+};
+void PrintTo(const UpsCase& c, std::ostream* out) {
+    *out << "UPS" << c.ups;
+}
+
+using UpsTest = EngLoopTest<UpsCase>;
+
+TEST_P(UpsTest, StepIsAThousandDividedByUpsClampedToOneThroughAThousand) {
+    const UpsCase c = GetParam();
+    OnRender = [] {
+        if (Renders == 1)
+            AdvanceClock(3000);
+        else
+            Eng->Quit();
+    };
+    Eng->MainLoop(c.ups);
+    EXPECT_EQ(Trace, "URS" + std::string(static_cast<size_t>(c.catchUp), 'U') + "RS");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, UpsTest,
+                         testing::Values(UpsCase{50, 150}, UpsCase{60, 187}, UpsCase{1, 3},
+                                         UpsCase{1000, 3000}, UpsCase{0, 3}, UpsCase{-7, 3},
+                                         UpsCase{5000, 3000}, UpsCase{INT32_MAX, 3000}));
+
+// ---- Quitting ------------------------------------------------------------------------------
+
+TEST_F(EngTest, QuitDuringACatchUpSkipsTheRestOfThePass) {
+    OnUpdate = [] {
+        if (Updates == 11) {
+            Eng->Quit();
+            Platform->Post({MSG_KEYDOWN, 0, 0});
+        }
+    };
+    OnRender = [] { AdvanceClock(1000); };
+    Eng->MainLoop(50);
+
+    // 10 of the 50 catch-up updates ran; the other 40, the render and its swap did nothing,
+    // and no further pass pumped the message.
+    EXPECT_EQ(Trace, "URS" + std::string(10, 'U'));
+    auto lines = LogLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Engine  : Main Loop start");
+    EXPECT_EQ(lines.back(), "Engine  : Main Loop stop");
+
+    // The quit flag stays set: a second loop runs no pass.
+    Eng->MainLoop(50);
+    EXPECT_EQ(Trace, "URS" + std::string(10, 'U'));
+    EXPECT_EQ(CountInLog("Engine  : Main Loop start"), 2);
+    EXPECT_EQ(LogLines().back(), "Engine  : Main Loop stop");
+}
+
+TEST_F(EngTest, QuitBeforeTheLoopCallsNothing) {
+    Platform->Post({MSG_KEYDOWN, 0, 0});
+    Eng->Quit();
+    const size_t before = LogLines().size();
+    Eng->MainLoop(50);
+
+    EXPECT_EQ(Trace, "");
+    EXPECT_EQ(Platform->Waits, 0);
+    auto lines = LogLines();
+    ASSERT_EQ(lines.size(), before + 2);
+    EXPECT_EQ(lines[before], "Engine  : Main Loop start");
+    EXPECT_EQ(lines[before + 1], "Engine  : Main Loop stop");
+
+    Eng->Update();
+    Eng->Render();
+    EXPECT_EQ(Trace, "");
+}
+
+// ---- Procedures ----------------------------------------------------------------------------
+
+void Other() {}
+
+TEST_F(EngTest, SetProcIgnoresIndexesOutsideZeroToThree) {
+    Eng->SetProc(4, Other);
+    Eng->SetProc(-1, Other);
+    Eng->SetProc(INT32_MIN, Other);
+    TEng& eng = *Reg.Eng;
+    EXPECT_EQ(eng.ProcUpdate, &RecordUpdate);
+    EXPECT_EQ(eng.ProcRender, &RecordRender);
+    EXPECT_EQ(eng.ProcMessage, &RecordMessage);
+    EXPECT_EQ(eng.ProcActive, &RecordActive);
+    Eng->Update();
+    Eng->Render();
+    EXPECT_EQ(Trace, "URS");
+
+    // Null removes a procedure; the swap still follows the render step.
+    Eng->SetProc(0, nullptr);
+    Eng->SetProc(1, nullptr);
+    Eng->Update();
+    Eng->Render();
+    EXPECT_EQ(Trace, "URSS");
+}
+
+void ThrowingUpdate() {
+    RecordUpdate();
+    throw 1;
+}
+void ThrowingRender() {
+    RecordRender();
+    throw 2;
+}
+void ThrowingMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam) {
+    RecordMessage(Msg, WParam, LParam);
+    throw 3;
+}
+void ThrowingActive(bool Active) {
+    RecordActive(Active);
+    throw 4;
+}
+
+struct GuardCase {
+    int32_t index;
+    TProc proc;
+    const char* logLine;
+    int calls;
+};
+void PrintTo(const GuardCase& c, std::ostream* out) {
+    const std::string line = c.logLine;
+    *out << line.substr(line.rfind(' ') + 1);
+}
+
+using GuardTest = EngLoopTest<GuardCase>;
+
+TEST_P(GuardTest, AnExceptionInAProcedureIsLoggedAndTheLoopCarriesOn) {
+    const GuardCase c = GetParam();
+    Eng->SetProc(c.index, c.proc);
+    Platform->Post({MSG_ACTIVATEAPP, 0, 0});
+    OnRender = [] {
+        AdvanceClock(20);
+        if (Renders == 3) Eng->Quit();
+    };
+    Eng->MainLoop(50);
+
+    // The same run as without the exceptions: every render is still swapped.
+    EXPECT_EQ(Trace, "aM" + Repeat("URS", 3));
+    EXPECT_EQ(CountInLog(c.logLine), c.calls);
+    EXPECT_EQ(LogLines().back(), "Engine  : Main Loop stop");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Procs, GuardTest,
+    testing::Values(GuardCase{0, ThrowingUpdate, "Engine  : Error in ProcUpdate", 3},
+                    GuardCase{1, ThrowingRender, "Engine  : Error in ProcRender", 3},
+                    GuardCase{2, ProcPtr(ThrowingMessage), "Engine  : Error in ProcMessage", 1},
+                    GuardCase{3, ProcPtr(ThrowingActive), "Engine  : Error in ProcActive", 1}));
+
+// ---- Window procedure and activation -------------------------------------------------------
+
+struct QuitMessageCase {
+    const char* name;
+    uint32_t msg;
+    std::vector<uint32_t> seen; ///< what ProcMessage receives
+};
+void PrintTo(const QuitMessageCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+using QuitMessageTest = EngLoopTest<QuitMessageCase>;
+
+TEST_P(QuitMessageTest, EndsTheLoopAfterThePassThatPumpedIt) {
+    const QuitMessageCase c = GetParam();
+    Platform->Post({c.msg, 0, 0});
+    Platform->Post({MSG_KEYDOWN, 0, 0});
+    Eng->MainLoop(50);
+
+    // The whole queue is pumped; the update and render steps of that pass then do nothing.
+    EXPECT_EQ(Messages, c.seen);
+    EXPECT_EQ(Trace, std::string(c.seen.size(), 'M'));
+    EXPECT_EQ(LogLines().back(), "Engine  : Main Loop stop");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowMessages, QuitMessageTest,
+                         testing::Values(
+                             // Destroy sets the quit flag and goes no further.
+                             QuitMessageCase{"MSG_DESTROY", MSG_DESTROY, {MSG_KEYDOWN}},
+                             // Close reaches the game, and the default procedure destroys the window.
+                             QuitMessageCase{"MSG_CLOSE", MSG_CLOSE, {MSG_CLOSE, MSG_KEYDOWN}}));
+
+TEST_F(EngTest, WithActiveUpdateAnInactiveWindowWaitsForMessagesAndSkipsTheTimeAway) {
+    Eng->SetActiveUpdate(true);
+    Platform->OnWait = [](os::HeadlessPlatform& p) {
+        AdvanceClock(300);
+        if (p.Waits == 3) p.Post({MSG_ACTIVATEAPP, 1, 0});
+        if (p.Waits > RunawaySteps) Eng->Quit();
+    };
+    OnRender = [] { Eng->Quit(); };
+    Eng->MainLoop(50);
+
+    // Three passes only waited. On activation the timer restarts, so the 900 ms away are not
+    // caught up: the pass renders without an update.
+    EXPECT_EQ(Platform->Waits, 3);
+    EXPECT_TRUE(Wnd->Active());
+    EXPECT_EQ(Trace, "AMRS");
+    EXPECT_EQ(Messages, std::vector<uint32_t>{MSG_ACTIVATEAPP});
+}
+
+TEST_F(EngTest, ActivationMessagesSetTheWindowStateAndReachProcActive) {
+    Platform->Post({MSG_ACTIVATEAPP, 1, 0});
+    Platform->Post({MSG_ACTIVATEAPP, 0, 0});
+    // Only the low 16 bits of WParam tell activation.
+    Platform->Post({MSG_ACTIVATEAPP, 0x00010001, 0});
+    Platform->Post({MSG_ACTIVATEAPP, 0x00010000, 0});
+    OnRender = [] { Eng->Quit(); };
+    Eng->MainLoop(50);
+    EXPECT_EQ(Trace, "AMaMAMaMURS");
+    EXPECT_FALSE(Wnd->Active());
+}
+
+} // namespace

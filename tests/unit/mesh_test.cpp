@@ -1,0 +1,466 @@
+// The mesh reader and the mesh manager on the headless platform: every material kind and normal
+// mode, refused files, load results and log lines, flat normals, the units built for meshes, and
+// scenes. Files are written by the tests; no GL context is needed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ase.h"
+#include "eng.h"
+#include "mesh_files.h"
+#include "orvex.h"
+#include "test_support.h"
+#include "vbo.h"
+
+using namespace testing_support;
+using mesh_files::Cube;
+using mesh_files::Face;
+using mesh_files::MeshFile;
+using mesh_files::SceneEntry;
+using mesh_files::SceneFile;
+
+namespace {
+
+const std::string WrongMeshVersion = "\xD4\xE0\xE9\xEB \xEC\xEE\xE4\xE5\xEB\xE8 (\"";
+const std::string WrongSceneVersion = "\xD4\xE0\xE9\xEB \xF1\xF6\xE5\xED\xFB (\"";
+const std::string VersionTail = "\") \xED\xE5\xF1\xEE\xEE\xF2\xE2\xE5\xF6\xF2\xE2\xF3\xFE\xF9\xE5\xE9 "
+                                "\xE2\xE5\xF0\xF1\xE8\xE8";
+
+class MeshTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        platform = UseHeadlessPlatform();
+        OrvexStartup();
+        ase = static_cast<TASE*>(ASE.Get());
+        vbo = static_cast<TVBO*>(VBO.Get());
+    }
+    void TearDown() override { OrvexShutdown(); }
+
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : ReadLogLines(dir.Path() + "/XLOG.txt"))
+            lines.push_back(Unstamped(line));
+        return lines;
+    }
+    bool Logged(const std::string& line) const {
+        auto lines = LogLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    /// Decodes a file straight through ReadMesh into a new slot; returns the slot.
+    int32_t Read(const std::string& name, bool* result = nullptr) {
+        TFileHandle file = FileOpen(name.c_str(), false);
+        EXPECT_TRUE(FileValid(file)) << name;
+        int32_t index = ase->NewMesh();
+        ase->Meshes[index]->Used = true;
+        bool ok = ase->ReadMesh(name, file, index);
+        if (result) *result = ok;
+        FileClose(file);
+        return index;
+    }
+    const TMesh& MeshAt(int32_t index) const { return *ase->Meshes.at(index); }
+
+    TempDir dir;
+    os::HeadlessPlatform* platform = nullptr;
+    TASE* ase = nullptr;
+    TVBO* vbo = nullptr;
+};
+
+template <typename A> void ExpectVec3s(const A& actual, const std::vector<TVec3>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_EQ(actual[i].x, expected[i].x) << i;
+        EXPECT_EQ(actual[i].y, expected[i].y) << i;
+        EXPECT_EQ(actual[i].z, expected[i].z) << i;
+    }
+}
+
+void ExpectEmpty(const TMesh& m) {
+    EXPECT_EQ(m.VertexCount, 0);
+    EXPECT_EQ(m.FaceCount, 0);
+    EXPECT_EQ(m.TexVertexCount, 0);
+    EXPECT_EQ(m.TexFaceCount, 0);
+    EXPECT_TRUE(m.Vertices.empty() && m.Faces.empty() && m.Normals.empty() && m.TexVerts.empty() &&
+                m.TexFaces.empty());
+    EXPECT_FALSE(m.HasColor || m.HasMaterial || m.HasTexture);
+}
+
+// A cube whose every value is distinct, so a block read at the wrong offset shows.
+mesh_files::Mesh DistinctCube(int32_t kind, uint8_t normalMode) {
+    mesh_files::Mesh m = Cube(kind, normalMode);
+    for (size_t i = 0; i < m.Vertices.size(); ++i)
+        m.Vertices[i].x += 0.001f * float(i);
+    for (size_t i = 0; i < m.Normals.size(); ++i)
+        m.Normals[i].z += 0.01f * float(i);
+    for (size_t i = 0; i < m.TexVerts.size(); ++i)
+        m.TexVerts[i].y += 2.0f + float(i);
+    return m;
+}
+
+TEST_F(MeshTest, DecodesEveryMaterialKindAndNormalMode) {
+    struct Case {
+        int32_t kind;
+        uint8_t normalMode;
+        bool hasColor, hasMaterial, hasTexture;
+    };
+    const Case cases[] = {
+        {0, 1, false, false, false},  // the colour block is still there and kept
+        {1, 11, true, false, false},  //
+        {2, 0, false, true, false},   //
+        {3, 1, false, false, true},   // material block kept, only HasTexture set
+        {3, 10, false, false, true},  // no normal block: the texture blocks follow the faces
+        {7, 11, false, false, false}, // unknown kinds read a colour block
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + ", normal mode " + std::to_string(c.normalMode));
+        const mesh_files::Mesh file = DistinctCube(c.kind, c.normalMode);
+        WriteFile("m.mxs", MeshFile(file));
+        bool ok = false;
+        const TMesh& m = MeshAt(Read("m.mxs", &ok));
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(m.HasColor, c.hasColor);
+        EXPECT_EQ(m.HasMaterial, c.hasMaterial);
+        EXPECT_EQ(m.HasTexture, c.hasTexture);
+        EXPECT_EQ(m.VertexCount, 24);
+        EXPECT_EQ(m.FaceCount, 12);
+        // The texture counts are stored for every kind, whether used or not.
+        EXPECT_EQ(m.TexVertexCount, 24);
+        EXPECT_EQ(m.TexFaceCount, 12);
+        if (c.kind == 2 || c.kind == 3) {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(m.Ambient[i], file.Material[i]);
+                EXPECT_EQ(m.Diffuse[i], file.Material[3 + i]);
+                EXPECT_EQ(m.Specular[i], file.Material[6 + i]);
+                EXPECT_EQ(m.Color[i], 0.0f);
+            }
+            EXPECT_EQ(m.Shininess, file.Material[9]);
+        } else {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(m.Color[i], file.Color[i]);
+        }
+        ExpectVec3s(m.Vertices, file.Vertices);
+        EXPECT_TRUE(std::ranges::equal(m.Faces, file.Faces));
+        ExpectVec3s(m.Normals, c.normalMode == 10 || c.normalMode == 0 ? std::vector<TVec3>{} : file.Normals);
+        if (c.hasTexture) {
+            ASSERT_EQ(m.TexVerts.size(), file.TexVerts.size());
+            for (size_t i = 0; i < m.TexVerts.size(); ++i)
+                EXPECT_EQ(m.TexVerts[i].y, file.TexVerts[i].y);
+            EXPECT_TRUE(std::ranges::equal(m.TexFaces, file.TexFaces));
+        } else {
+            EXPECT_TRUE(m.TexVerts.empty() && m.TexFaces.empty());
+        }
+    }
+}
+
+TEST_F(MeshTest, WrongVersionLogsInCodePage1251AndKeepsTheSlot) {
+    mesh_files::Mesh file = Cube(1, 1);
+    file.Version = 46;
+    WriteFile("old.mxs", MeshFile(file));
+    WriteFile("good.mxs", MeshFile(Cube(1, 1)));
+
+    EXPECT_EQ(ASE->LoadMesh("old.mxs", false), 0);
+    EXPECT_EQ(LogLines().back(), "Scene   : " + WrongMeshVersion + "old.mxs" + VersionTail);
+    ASSERT_EQ(ase->Meshes.size(), 1u);
+    EXPECT_TRUE(MeshAt(0).Used);
+    ExpectEmpty(MeshAt(0));
+    // The failed load still took slot 0.
+    EXPECT_EQ(ASE->LoadMesh("good.mxs", false), 1);
+}
+
+TEST_F(MeshTest, LoadMeshResultsAndMessages) {
+    WriteFile("Model.MXS", MeshFile(Cube(1, 1)));
+    WriteFile("model.mxs.bak", MeshFile(Cube(1, 1)));
+    WriteFile("model", MeshFile(Cube(1, 1)));
+    WriteFile("empty.mxs", MeshFile(mesh_files::Mesh{}));
+    std::filesystem::create_directories("Data/Mesh/box");
+    WriteFile("Data/Mesh/box/box.mxs", MeshFile(Cube(3, 1)));
+
+    EXPECT_EQ(ASE->LoadMesh("Model.MXS", false), 0);
+    EXPECT_EQ(ASE->LoadMesh("model.mxs.bak", false), 0);
+    EXPECT_EQ(ASE->LoadMesh("model", false), 0);
+    EXPECT_EQ(ASE->LoadMesh("missing.mxs", false), 0);
+    // An empty mesh opens and reads fine but counts as a failure that still takes a slot.
+    EXPECT_EQ(ASE->LoadMesh("empty.mxs", false), 0);
+    EXPECT_EQ(ASE->LoadMesh("Data\\Mesh\\box\\box.mxs", false), 2);
+    EXPECT_EQ(ASE->LoadMesh("Model.MXS", false), 3);
+    EXPECT_EQ(ase->Meshes.size(), 4u);
+
+    for (const char* line :
+         {"Scene   : Load  SID: 0\tModel.MXS", "Scene   : Wrong File \"model.mxs.bak\"",
+          "Scene   : Wrong File \"model\"", "Scene   : Error Loading\"missing.mxs\" file not found",
+          "Scene   : Load  SID: 2\tData\\Mesh\\box\\box.mxs", "Scene   : Load  SID: 3\tModel.MXS"})
+        EXPECT_TRUE(Logged(line)) << line;
+    EXPECT_EQ(MeshAt(1).VBOUnit, 0) << "an empty mesh gets no unit";
+    EXPECT_EQ(MeshAt(2).VBOUnit, 1);
+}
+
+TEST_F(MeshTest, DamagedFilesAreRefusedWithAReason) {
+    using Mutation = std::function<void(mesh_files::Mesh&, std::string&)>;
+    struct Case {
+        const char* name;
+        Mutation mutate;
+        std::string reason; ///< empty: the file loads
+    };
+    auto cut = [](size_t length) {
+        return [length](mesh_files::Mesh&, std::string& b) { b.resize(length); };
+    };
+    auto rewrite = [](auto change) {
+        return [change](mesh_files::Mesh& m, std::string& b) {
+            change(m);
+            b = MeshFile(m);
+        };
+    };
+    const std::string past = "blocks reach past the end of the file";
+    const std::vector<Case> cases = {
+        {"header cut", cut(23), "shorter than its header"},
+        {"material block cut", cut(24 + 39), past},
+        {"one byte missing", [](mesh_files::Mesh&, std::string& b) { b.pop_back(); }, past},
+        {"negative vertex count", rewrite([](mesh_files::Mesh& m) { m.VertexCount = -1; }), "negative count"},
+        {"negative face count", rewrite([](mesh_files::Mesh& m) { m.FaceCount = INT32_MIN; }),
+         "negative count"},
+        {"negative texture count", rewrite([](mesh_files::Mesh& m) { m.TexVertexCount = -3; }),
+         "negative count"},
+        {"huge face count", rewrite([](mesh_files::Mesh& m) {
+             m.Kind = 1;
+             m.FaceCount = INT32_MAX;
+         }),
+         past},
+        {"huge vertex count", rewrite([](mesh_files::Mesh& m) { m.VertexCount = 0x10000000; }), past},
+        {"huge texture face count", rewrite([](mesh_files::Mesh& m) { m.TexFaceCount = INT32_MAX / 12; }),
+         past},
+        {"face index at the vertex count", rewrite([](mesh_files::Mesh& m) { m.Faces[5][1] = 24; }),
+         "face index outside the vertex list"},
+        {"negative face index", rewrite([](mesh_files::Mesh& m) { m.Faces[11][2] = -1; }),
+         "face index outside the vertex list"},
+        {"texture face index at the count", rewrite([](mesh_files::Mesh& m) { m.TexFaces[0][0] = 24; }),
+         "texture face index outside the texture vertex list"},
+        {"fewer texture faces than faces", rewrite([](mesh_files::Mesh& m) { m.TexFaces.pop_back(); }),
+         "fewer texture faces than faces"},
+        {"more texture faces than faces", rewrite([](mesh_files::Mesh& m) {
+             m.TexFaces.push_back({0, 1, 2});
+         }),
+         ""},
+        {"trailing bytes", [](mesh_files::Mesh&, std::string& b) { b += "tail"; }, ""},
+        {"texture counts of an untextured kind are not used", rewrite([](mesh_files::Mesh& m) {
+             m.Kind = 2;
+             m.TexVertexCount = -7;
+             m.TexFaceCount = INT32_MAX;
+         }),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mesh_files::Mesh file = Cube(3, 1);
+        std::string bytes = MeshFile(file);
+        c.mutate(file, bytes);
+        WriteFile("d.mxs", bytes);
+        bool ok = false;
+        const TMesh& m = MeshAt(Read("d.mxs", &ok));
+        EXPECT_EQ(ok, c.reason.empty());
+        if (c.reason.empty()) {
+            EXPECT_EQ(m.FaceCount, 12);
+            continue;
+        }
+        ExpectEmpty(m);
+        EXPECT_EQ(LogLines().back(), "Scene   : Damaged mesh file (\"d.mxs\"): " + c.reason);
+        EXPECT_EQ(ASE->LoadMesh("d.mxs", false), 0);
+        EXPECT_EQ(LogLines().back(), "Scene   : Damaged mesh file (\"d.mxs\"): " + c.reason)
+            << "no unit built";
+    }
+}
+
+TEST_F(MeshTest, ComputedNormalsAreFlatAndZeroForDegenerateTriangles) {
+    mesh_files::Mesh file;
+    file.NormalMode = 1;
+    file.Vertices = {{0, 0, 0},  {1, 0, 0},  {0, 1, 0}, {0, 0, 0},
+                     {0, 0, 30}, {0, 40, 0}, {2, 2, 2}, {4, 4, 4}};
+    file.Faces = {{0, 1, 2}, {3, 4, 5}, {0, 6, 7}, {6, 6, 1}};
+    file.Normals.assign(12, TVec3{9, 9, 9});
+    WriteFile("n.mxs", MeshFile(file));
+    const int32_t index = ASE->LoadMesh("n.mxs", true);
+    const TMesh& m = MeshAt(index);
+    // (A - B) x (B - C): counter-clockwise in the xy plane faces +z; the second triangle lies in
+    // the yz plane, the last two have no area.
+    const std::vector<TVec3> expected = {{0, 0, 1}, {-1, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    ASSERT_EQ(m.Normals.size(), 12u);
+    for (size_t f = 0; f < 4; ++f)
+        for (size_t k = 0; k < 3; ++k) {
+            const TVec3& n = m.Normals[f * 3 + k];
+            EXPECT_NEAR(n.x, expected[f].x, 1e-6) << f;
+            EXPECT_NEAR(n.y, expected[f].y, 1e-6) << f;
+            EXPECT_NEAR(n.z, expected[f].z, 1e-6) << f;
+        }
+
+    // Without the flag, the file's normals stay.
+    const TMesh& kept = MeshAt(ASE->LoadMesh("n.mxs", false));
+    EXPECT_EQ(kept.Normals[0].x, 9.0f);
+}
+
+TEST_F(MeshTest, EveryLoadedMeshGetsAUnit) {
+    struct Case {
+        const char* name;
+        std::function<void(mesh_files::Mesh&)> change;
+        std::string list;
+    };
+    const std::vector<Case> cases = {
+        {"textured cube with normals", [](mesh_files::Mesh&) {}, "( 0: 36 1: 24 2: 24 4: 24 )"},
+        {"untextured, no normals",
+         [](mesh_files::Mesh& m) {
+             m.Kind = 1;
+             m.NormalMode = 0;
+         },
+         "( 0: 36 1: 24 )"},
+        // Fewer texture vertices than positions: only those are handed over, the rest is padding.
+        {"shared texture vertices",
+         [](mesh_files::Mesh& m) {
+             m.TexVerts.resize(4);
+             for (Face& f : m.TexFaces)
+                 for (int32_t& i : f)
+                     i %= 4;
+         },
+         "( 0: 36 1: 24 2: 24 4: 4 )"},
+    };
+    // Three units first, so the first case compiles unit 3.
+    for (int i = 0; i < 3; ++i) {
+        const int32_t index = 0;
+        VBO->AddData(0, 1, &index);
+        VBO->AddData(1, 1, &Cube().Vertices[0]);
+        ASSERT_EQ(VBO->Compile(), i);
+    }
+    int32_t unit = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mesh_files::Mesh file = Cube(3, 1);
+        c.change(file);
+        WriteFile("u.mxs", MeshFile(file));
+        const TMesh& m = MeshAt(ASE->LoadMesh("u.mxs", false));
+        EXPECT_EQ(m.VBOUnit, unit);
+        EXPECT_TRUE(Logged("VBuffer : Compile #" + std::to_string(unit) + "\t" + c.list));
+        const TVBOunit* u = vbo->Unit(unit);
+        ASSERT_NE(u, nullptr);
+        EXPECT_TRUE(u->Compiled);
+        EXPECT_EQ(u->VertexCount, 24);
+        ++unit;
+    }
+    // The padded tail of the texture coordinates is zero and the given part is intact.
+    const TVBOunit* u = vbo->Unit(5);
+    const auto* tex = reinterpret_cast<const TVec2*>(u->KindPtr[4]);
+    EXPECT_EQ(tex[1].x, 1.0f);
+    for (int i = 4; i < 24; ++i)
+        EXPECT_EQ(tex[i].x + tex[i].y, 0.0f) << i;
+}
+
+TEST_F(MeshTest, VertexBufferLoadMesh) {
+    WriteFile("cube.mxs", MeshFile(Cube(3, 1)));
+    mesh_files::Mesh old = Cube(3, 1);
+    old.Version = 1;
+    WriteFile("old.mxs", MeshFile(old));
+    const int32_t index = 0;
+    VBO->AddData(0, 1, &index);
+    VBO->AddData(1, 1, &Cube().Vertices[0]);
+    ASSERT_EQ(VBO->Compile(), 0);
+
+    EXPECT_EQ(VBO->LoadMesh("missing.mxs"), 0);
+    EXPECT_EQ(LogLines().back(), "VBuffer : Error Loading\"missing.mxs\" file not found");
+    EXPECT_EQ(VBO->LoadMesh("old.mxs"), 0);
+    EXPECT_EQ(LogLines().back(), "Scene   : " + WrongMeshVersion + "old.mxs" + VersionTail);
+    // There is no extension test on this path.
+    WriteFile("cube.bin", MeshFile(Cube(3, 1)));
+    EXPECT_EQ(VBO->LoadMesh("cube.bin"), 1);
+    EXPECT_EQ(VBO->LoadMesh("cube.mxs"), 2);
+    EXPECT_EQ(LogLines().back(), "VBuffer : Load  SID: 2\tcube.mxs");
+    // The meshes stay in the mesh manager's table, the failed one included.
+    ASSERT_EQ(ase->Meshes.size(), 3u);
+    EXPECT_EQ(MeshAt(2).VBOUnit, 2);
+    EXPECT_EQ(MeshAt(2).FaceCount, 12);
+}
+
+class SceneTest : public MeshTest {};
+
+TEST_F(SceneTest, LoadsMeshesBesideTheSceneWithFlatNormals) {
+    std::filesystem::create_directories("Data/Scenes/parts");
+    mesh_files::Mesh part = Cube(1, 1);
+    part.Normals.assign(36, TVec3{5, 5, 5});
+    WriteFile("Data/Scenes/parts/a.mxs", MeshFile(part));
+    WriteFile("Data/Scenes/b.MXS", MeshFile(Cube(2, 0)));
+    // An entry without a texture may hold anything in its texture-name field.
+    SceneEntry garbage{0, "b.MXS", std::string(64, '\xFF')};
+    garbage.TextureLength = 200;
+    WriteFile("Data/Scenes/level.mxss",
+              SceneFile({{0, "parts\\a.mxs", ""}, {0, "parts/a.mxs", ""}, garbage}, '-'));
+
+    EXPECT_EQ(ASE->LoadScene("Data\\Scenes\\level.mxss"), 0);
+    EXPECT_EQ(ASE->LoadScene("Data/Scenes/level.MXSS"), 1);
+    ASSERT_EQ(ase->Scenes.size(), 2u);
+    const TScn& scene = ase->Scenes[1];
+    EXPECT_TRUE(scene.Loaded);
+    ASSERT_EQ(scene.Count, 3);
+    ASSERT_EQ(scene.Items.size(), 3u);
+    EXPECT_EQ(scene.Items[0].Mesh, 3);
+    EXPECT_EQ(scene.Items[1].Mesh, 4);
+    EXPECT_EQ(scene.Items[2].Mesh, 5);
+    for (const TScnItem& item : scene.Items)
+        EXPECT_FALSE(item.HasTexture);
+    // Stored normals are replaced by one computed normal per triangle, pointing out of the cube.
+    const std::vector<TVec3> outward = Cube(1, 1).Normals;
+    ASSERT_EQ(MeshAt(3).Normals.size(), outward.size());
+    for (size_t i = 0; i < outward.size(); ++i) {
+        EXPECT_NEAR(MeshAt(3).Normals[i].x, outward[i].x, 1e-6) << i;
+        EXPECT_NEAR(MeshAt(3).Normals[i].y, outward[i].y, 1e-6) << i;
+        EXPECT_NEAR(MeshAt(3).Normals[i].z, outward[i].z, 1e-6) << i;
+    }
+    EXPECT_TRUE(MeshAt(5).HasMaterial);
+    EXPECT_TRUE(Logged("Scene   : Load  SID: 0\tData\\Scenes\\parts\\a.mxs"));
+    EXPECT_TRUE(Logged("Scene   : Load  SID: 4\tData/Scenes/parts/a.mxs"));
+    EXPECT_EQ(LogLines().back(), "Scene   : Load  XID: 1\tData/Scenes/level.MXSS");
+}
+
+TEST_F(SceneTest, RefusedScenes) {
+    WriteFile("a.mxs", MeshFile(Cube(1, 1)));
+    SceneEntry longName{0, "a.mxs", ""};
+    longName.MeshLength = 65;
+    SceneEntry longTexture{1, "a.mxs", "t.bmp"};
+    longTexture.TextureLength = 65;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string line; ///< after "Scene   : " + the file's name in the messages
+    };
+    const std::string damaged = "Damaged scene file (\"s.mxss\"): ";
+    const std::vector<Case> cases = {
+        {"wrong marker", SceneFile({{0, "a.mxs", ""}}, '+'), WrongSceneVersion + "s.mxss" + VersionTail},
+        {"header cut", SceneFile({}).substr(0, 7), damaged + "shorter than its header"},
+        {"negative count", SceneFile({{0, "a.mxs", ""}}, '-', -1), damaged + "negative count"},
+        {"count past the end", SceneFile({{0, "a.mxs", ""}}, '-', 2),
+         damaged + "entries reach past the end of the file"},
+        {"mesh name of 65", SceneFile({{0, "a.mxs", ""}, longName}),
+         damaged + "name longer than 64 characters in entry 1"},
+        {"texture name of 65", SceneFile({longTexture}),
+         damaged + "name longer than 64 characters in entry 0"},
+    };
+    int32_t expectedIndex = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("s.mxss", c.bytes);
+        EXPECT_EQ(ASE->LoadScene("s.mxss"), expectedIndex);
+        ASSERT_EQ(ase->Scenes.size(), size_t(expectedIndex + 1));
+        EXPECT_FALSE(ase->Scenes.back().Loaded);
+        EXPECT_EQ(ase->Scenes.back().Count, 0);
+        EXPECT_EQ(LogLines().back(), "Scene   : " + c.line);
+        // Nothing of a refused scene is loaded, also not the entries before the bad one.
+        EXPECT_TRUE(ase->Meshes.empty());
+        ++expectedIndex;
+    }
+
+    EXPECT_EQ(ASE->LoadScene("s.mxs"), 0);
+    EXPECT_EQ(LogLines().back(), "Scene   : Wrong File \"s.mxs\"");
+    EXPECT_EQ(ASE->LoadScene("none.mxss"), 0);
+    EXPECT_EQ(LogLines().back(), "Scene   : Error Loading\"none.mxss\" file not found");
+    EXPECT_EQ(ase->Scenes.size(), size_t(expectedIndex));
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+// The game's rules without a window: the menu's slide and hover arithmetic, the hero's movement
+// over the grid, RoundCell, the level loader and the heads-up number format.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "inp.h"
+#include "orvex.h"
+#include "test_support.h"
+#include "vx_3d.h"
+#include "vx_game.h"
+#include "vx_menu.h"
+#include "vx_var.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The engine on the headless platform, with the devices started, in a private folder.
+class GameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        OrvexStartup("XLOG.txt");
+        auto* inp = static_cast<TInp*>(Inp.Get());
+        ASSERT_TRUE(inp->MouseStartup());
+        ASSERT_TRUE(inp->KeyboardStartup());
+        ResetGameVariables();
+        std::fill(std::begin(LevelCells), std::end(LevelCells), 0);
+    }
+    void TearDown() override { OrvexShutdown(); }
+
+    void Mouse(int32_t x, int32_t y, uint8_t button = 0) {
+        Platform->CursorX = x;
+        Platform->CursorY = y;
+        for (int i = 0; i < 3; ++i) Platform->Buttons[i] = button == i + 1 ? 0x80 : 0;
+    }
+    std::vector<int32_t> Offsets() const { return {MenuOffset + 1, MenuOffset + 6}; }
+
+    TempDir Dir;
+    os::HeadlessPlatform* Platform = UseHeadlessPlatform();
+};
+
+void SetCell(int32_t x, int32_t y, uint8_t code) { LevelCells[(y - 1) * 32 + (x - 1)] = code; }
+
+} // namespace
+
+TEST_F(GameTest, MenuSlidesInWithTheExactOffsets) {
+    Mouse(0, 0);
+    std::vector<std::vector<int32_t>> history;
+    for (int update = 1; update <= 60; ++update) {
+        MenuUpdate();
+        history.push_back(Offsets());
+    }
+    // Each button falls by 6 per update until below 4, passing its odd offset on the way.
+    const int32_t start[5] = {250, 270, 290, 310, 330};
+    const int32_t passing[5] = {-2, 0, 2, -2, 0};
+    for (int b = 0; b < 5; ++b) {
+        const int steps = (start[b] - passing[b]) / 6; // updates until the passing offset
+        for (int k = 1; k <= steps; ++k) EXPECT_EQ(history[k - 1][b], start[b] - 6 * k) << "button " << b + 1;
+        EXPECT_EQ(history[steps - 1][b], passing[b]);
+        for (size_t k = steps; k < history.size(); ++k) EXPECT_EQ(history[k][b], 0) << "button " << b + 1;
+    }
+    EXPECT_NE(history[53], std::vector<int32_t>(5, 0)); // the 54th update: button 5 still at 6
+    EXPECT_EQ(history[54], std::vector<int32_t>(5, 0)); // all rest from the 55th
+    EXPECT_TRUE(MenuShowing);
+    EXPECT_TRUE(MenuVisible);
+}
+
+TEST_F(GameTest, AClickAtRestSlidesTheMenuOutAndEndsItAfter57Updates) {
+    Mouse(0, 0);
+    for (int update = 0; update < 60; ++update) MenuUpdate();
+    Mouse(900, 420, 1); // options
+    MenuUpdate();
+    EXPECT_TRUE(OptionsClicked);
+    EXPECT_TRUE(MenuHiding);
+    OptionsClicked = false; // as the update procedure does
+    Mouse(0, 0);
+    // The click's update already moved nothing: the slide starts with the next one.
+    std::vector<int32_t> button1;
+    int updates = 0;
+    while (MenuVisible && updates < 100) {
+        MenuUpdate();
+        button1.push_back(MenuOffset[1]);
+        ++updates;
+    }
+    EXPECT_EQ(updates, 57); // the 57th update after the click's own ends the menu
+    EXPECT_FALSE(MenuActive);
+    EXPECT_EQ(MenuOffset[5], 330);
+    // Button 1 reaches its limit and then alternates between it and 6 beyond.
+    const std::vector<int32_t> tail = {246, 252, 250, 256, 250};
+    ASSERT_GE(button1.size(), 47u);
+    EXPECT_EQ(std::vector<int32_t>(button1.begin() + 40, button1.begin() + 45), tail);
+}
+
+TEST_F(GameTest, AClickDuringTheSlideInReversesIt) {
+    Mouse(0, 0);
+    for (int update = 0; update < 10; ++update) MenuUpdate();
+    EXPECT_EQ(MenuOffset[5], 330 - 60);
+    Mouse(900, 270, 1); // new
+    MenuUpdate();
+    EXPECT_TRUE(NewClicked);
+    EXPECT_TRUE(LevelSwitchPending);
+    EXPECT_EQ(MenuOffset[5], 330 - 66); // the animation of this update still ran first
+    MenuUpdate();
+    EXPECT_EQ(MenuOffset[5], 330 - 60);
+}
+
+TEST_F(GameTest, HoverBandsColumnsAndButtons) {
+    struct Case {
+        int32_t X, Y;
+        uint8_t Button;
+        int Hovered; // 0 none
+        bool Clicked;
+    };
+    const Case cases[] = {
+        {780, 270, 1, 0, false}, {781, 256, 0, 1, false}, {999, 294, 0, 1, false}, {1000, 294, 1, 0, false},
+        {800, 295, 1, 0, false}, {800, 300, 1, 0, false}, {800, 305, 1, 0, false}, {800, 306, 0, 2, false},
+        {900, 420, 2, 4, false}, // the right button only highlights
+        {900, 470, 3, 5, false}, {900, 470, 1, 5, true},
+    };
+    for (const Case& c : cases) {
+        ResetGameVariables();
+        Mouse(c.X, c.Y, c.Button);
+        MenuUpdate();
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_EQ(MenuHover[n], n == c.Hovered ? 1 : 0) << c.X << "," << c.Y << " button " << n;
+        const bool anyClick = NewClicked || LoadClicked || SaveClicked || OptionsClicked || ExitClicked;
+        EXPECT_EQ(anyClick, c.Clicked) << c.X << "," << c.Y;
+        EXPECT_EQ(MenuHiding, c.Clicked);
+    }
+}
+
+TEST_F(GameTest, RoundCellTiesToEven) {
+    const std::pair<float, int32_t> cases[] = {{2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {9.5f, 10},
+                                               {4.4f, 4}, {4.6f, 5}, {0.9f, 1}, {32.1f, 32}};
+    for (auto [v, expected] : cases) EXPECT_EQ(RoundCell(v), expected) << v;
+}
+
+TEST_F(GameTest, HeroMovementRules) {
+    struct Case {
+        const char* Name;
+        float X, Y;
+        std::vector<uint8_t> Keys;
+        std::vector<std::pair<int32_t, int32_t>> Ladders;
+        int Updates;
+        float ExpectX, ExpectY;
+    };
+    const Case cases[] = {
+        {"left at the bound", 1.0f, 5.0f, {KEY_LEFT}, {}, 5, 1.0f, 5.0f},
+        {"left one step past the bound", 1.05f, 5.0f, {KEY_LEFT}, {}, 5, 0.95f, 5.0f},
+        {"right one step past the bound", 31.95f, 5.0f, {KEY_RIGHT}, {}, 5, 32.05f, 5.0f},
+        {"walks through anything", 10.0f, 5.0f, {KEY_RIGHT}, {}, 10, 11.0f, 5.0f},
+        {"up without a ladder", 4.0f, 10.0f, {KEY_UP}, {}, 5, 4.0f, 10.0f},
+        {"up a ladder and out over its top", 4.0f, 10.0f, {KEY_UP}, {{4, 10}}, 30, 4.0f, 9.0f},
+        {"up a two-cell ladder", 4.0f, 10.0f, {KEY_UP}, {{4, 10}, {4, 9}}, 30, 4.0f, 8.0f},
+        {"up with the ladder only below", 4.0f, 9.0f, {KEY_UP}, {{4, 10}}, 5, 4.0f, 9.0f},
+        {"down onto a ladder below", 4.0f, 9.0f, {KEY_DOWN}, {{4, 10}}, 5, 4.0f, 9.5f},
+        {"column rounds to the ladder", 4.4f, 10.0f, {KEY_UP}, {{4, 10}}, 1, 4.4f, 9.9f},
+        {"column rounds past the ladder", 4.6f, 10.0f, {KEY_UP}, {{4, 10}}, 1, 4.6f, 10.0f},
+        {"left and up together", 4.0f, 10.0f, {KEY_LEFT, KEY_UP}, {{4, 10}}, 1, 3.9f, 9.9f},
+        {"no descent from the bottom row", 4.0f, 22.0f, {KEY_DOWN}, {}, 5, 4.0f, 22.0f},
+    };
+    for (const Case& c : cases) {
+        std::fill(std::begin(LevelCells), std::end(LevelCells), 0);
+        for (auto [x, y] : c.Ladders) SetCell(x, y, CellLadder);
+        HeroX = c.X;
+        HeroY = c.Y;
+        std::fill(std::begin(Platform->Keys), std::end(Platform->Keys), 0);
+        for (uint8_t key : c.Keys) Platform->Keys[key] = 0x80;
+        for (int i = 0; i < c.Updates; ++i) HeroUpdate();
+        EXPECT_NEAR(HeroX, c.ExpectX, 1e-4) << c.Name;
+        EXPECT_NEAR(HeroY, c.ExpectY, 1e-4) << c.Name;
+    }
+}
+
+TEST_F(GameTest, ClimbingStopsWhereTheRowRoundsPastTheLadderWithoutAClimbOut) {
+    // A ladder with a ladder above it never triggers the climb-out; without one the hero ends
+    // exactly on the row above, never beyond it.
+    SetCell(4, 10, CellLadder);
+    HeroX = 4.0f;
+    HeroY = 10.0f;
+    Platform->Keys[KEY_UP] = 0x80;
+    float previous = HeroY;
+    for (int i = 0; i < 40; ++i) {
+        HeroUpdate();
+        EXPECT_LE(HeroY, previous);
+        EXPECT_GE(HeroY, 9.0f);
+        previous = HeroY;
+    }
+    EXPECT_EQ(HeroY, 9.0f);
+}
+
+TEST_F(GameTest, LevelSwitchLoadsTheFirstLevelOnce) {
+    std::string level(704, '\0');
+    level[(3 - 1) * 32 + (6 - 1)] = CellStart;
+    std::filesystem::create_directories("Data/Levels");
+    WriteFile("Data/Levels/l1.txtx", level);
+    LevelSwitchPending = true;
+    HeroUpdate();
+    EXPECT_TRUE(HeroVisible);
+    EXPECT_FALSE(LevelSwitchPending);
+    EXPECT_EQ(HeroX, 6.0f);
+    EXPECT_EQ(HeroY, 3.0f);
+}
+
+TEST_F(GameTest, LevelLoaderCases) {
+    auto write = [](const std::string& name, const std::vector<std::pair<int, uint8_t>>& bytes, size_t size) {
+        std::string data(size, '\0');
+        for (auto [index, code] : bytes) data[index] = static_cast<char>(code);
+        WriteFile(name + ".txtx", data);
+    };
+    auto at = [](int x, int y) { return (y - 1) * 32 + (x - 1); };
+
+    write("only", {{at(7, 20), CellStart}}, 704);
+    LoadLevel("only");
+    EXPECT_EQ(HeroX, 7.0f);
+    EXPECT_EQ(HeroY, 20.0f);
+
+    write("two", {{at(3, 2), CellStart}, {at(10, 1), CellStart}}, 704);
+    LoadLevel("two");
+    EXPECT_EQ(HeroX, 3.0f); // row 2 is scanned after row 1: the last one wins
+    EXPECT_EQ(HeroY, 2.0f);
+
+    write("none", {{0, CellBrick}, {703, CellChest}}, 704);
+    HeroX = 12.5f;
+    LoadLevel("none");
+    EXPECT_EQ(HeroX, 12.5f);
+    EXPECT_EQ(LevelCell(1, 1), CellBrick);
+    EXPECT_EQ(LevelCell(32, 22), CellChest);
+
+    // A short file overwrites only its leading cells.
+    std::fill(std::begin(LevelCells), std::end(LevelCells), CellClay);
+    write("short", {}, 100);
+    LoadLevel("short");
+    EXPECT_EQ(LevelCell(32, 3), CellEmpty);
+    EXPECT_EQ(LevelCell(4, 4), CellEmpty);
+    EXPECT_EQ(LevelCell(5, 4), CellClay);
+
+    // A missing file changes nothing; outside the grid every cell is empty.
+    LoadLevel("missing");
+    EXPECT_EQ(LevelCell(5, 4), CellClay);
+    for (auto [x, y] : {std::pair{0, 1}, {33, 1}, {1, 0}, {1, 23}, {-5, -5}}) EXPECT_EQ(LevelCell(x, y), 0);
+}
+
+TEST(GeneralFloatFormat, Table) {
+    const std::pair<double, const char*> cases[] = {
+        {7.0, "7"},       {double(6.9f), "6.90000009536743"}, {double(0.1f), "0.100000001490116"},
+        {-2.5, "-2.5"},   {0.0, "0"},                          {1e20, "1E20"},
+        {1.5e-7, "1.5E-7"}, {123456.0, "123456"},             {double(32.05f), "32.0499992370605"},
+    };
+    for (auto [value, text] : cases) EXPECT_EQ(FloatToStr(value), text) << value;
+}

@@ -1,0 +1,73 @@
+// Glyphs from an installed TrueType face through FreeType (found with fontconfig): the .fon
+// bitmap font of the heads-up text, and coverage masks of text lines for the button labels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image.h"
+
+/// A coverage mask, rows top first, values 0..1.
+struct TMask {
+    int Width = 0, Height = 0;
+    std::vector<float> Alpha;
+    float At(int X, int Y) const {
+        return X < 0 || Y < 0 || X >= Width || Y >= Height ? 0.0f
+                                                           : Alpha[size_t(Y) * size_t(Width) + size_t(X)];
+    }
+};
+
+/// One rendered glyph: its bitmap and where it sits relative to the pen on the baseline.
+struct TGlyphImage {
+    int Width = 0, Height = 0;
+    int Left = 0;    ///< pen to the bitmap's left column
+    int Top = 0;     ///< baseline to the bitmap's top row (up is positive)
+    int Advance = 0; ///< whole pixels
+    std::vector<uint8_t> Coverage;
+};
+
+/// An open FreeType face; fontconfig picks the file for Pattern ("DejaVu Sans:bold").
+class TFontFace {
+  public:
+    explicit TFontFace(const std::string& Pattern); ///< throws std::runtime_error if none opens
+    ~TFontFace();
+    TFontFace(const TFontFace&) = delete;
+    TFontFace& operator=(const TFontFace&) = delete;
+
+    const std::string& File() const { return Path; }
+    void SetPixelSize(int Pixels);
+    TGlyphImage Render(uint32_t CodePoint);
+    /// Kerning between two code points at the current size, in whole pixels.
+    int Kerning(uint32_t Left, uint32_t Right);
+    /// A line of text (UTF-32) as one mask cropped to its ink, plus where its baseline falls.
+    TMask RenderLine(const std::u32string& Text, int* Baseline = nullptr);
+
+  private:
+    struct TState;
+    std::unique_ptr<TState> State;
+    std::string Path;
+};
+
+/// The Unicode code point of a code-page-1251 byte; 0 for the one unassigned code (0x98).
+uint32_t Cp1251ToUnicode(uint8_t Code);
+
+/// A bitmap font in the engine's .fon layout: 224 glyph cells (codes 32..255) in one alpha atlas.
+struct TGlyphCell {
+    int32_t X = 0, Y = 0, Width = 0, Height = 0;
+};
+struct TBitmapFont {
+    int32_t TexWidth = 0, TexHeight = 0;
+    std::array<TGlyphCell, 224> Cells;
+    std::vector<uint8_t> Pixels; ///< TexWidth by TexHeight coverage bytes, rows top first
+};
+
+/// Rasterises codes 32..255 of code page 1251 at Pixels per em. Each cell is laid out for the
+/// engine's text drawing, which shows atlas columns X - 1 .. X + Width - 5 and rows Y .. Y +
+/// Height - 2 of a glyph and advances Width + Step: the ink fills exactly those columns, every
+/// cell shares one baseline, and empty texels separate cells so filtering never reaches across.
+TBitmapFont MakeBitmapFont(TFontFace& Face, int Pixels);
+/// The .fon file: version 2, height, width, the 224 cells, then the coverage bytes.
+TBytes EncodeFon(const TBitmapFont& Font);

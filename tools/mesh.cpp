@@ -1,0 +1,262 @@
+// Mesh building and the .mxs encoder. Winding is settled per triangle against an outward hint,
+// so every part is counter-clockwise from outside (the side back-face culling keeps).
+#include "mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+double Dot(TVec3 A, TVec3 B) {
+    return A.X * B.X + A.Y * B.Y + A.Z * B.Z;
+}
+TVec3 Cross(TVec3 A, TVec3 B) {
+    return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
+}
+TVec3 Normalized(TVec3 A) {
+    double length = std::sqrt(Dot(A, A));
+    return length > 0 ? A * (1.0 / length) : A;
+}
+
+TVec3 TTurn::Direction(TVec3 D) const {
+    // Rodrigues' rotation formula.
+    TVec3 k = Normalized(Axis);
+    double a = Degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+    return D * c + Cross(k, D) * s + k * (Dot(k, D) * (1 - c));
+}
+
+TVec3 TTurn::Point(TVec3 P) const {
+    return Pivot + Direction(P - Pivot);
+}
+
+THexCorners BoxCorners(TVec3 Min, TVec3 Max) {
+    THexCorners c;
+    for (int i = 0; i < 8; ++i)
+        c[size_t(i)] = {i & 1 ? Max.X : Min.X, i & 2 ? Max.Y : Min.Y, i & 4 ? Max.Z : Min.Z};
+    return c;
+}
+
+namespace {
+
+// The faces of a hexahedron as corner indexes: bottom left, bottom right, top right, top left,
+// seen from outside with file z up (the top face seen from above with +y away, the bottom face
+// from below with -y away). Order: front (-y), back, right, left, top, bottom.
+constexpr int FaceCorners[6][4] = {{0, 1, 5, 4}, {3, 2, 6, 7}, {1, 3, 7, 5},
+                                   {2, 0, 4, 6}, {4, 5, 7, 6}, {2, 3, 1, 0}};
+
+TVec3 Centre(const THexCorners& c) {
+    TVec3 sum;
+    for (const TVec3& p : c)
+        sum = sum + p;
+    return sum * (1.0 / 8.0);
+}
+
+int Axis(int bit) {
+    return bit == 1 ? 0 : bit == 2 ? 1 : 2;
+}
+
+TUv RectUv(TUvRect r, double u, double v) {
+    return {r.U0 + (r.U1 - r.U0) * u, r.V0 + (r.V1 - r.V0) * v};
+}
+
+} // namespace
+
+void TMeshBuilder::Triangle(TVec3 A, TVec3 B, TVec3 C, TVec3 NA, TVec3 NB, TVec3 NC, TUv TA, TUv TB, TUv TC,
+                            TVec3 Outward) {
+    if (Dot(Cross(B - A, C - A), Outward) < 0) {
+        std::swap(B, C);
+        std::swap(NB, NC);
+        std::swap(TB, TC);
+    }
+    Positions.insert(Positions.end(), {A, B, C});
+    Normals.insert(Normals.end(), {Normalized(NA), Normalized(NB), Normalized(NC)});
+    Uvs.insert(Uvs.end(), {TA, TB, TC});
+}
+
+void TMeshBuilder::Quad(TVec3 A, TVec3 B, TVec3 C, TVec3 D, TUv TA, TUv TB, TUv TC, TUv TD, TVec3 Outward) {
+    TVec3 n = Normalized(Cross(C - A, D - B));
+    if (Dot(n, Outward) < 0) n = n * -1.0;
+    Triangle(A, B, C, n, n, n, TA, TB, TC, Outward);
+    Triangle(A, C, D, n, n, n, TA, TC, TD, Outward);
+}
+
+void TMeshBuilder::Hexahedron(const THexCorners& Corners, TUvRect Rect) {
+    TVec3 centre = Centre(Corners);
+    TVec3 edges[3] = {Corners[1] - Corners[0], Corners[2] - Corners[0], Corners[4] - Corners[0]};
+    int longest = 0;
+    for (int i = 1; i < 3; ++i)
+        if (Dot(edges[i], edges[i]) > Dot(edges[longest], edges[longest])) longest = i;
+    for (const auto& face : FaceCorners) {
+        const int across = Axis(face[0] ^ face[1]), up = Axis(face[0] ^ face[3]);
+        TVec3 p[4];
+        TUv t[4];
+        for (int k = 0; k < 4; ++k) {
+            p[k] = Corners[size_t(face[k])];
+            double fa = ((face[k] ^ face[0]) >> across) & 1, fu = ((face[k] ^ face[0]) >> up) & 1;
+            // Upright by default; a face whose upward edge is the part's longest takes the
+            // rectangle's u along it, so long thin parts show it stretched along their length.
+            t[k] = up == longest ? RectUv(Rect, fu, fa) : RectUv(Rect, fa, 1.0 - fu);
+        }
+        TVec3 faceCentre = (p[0] + p[1] + p[2] + p[3]) * 0.25;
+        Quad(p[0], p[1], p[2], p[3], t[0], t[1], t[2], t[3], faceCentre - centre);
+    }
+}
+
+void TMeshBuilder::HexahedronFront(const THexCorners& Corners, const std::array<TUv, 4>& Front,
+                                   TUvRect Other) {
+    TVec3 centre = Centre(Corners);
+    for (size_t f = 0; f < 6; ++f) {
+        const auto& face = FaceCorners[f];
+        TVec3 p[4];
+        TUv t[4];
+        for (int k = 0; k < 4; ++k)
+            p[k] = Corners[size_t(face[k])];
+        if (f == 0) {
+            for (int k = 0; k < 4; ++k)
+                t[k] = Front[size_t(k)];
+        } else {
+            t[0] = RectUv(Other, 0, 1);
+            t[1] = RectUv(Other, 1, 1);
+            t[2] = RectUv(Other, 1, 0);
+            t[3] = RectUv(Other, 0, 0);
+        }
+        TVec3 faceCentre = (p[0] + p[1] + p[2] + p[3]) * 0.25;
+        Quad(p[0], p[1], p[2], p[3], t[0], t[1], t[2], t[3], faceCentre - centre);
+    }
+}
+
+void TMeshBuilder::Tube(const std::vector<TVec3>& Path, double Radius, int Sides, TUvRect Rect,
+                        TVec3 EndAxis) {
+    const size_t n = Path.size();
+    std::vector<std::vector<TVec3>> rings(n), radial(n);
+    const bool squareEnds = Dot(EndAxis, EndAxis) > 0;
+    for (size_t i = 0; i < n; ++i) {
+        TVec3 tangent = Normalized(Path[std::min(i + 1, n - 1)] - Path[i > 0 ? i - 1 : 0]);
+        if (squareEnds && (i == 0 || i == n - 1)) tangent = Normalized(EndAxis);
+        // Any direction not along the tangent seeds the ring's frame.
+        TVec3 seed = std::fabs(tangent.Z) < 0.9 ? TVec3{0, 0, 1} : TVec3{1, 0, 0};
+        TVec3 side = Normalized(Cross(tangent, seed));
+        TVec3 up = Cross(side, tangent);
+        for (int k = 0; k < Sides; ++k) {
+            double a = 2.0 * 3.14159265358979323846 * k / Sides;
+            TVec3 r = up * std::cos(a) + side * std::sin(a);
+            radial[i].push_back(r);
+            rings[i].push_back(Path[i] + r * Radius);
+        }
+    }
+    for (size_t i = 0; i + 1 < n; ++i)
+        for (int k = 0; k < Sides; ++k) {
+            size_t k1 = size_t((k + 1) % Sides), k0 = size_t(k);
+            TVec3 out = (radial[i][k0] + radial[i][k1] + radial[i + 1][k0] + radial[i + 1][k1]) * 0.25;
+            double u0 = double(i) / double(n - 1), u1 = double(i + 1) / double(n - 1);
+            double v0 = double(k) / Sides, v1 = double(k + 1) / Sides;
+            Triangle(rings[i][k0], rings[i][k1], rings[i + 1][k1], radial[i][k0], radial[i][k1],
+                     radial[i + 1][k1], RectUv(Rect, u0, v0), RectUv(Rect, u0, v1), RectUv(Rect, u1, v1),
+                     out);
+            Triangle(rings[i][k0], rings[i + 1][k1], rings[i + 1][k0], radial[i][k0], radial[i + 1][k1],
+                     radial[i + 1][k0], RectUv(Rect, u0, v0), RectUv(Rect, u1, v1), RectUv(Rect, u1, v0),
+                     out);
+        }
+    for (size_t end : {size_t(0), n - 1}) {
+        TVec3 out = Normalized(end == 0 ? Path[0] - Path[1] : Path[n - 1] - Path[n - 2]);
+        if (squareEnds) out = Normalized(EndAxis) * (Dot(out, EndAxis) < 0 ? -1.0 : 1.0);
+        for (int k = 0; k < Sides; ++k) {
+            TUv mid = RectUv(Rect, 0.5, 0.5);
+            Triangle(Path[end], rings[end][size_t(k)], rings[end][size_t((k + 1) % Sides)], out, out, out,
+                     mid, mid, mid, out);
+        }
+    }
+}
+
+void TMeshBuilder::Cylinder(TVec3 Base, double Radius, double Height, int Sides) {
+    Tube({Base, Base + TVec3{0, 0, Height}}, Radius, Sides);
+}
+
+void TMeshBuilder::Sphere(TVec3 Centre, double RadiusXY, double RadiusZ, int Slices, int Stacks) {
+    const double pi = 3.14159265358979323846;
+    auto at = [&](int slice, int stack) {
+        // The last slice reuses the first one's angle, so the seam closes exactly.
+        double theta = pi * stack / Stacks, phi = 2 * pi * (slice % Slices) / Slices;
+        TVec3 unit{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+        return unit;
+    };
+    auto place = [&](TVec3 u) { return Centre + TVec3{u.X * RadiusXY, u.Y * RadiusXY, u.Z * RadiusZ}; };
+    // The surface normal of an ellipsoid point: the unit direction scaled by the inverse radii.
+    auto normal = [&](TVec3 u) { return Normalized({u.X / RadiusXY, u.Y / RadiusXY, u.Z / RadiusZ}); };
+    for (int stack = 0; stack < Stacks; ++stack)
+        for (int slice = 0; slice < Slices; ++slice) {
+            TVec3 a = at(slice, stack), b = at(slice + 1, stack), c = at(slice + 1, stack + 1),
+                  d = at(slice, stack + 1);
+            TVec3 out = Normalized(a + b + c + d);
+            TUv none{};
+            // The quads at the poles have two corners in one point: one triangle each.
+            if (stack < Stacks - 1)
+                Triangle(place(a), place(d), place(c), normal(a), normal(d), normal(c), none, none, none,
+                         out);
+            if (stack > 0)
+                Triangle(place(a), place(c), place(b), normal(a), normal(c), normal(b), none, none, none,
+                         out);
+        }
+}
+
+void TMeshBuilder::Turn(size_t Start, const TTurn& Turn) {
+    for (size_t i = Start; i < Positions.size(); ++i) {
+        Positions[i] = Turn.Point(Positions[i]);
+        Normals[i] = Turn.Direction(Normals[i]);
+    }
+}
+
+TBytes EncodeMxs(const TMeshBuilder& Mesh, TMeshKind Kind, const TMaterial& Material) {
+    TBytes out;
+    auto put32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto putFloat = [&put32](double v) {
+        float f = float(v);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        put32(bits);
+    };
+    auto putColor = [&putFloat](TColor c) {
+        putFloat(c.R);
+        putFloat(c.G);
+        putFloat(c.B);
+    };
+    const uint32_t corners = uint32_t(Mesh.Positions.size()), faces = corners / 3;
+    const bool textured = Kind == TMeshKind::Textured;
+    out.push_back(47); // version
+    out.push_back(1);  // per-corner normals follow the faces
+    out.push_back(0);
+    out.push_back(0);
+    put32(uint32_t(Kind));
+    put32(corners);
+    put32(faces);
+    put32(textured ? corners : 0);
+    put32(textured ? faces : 0);
+    putColor(Material.Ambient);
+    putColor(Material.Diffuse);
+    putColor(Material.Specular);
+    putFloat(Material.Shininess);
+    for (const TVec3& p : Mesh.Positions) {
+        putFloat(p.X);
+        putFloat(p.Y);
+        putFloat(p.Z);
+    }
+    // Corner k of triangle f is vertex 3f + k: the lists stay parallel.
+    for (uint32_t i = 0; i < corners; ++i)
+        put32(i);
+    for (const TVec3& n : Mesh.Normals) {
+        putFloat(n.X);
+        putFloat(n.Y);
+        putFloat(n.Z);
+    }
+    if (textured) {
+        for (const TUv& t : Mesh.Uvs) {
+            putFloat(t.U);
+            putFloat(t.V);
+        }
+        for (uint32_t i = 0; i < corners; ++i)
+            put32(i);
+    }
+    return out;
+}

@@ -1,0 +1,162 @@
+// vxcontent: writes the game's whole Data folder (textures, sky cube, buttons, font, models and
+// levels) from code and the level texts, and on request the contact sheet. Every random choice
+// is a fixed seed, so two runs write the same bytes. Depends on every other unit of tools/.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "buttons.h"
+#include "glyphs.h"
+#include "image.h"
+#include "levels.h"
+#include "models.h"
+#include "sheet.h"
+#include "sky.h"
+#include "textures.h"
+
+#ifndef VXCONTENT_LEVELS
+#define VXCONTENT_LEVELS "content/levels"
+#endif
+
+namespace {
+
+constexpr int JpegQuality = 90;
+constexpr int SkySize = 512;
+constexpr int HudPixels = 14;   // the heads-up lines are 20 pixels apart
+constexpr int LabelPixels = 30; // capitals about 22 of the button's 64 rows
+
+const char* const Usage = "usage: vxcontent [--levels DIR] [--sheet FILE.png] OUTDIR\n"
+                          "       vxcontent --level LEVEL.txt OUT.txtx\n";
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TBytes LevelBytes(const TLevelCells& cells) {
+    return TBytes(cells.begin(), cells.end());
+}
+
+struct TButtonSpec {
+    const char* File;
+    std::u32string Label;
+};
+
+void Generate(const std::string& levelDir, const std::string& outDir, const std::string& sheetPath) {
+    const std::string data = outDir + "/Data/";
+    TSheetContent sheet;
+
+    sheet.Brick = MakeBrick();
+    sheet.Clay = MakeClay();
+    sheet.Frame = MakeFrameBrick();
+    sheet.Ground = MakeGround();
+    sheet.Gold = MakeGoldBars();
+    WriteIfChanged(data + "Textures/Brick01.jpg", EncodeJpeg(sheet.Brick, JpegQuality));
+    WriteIfChanged(data + "Textures/Clay.jpg", EncodeJpeg(sheet.Clay, JpegQuality));
+    WriteIfChanged(data + "Textures/brick03.jpg", EncodeJpeg(sheet.Frame, JpegQuality));
+    WriteIfChanged(data + "Textures/ground1.jpg", EncodeJpeg(sheet.Ground, JpegQuality));
+    WriteIfChanged(data + "Mesh/sunduk1/Gold Bar.bmp", EncodeBmp(sheet.Gold));
+    sheet.Textures = {{"Brick01.jpg", sheet.Brick},
+                      {"Clay.jpg", sheet.Clay},
+                      {"brick03.jpg", sheet.Frame},
+                      {"ground1.jpg", sheet.Ground},
+                      {"Gold Bar.bmp", sheet.Gold}};
+
+    {
+        // The faces are independent: paint them side by side.
+        std::vector<std::thread> painters;
+        for (int face = 0; face < SkyFaceCount; ++face)
+            painters.emplace_back(
+                [&sheet, face] { sheet.SkyFaces[size_t(face)] = MakeSkyFace(face, SkySize); });
+        for (std::thread& t : painters)
+            t.join();
+    }
+    for (int face = 0; face < SkyFaceCount; ++face) {
+        WriteIfChanged(data + "Textures/1_" + SkyFaceNames[size_t(face)],
+                       EncodeJpeg(sheet.SkyFaces[size_t(face)], JpegQuality));
+    }
+
+    TFontFace face("DejaVu Sans:bold");
+    face.SetPixelSize(LabelPixels);
+    const TButtonSpec buttons[] = {{"new", U"NEW GAME"},
+                                   {"load", U"LOAD GAME"},
+                                   {"save", U"SAVE GAME"},
+                                   {"options", U"OPTIONS"},
+                                   {"exit", U"EXIT"}};
+    for (const TButtonSpec& b : buttons) {
+        TImage normal = MakeButton(face, b.Label, false), on = MakeButton(face, b.Label, true);
+        WriteIfChanged(data + "Button/" + b.File + ".bmp", EncodeBmp(normal));
+        WriteIfChanged(data + "Button/" + b.File + "_on.bmp", EncodeBmp(on));
+        sheet.Buttons.emplace_back(std::move(normal), std::move(on));
+    }
+
+    sheet.Font = MakeBitmapFont(face, HudPixels);
+    WriteIfChanged(data + "Fonts/bb.fon", EncodeFon(sheet.Font));
+
+    sheet.Ladder = MakeLadder();
+    sheet.Rope = MakeRope();
+    sheet.Chest = MakeChest();
+    sheet.Hero = MakeHero();
+    WriteIfChanged(data + "Mesh/lest/Plane.mxs",
+                   EncodeMxs(sheet.Ladder.Mesh, sheet.Ladder.Kind, sheet.Ladder.Material));
+    WriteIfChanged(data + "Mesh/kanat/kanat.mxs",
+                   EncodeMxs(sheet.Rope.Mesh, sheet.Rope.Kind, sheet.Rope.Material));
+    WriteIfChanged(data + "Mesh/sunduk1/box.mxs",
+                   EncodeMxs(sheet.Chest.Mesh, sheet.Chest.Kind, sheet.Chest.Material));
+    WriteIfChanged(data + "Mesh/chel/chel.mxs",
+                   EncodeMxs(sheet.Hero.Mesh, sheet.Hero.Kind, sheet.Hero.Material));
+
+    for (const char* level : {"l0", "l1"}) {
+        const std::string source = levelDir + "/" + level + ".txt";
+        TLevelCells cells = ParseLevel(ReadText(source), source);
+        WriteIfChanged(data + "Levels/" + level + ".txtx", LevelBytes(cells));
+        sheet.Levels.emplace_back(std::string(level) + ".txt", cells);
+    }
+
+    if (!sheetPath.empty()) WriteIfChanged(sheetPath, EncodePng(MakeContactSheet(sheet)));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (!args.empty() && args[0] == "--level") {
+            if (args.size() != 3) {
+                std::fputs(Usage, stderr);
+                return 2;
+            }
+            WriteIfChanged(args[2], LevelBytes(ParseLevel(ReadText(args[1]), args[1])));
+            return 0;
+        }
+        std::string levelDir = VXCONTENT_LEVELS, sheetPath, outDir;
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--levels" && i + 1 < args.size()) {
+                levelDir = args[++i];
+            } else if (args[i] == "--sheet" && i + 1 < args.size()) {
+                sheetPath = args[++i];
+            } else if (outDir.empty() && args[i].rfind("--", 0) != 0) {
+                outDir = args[i];
+            } else {
+                std::fputs(Usage, stderr);
+                return 2;
+            }
+        }
+        if (outDir.empty()) {
+            std::fputs(Usage, stderr);
+            return 2;
+        }
+        Generate(levelDir, outDir, sheetPath);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vxcontent: %s\n", e.what());
+        return 1;
+    }
+}
