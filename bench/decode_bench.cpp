@@ -25,12 +25,17 @@ struct TjFree {
 std::vector<uint8_t> Noise(size_t Bytes, uint32_t Seed) {
     std::mt19937 random(Seed);
     std::vector<uint8_t> pixels(Bytes);
-    for (uint8_t& b : pixels) b = uint8_t(random());
+    for (uint8_t& b : pixels)
+        b = uint8_t(random());
     return pixels;
 }
 
-std::string JpegName(int Side) { return "noise" + std::to_string(Side) + ".jpg"; }
-std::string TgaName(int Side, int Depth) { return "noise" + std::to_string(Side) + "_" + std::to_string(Depth) + ".tga"; }
+std::string JpegName(int Side) {
+    return "noise" + std::to_string(Side) + ".jpg";
+}
+std::string TgaName(int Side, int Depth) {
+    return "noise" + std::to_string(Side) + "_" + std::to_string(Depth) + ".tga";
+}
 
 void WriteAll(const std::string& Name, const uint8_t* Bytes, size_t Size) {
     std::FILE* out = std::fopen(Name.c_str(), "wb");
@@ -45,7 +50,8 @@ bool WriteJpeg(int Side) {
     const std::vector<uint8_t> bgr = Noise(size_t(Side) * Side * 3, uint32_t(Side));
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    if (!tj || tjCompress2(tj.get(), bgr.data(), Side, 0, Side, TJPF_BGR, &jpeg, &size, TJSAMP_420, 90, 0) != 0)
+    if (!tj ||
+        tjCompress2(tj.get(), bgr.data(), Side, 0, Side, TJPF_BGR, &jpeg, &size, TJSAMP_420, 90, 0) != 0)
         return false;
     WriteAll(JpegName(Side), jpeg, size);
     tjFree(jpeg);
@@ -59,7 +65,8 @@ void WriteTga(int Side, int Depth) {
     file[12] = uint8_t(Side), file[13] = uint8_t(Side >> 8);
     file[14] = uint8_t(Side), file[15] = uint8_t(Side >> 8);
     file[16] = uint8_t(Depth);
-    const std::vector<uint8_t> pixels = Noise(size_t(Side) * Side * size_t(Depth / 8), uint32_t(Side + Depth));
+    const std::vector<uint8_t> pixels =
+        Noise(size_t(Side) * Side * size_t(Depth / 8), uint32_t(Side + Depth));
     file.insert(file.end(), pixels.begin(), pixels.end());
     WriteAll(TgaName(Side, Depth), file.data(), file.size());
 }
@@ -80,7 +87,8 @@ std::vector<uint8_t> ReadAll(const std::string& Name) {
 void EngineDecode(benchmark::State& State, const std::string& Name) {
     int32_t width = 0, height = 0, bpp = 0;
     void* data = nullptr;
-    if (!Tex->DecodeFile(Name.c_str(), width, height, bpp, data)) State.SkipWithError(("no decode: " + Name).c_str());
+    if (!Tex->DecodeFile(Name.c_str(), width, height, bpp, data))
+        State.SkipWithError(("no decode: " + Name).c_str());
     benchmark::DoNotOptimize(data);
     Tex->FreeData(data);
 }
@@ -96,8 +104,8 @@ void Jpeg(benchmark::State& State) {
             const std::vector<uint8_t> jpeg = ReadAll(name);
             int w = 0, h = 0, subsampling = 0, colorspace = 0;
             tjDecompressHeader3(tj.get(), jpeg.data(), jpeg.size(), &w, &h, &subsampling, &colorspace);
-            std::unique_ptr<uint8_t, decltype(&std::free)> bgra(static_cast<uint8_t*>(std::malloc(size_t(w) * h * 4)),
-                                                                 &std::free);
+            std::unique_ptr<uint8_t, decltype(&std::free)> bgra(
+                static_cast<uint8_t*>(std::malloc(size_t(w) * h * 4)), &std::free);
             if (tjDecompress2(tj.get(), jpeg.data(), jpeg.size(), bgra.get(), w, 0, h, TJPF_BGRA, 0) != 0)
                 State.SkipWithError("TurboJPEG refused the file");
             benchmark::DoNotOptimize(bgra.get());
@@ -112,8 +120,8 @@ void Tga(benchmark::State& State) {
         [&] {
             TFileHandle file = FileOpen(name.c_str(), false);
             const int32_t size = FileSize(file);
-            std::unique_ptr<uint8_t, decltype(&std::free)> bytes(static_cast<uint8_t*>(std::malloc(size_t(size))),
-                                                                 &std::free);
+            std::unique_ptr<uint8_t, decltype(&std::free)> bytes(
+                static_cast<uint8_t*>(std::malloc(size_t(size))), &std::free);
             benchmark::DoNotOptimize(FileRead(file, bytes.get(), size));
             FileClose(file);
         });
@@ -121,8 +129,13 @@ void Tga(benchmark::State& State) {
 }
 
 BENCHMARK(Jpeg)->Arg(256)->Arg(512)->Arg(2048)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Tga)->Args({512, 24})->Args({512, 32})->Args({2048, 24})->Args({2048, 32})->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(Tga)
+    ->Args({512, 24})
+    ->Args({512, 32})
+    ->Args({2048, 24})
+    ->Args({2048, 32})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -141,7 +154,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     for (int side : {512, 2048})
-        for (int depth : {24, 32}) WriteTga(side, depth);
+        for (int depth : {24, 32})
+            WriteTga(side, depth);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -33,7 +33,8 @@ void MainLoopPass(benchmark::State& State) {
             Eng->MainLoop(50);
         },
         [] {
-            for (int32_t i = 0; i < PassesPerRun; ++i) benchmark::DoNotOptimize(os::MonotonicMs());
+            for (int32_t i = 0; i < PassesPerRun; ++i)
+                benchmark::DoNotOptimize(os::MonotonicMs());
         });
     State.counters["pass_ns"] = benchmark::Counter(double(State.iterations()) * PassesPerRun,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -1,6 +1,6 @@
 // Where ITex.LoadFromFile spends its time on a 512 by 512 JPEG with mipmaps: decoding, the level-0
-// upload, and building the mipmaps, each timed on its own beside the whole load. Needs an X display
-// (Xvfb with Mesa's llvmpipe will do); without one the benchmark says so and skips.
+// upload, building the mipmaps, and the flushed log line, each beside the whole load. Needs an X
+// display (Xvfb with Mesa's llvmpipe will do); without one the benchmark says so and skips.
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -27,10 +27,12 @@ bool WriteJpeg() {
     if (!tj) return false;
     std::mt19937 random(512);
     std::vector<uint8_t> bgr(size_t(Side) * Side * 3);
-    for (uint8_t& b : bgr) b = uint8_t(random());
+    for (uint8_t& b : bgr)
+        b = uint8_t(random());
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    const bool ok = tjCompress2(tj, bgr.data(), Side, 0, Side, TJPF_BGR, &jpeg, &size, TJSAMP_420, 90, 0) == 0;
+    const bool ok =
+        tjCompress2(tj, bgr.data(), Side, 0, Side, TJPF_BGR, &jpeg, &size, TJSAMP_420, 90, 0) == 0;
     if (ok) {
         std::FILE* out = std::fopen(JpegName, "wb");
         if (out) {
@@ -52,7 +54,11 @@ void LoadFromFile(benchmark::State& State) {
     }
     using bench_pairs::Clock;
     using bench_pairs::Seconds;
-    double decode = 0, upload = 0, mipmapped = 0, load = 0;
+    // The phases are timed without the log's flush to disk after every line (the engine's default,
+    // which the game keeps); one load with it on shows what the "Loaded #" line adds.
+    Log->SetFlush(false);
+    double decode = 0, upload = 0, mipmapped = 0, load = 0, flushedLoad = 0;
+    bool mipmapsFirst = false;
     for (auto _ : State) {
         // The phases one by one: decoding, a plain level-0 upload, the same upload with mipmaps.
         int32_t width = 0, height = 0, bpp = 0;
@@ -60,9 +66,12 @@ void LoadFromFile(benchmark::State& State) {
         auto start = Clock::now();
         Tex->DecodeFile(JpegName, width, height, bpp, data);
         decode += Seconds(start, Clock::now());
-        for (bool mipmaps : {false, true}) {
+        // Alternated, so that neither upload always meets memory the other has just freed.
+        mipmapsFirst = !mipmapsFirst;
+        for (bool mipmaps : {mipmapsFirst, !mipmapsFirst}) {
             start = Clock::now();
-            const uint32_t id = Tex->Create("phase", GL_RGBA8, GL_BGRA, width, height, data, false, mipmaps, 0);
+            const uint32_t id =
+                Tex->Create("phase", GL_RGBA8, GL_BGRA, width, height, data, false, mipmaps, 0);
             glFinish();
             (mipmaps ? mipmapped : upload) += Seconds(start, Clock::now());
             Tex->Unload(id);
@@ -76,7 +85,16 @@ void LoadFromFile(benchmark::State& State) {
         load += seconds;
         State.SetIterationTime(seconds);
         Tex->Unload(id);
+
+        Log->SetFlush(true);
+        start = Clock::now();
+        const uint32_t flushed = Tex->LoadFromFile(JpegName, false, true, 0);
+        glFinish();
+        flushedLoad += Seconds(start, Clock::now());
+        Log->SetFlush(false);
+        Tex->Unload(flushed);
     }
+    Log->SetFlush(true);
     const double n = double(State.iterations());
     State.counters["decode_ms"] = decode * 1000 / n;
     State.counters["upload_ms"] = upload * 1000 / n;
@@ -84,6 +102,7 @@ void LoadFromFile(benchmark::State& State) {
     State.counters["decode_share"] = decode / load;
     State.counters["upload_share"] = upload / load;
     State.counters["mipmap_share"] = (mipmapped - upload) / load;
+    State.counters["flushed_load_ms"] = flushedLoad * 1000 / n;
 }
 
 BENCHMARK(LoadFromFile)->UseManualTime()->Unit(benchmark::kMillisecond);

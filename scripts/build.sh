@@ -11,10 +11,13 @@ case ${1:-} in
 normal)
     dir=build
     options=(-DORVEX_WERROR=ON -DORVEX_SANITIZE=OFF -DORVEX_BUILD_TESTS=ON)
+    targets=()
     ;;
 asan)
     dir=build-asan
     options=(-DORVEX_SANITIZE=ON -DORVEX_BUILD_TESTS=ON -DORVEX_BUILD_BENCH=OFF -DORVEX_BUILD_EXAMPLES=OFF)
+    # Only the unit tests run in this folder; the rest would double the build time for nothing.
+    targets=(--target unit_tests content)
     ;;
 *)
     echo "usage: scripts/build.sh normal|asan" >&2
@@ -23,4 +26,4 @@ asan)
 esac
 
 cmake -S . -B "$dir" -G Ninja "${options[@]}"
-cmake --build "$dir" --parallel 2
+cmake --build "$dir" --parallel 2 "${targets[@]}"

@@ -151,7 +151,8 @@ size_t FileReadScatter(int32_t Handle, const FileSpan* Spans, size_t Count) {
     batch.reserve(std::min(Count, MaxPerCall));
     size_t done = 0, span = 0, offset = 0; // the next byte goes to Spans[span] at offset
     while (true) {
-        while (span < Count && offset == Spans[span].Count) ++span, offset = 0;
+        while (span < Count && offset == Spans[span].Count)
+            ++span, offset = 0;
         if (span == Count) break;
         batch.clear();
         for (size_t i = span; i < Count && batch.size() < MaxPerCall; ++i) {

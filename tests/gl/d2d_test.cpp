@@ -20,10 +20,12 @@ const Rgb Black = {0, 0, 0};
 const Rgb White = {255, 255, 255};
 
 class D2DTest : public GLTest {
-protected:
+  protected:
     void SetUp() override {
         GLTest::SetUp();
+        if (HasFatalFailure()) return;
         OpenWindow();
+        if (HasFatalFailure()) return;
         // The window projection with nothing in the way of plain colours.
         OGL->Set2D();
         glDisable(GL_LIGHTING);
@@ -39,11 +41,19 @@ protected:
         return p[0] + p[1] + p[2] > 0;
     }
 
+    /// Some log line, read as code page 1251, equals Utf8Text.
+    bool LoggedInCp1251(const std::string& Utf8Text) const {
+        for (const std::string& line : LogLines())
+            if (os::Cp1251ToUtf8(line.c_str()) == Utf8Text) return true;
+        return false;
+    }
+
     TD2D* Draw = nullptr;
 };
 
 void ExpectNear(const Rgb& Actual, const Rgb& Expected, int Tolerance, const std::string& Where) {
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(Actual[c], Expected[c], Tolerance) << Where << " channel " << c;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(Actual[c], Expected[c], Tolerance) << Where << " channel " << c;
 }
 
 GLint Integer(GLenum Name) {
@@ -84,7 +94,8 @@ struct Glyph {
 };
 
 void Put32(std::string& B, int32_t V) {
-    for (int i = 0; i < 4; ++i) B.push_back(char(uint32_t(V) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        B.push_back(char(uint32_t(V) >> (8 * i)));
 }
 
 /// A .fon file: Glyphs by character code, the pixel block from Coverage(x, y), first row first.
@@ -97,10 +108,12 @@ std::string FonFile(uint8_t Version, int32_t Width, int32_t Height, const std::m
     for (int code = 32; code < 256; ++code) {
         const auto g = Glyphs.find(code);
         const Glyph glyph = g == Glyphs.end() ? Glyph{0, 0, 0, 0} : g->second;
-        for (int32_t v : {glyph.X, glyph.Y, glyph.Width, glyph.Height}) Put32(b, v);
+        for (int32_t v : {glyph.X, glyph.Y, glyph.Width, glyph.Height})
+            Put32(b, v);
     }
     for (int32_t y = 0; y < Height && Width > 0 && int64_t(Width) * Height < (1 << 24); ++y)
-        for (int32_t x = 0; x < Width; ++x) b.push_back(char(Coverage(x, y)));
+        for (int32_t x = 0; x < Width; ++x)
+            b.push_back(char(Coverage(x, y)));
     return b;
 }
 
@@ -112,8 +125,13 @@ std::string SolidFont() {
     return FonFile(2, 64, 16, TestGlyphs, [](int32_t, int32_t) { return uint8_t(255); });
 }
 
-/// A log line as UTF-8: the engine writes its Russian messages in code page 1251.
-std::string Utf8(const std::string& Line) { return os::Cp1251ToUtf8(Line.c_str()); }
+/// The loader's two messages, as UTF-8 (the log holds them in code page 1251).
+std::string NotFound(const std::string& Name) {
+    return "Draw2D  : Файл шрифта \"" + Name + "\" не найден!";
+}
+std::string WrongVersion(const std::string& Name) {
+    return "Draw2D  : В файле шрифта(\"" + Name + "\") несоотвецтвует версия";
+}
 
 } // namespace
 
@@ -167,7 +185,8 @@ TEST_F(D2DTest, FilledAndGradientQuadsColourTheirCorners) {
 
 TEST_F(D2DTest, OutlineClosesItsCornersWithTheExtraPoints) {
     // The five points of the strip, exactly.
-    const auto segments = SegmentsOf([] { D2D->Quad(20, 30, 10, 8, 0xFFFFFF, 255, false, false); }, Wnd->Height());
+    const auto segments =
+        SegmentsOf([] { D2D->Quad(20, 30, 10, 8, 0xFFFFFF, 255, false, false); }, Wnd->Height());
     const std::vector<std::array<float, 4>> expected = {
         {20, 30, 31, 30}, {31, 30, 30, 38}, {30, 38, 20, 38}, {20, 38, 20, 29}};
     EXPECT_EQ(segments, expected);
@@ -190,8 +209,15 @@ TEST_F(D2DTest, CircleSegmentsRunThroughTheAxisPoints) {
     const Case cases[] = {
         {10, 10, 4, {{60, 50, 50, 60}, {50, 60, 40, 50}, {40, 50, 50, 40}, {50, 40, 60, 50}}},
         {20, 10, 4, {{70, 50, 50, 60}, {50, 60, 30, 50}, {30, 50, 50, 40}, {50, 40, 70, 50}}},
-        {10, 10, 6,
-         {{60, 50, 55, 59}, {55, 59, 45, 59}, {45, 59, 40, 50}, {40, 50, 45, 41}, {45, 41, 55, 41}, {55, 41, 60, 50}}},
+        {10,
+         10,
+         6,
+         {{60, 50, 55, 59},
+          {55, 59, 45, 59},
+          {45, 59, 40, 50},
+          {40, 50, 45, 41},
+          {45, 41, 55, 41},
+          {55, 41, 60, 50}}},
         {10, 10, 0, {}},
         {10, 10, -3, {}},
     };
@@ -215,7 +241,8 @@ TEST_F(D2DTest, CircleSegmentsRunThroughTheAxisPoints) {
 
     D2D->Point(5, 6, 0xFF0000, 255);
     EXPECT_EQ(Pixel(5, 6), (Rgb{0, 0, 255}));
-    for (auto [x, y] : {std::pair{4, 6}, {6, 6}, {5, 5}, {5, 7}}) EXPECT_FALSE(Lit(x, y)) << x << "," << y;
+    for (auto [x, y] : {std::pair{4, 6}, {6, 6}, {5, 5}, {5, 7}})
+        EXPECT_FALSE(Lit(x, y)) << x << "," << y;
 }
 
 TEST_F(D2DTest, AlphaBelow255BlendsAndAlpha255LeavesBlendingAlone) {
@@ -303,7 +330,8 @@ TEST_F(D2DTest, EveryDrawingOperationLeavesTexturingEnabled) {
 TEST_F(D2DTest, FontLoadAppendsOneRecordForEveryCall) {
     WriteFile("v3.fon", FonFile(3, 64, 16, TestGlyphs, [](int32_t, int32_t) { return uint8_t(255); }));
     // Height and width differ so that swapping them shows.
-    WriteFile("good.fon", FonFile(2, 64, 16, TestGlyphs, [](int32_t x, int32_t y) { return uint8_t(x + 3 * y); }));
+    WriteFile("good.fon",
+              FonFile(2, 64, 16, TestGlyphs, [](int32_t x, int32_t y) { return uint8_t(x + 3 * y); }));
     const size_t fonts = Draw->Fonts.size();
     const size_t textures = static_cast<TTex*>(Tex.Get())->Textures.size();
 
@@ -312,11 +340,8 @@ TEST_F(D2DTest, FontLoadAppendsOneRecordForEveryCall) {
     ASSERT_EQ(Draw->Fonts.size(), fonts + 2);
     EXPECT_FALSE(Draw->Fonts[fonts].Loaded);
     EXPECT_FALSE(Draw->Fonts[fonts + 1].Loaded);
-    const std::vector<std::string> lines = LogLines();
-    std::vector<std::string> utf8;
-    for (const std::string& line : lines) utf8.push_back(Utf8(line));
-    EXPECT_GE(IndexOf(utf8, "Draw2D  : Файл шрифта \"missing.fon\" не найден!"), 0);
-    EXPECT_GE(IndexOf(utf8, "Draw2D  : В файле шрифта(\"v3.fon\") несоотвецтвует версия"), 0);
+    EXPECT_TRUE(LoggedInCp1251(NotFound("missing.fon")));
+    EXPECT_TRUE(LoggedInCp1251(WrongVersion("v3.fon")));
     EXPECT_EQ(static_cast<TTex*>(Tex.Get())->Textures.size(), textures);
 
     // The next good load takes the index after the failed records.
@@ -344,7 +369,8 @@ TEST_F(D2DTest, FontLoadAppendsOneRecordForEveryCall) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
     for (int y : {0, 7, 15})
-        for (int x : {0, 33, 63}) EXPECT_EQ(alpha[size_t(y) * 64 + x], uint8_t(x + 3 * y)) << x << "," << y;
+        for (int x : {0, 33, 63})
+            EXPECT_EQ(alpha[size_t(y) * 64 + x], uint8_t(x + 3 * y)) << x << "," << y;
     const TTexData* entry = nullptr;
     for (const TTexData& t : static_cast<TTex*>(Tex.Get())->Textures)
         if (t.ID == font.Texture) entry = &t;
@@ -377,10 +403,7 @@ TEST_F(D2DTest, DamagedFontFilesAreRefusedLikeAWrongVersion) {
         EXPECT_EQ(D2D->FontLoad(name), 0) << name;
         ASSERT_EQ(Draw->Fonts.size(), fonts + 1) << name;
         EXPECT_FALSE(Draw->Fonts.back().Loaded) << name;
-        std::vector<std::string> utf8;
-        for (const std::string& line : LogLines()) utf8.push_back(Utf8(line));
-        EXPECT_GE(IndexOf(utf8, std::string("Draw2D  : В файле шрифта(\"") + name + "\") несоотвецтвует версия"), 0)
-            << name;
+        EXPECT_TRUE(LoggedInCp1251(WrongVersion(name))) << name;
     }
     EXPECT_EQ(static_cast<TTex*>(Tex.Get())->Textures.size(), textures);
 
@@ -433,7 +456,8 @@ TEST_F(D2DTest, TextOutPlacesEachCellByTheWidthsBeforeIt) {
                 EXPECT_FALSE(Lit(x, cell.Top - 1)) << x;
                 EXPECT_FALSE(Lit(x, cell.Bottom)) << x;
             }
-            for (int32_t x = cell.Left; x < cell.Right; ++x) litColumns[size_t(x)] = true;
+            for (int32_t x = cell.Left; x < cell.Right; ++x)
+                litColumns[size_t(x)] = true;
         }
         for (int32_t x = 0; x < 120; ++x) {
             const int32_t row = c.Cells.empty() ? 44 : (c.Cells[0].Top + c.Cells[0].Bottom) / 2;

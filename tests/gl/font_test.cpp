@@ -9,10 +9,12 @@ using namespace testing_support;
 namespace {
 
 class FontTest : public GLTest {
-protected:
+  protected:
     void SetUp() override {
         GLTest::SetUp();
+        if (HasFatalFailure()) return;
         OpenWindow();
+        if (HasFatalFailure()) return;
         Context = static_cast<TOGL*>(OGL.Get());
     }
 
@@ -50,7 +52,8 @@ TEST_F(FontTest, StartupFontIsIndexZeroAndFreedIndexesAreReusedLowestFirst) {
     EXPECT_EQ(OGL->TextWidth(0, "abc"), 0);
     // Freeing a free or unknown index does nothing.
     const size_t lines = LogLines().size();
-    for (int32_t index : {0, -1, 3, 1000}) OGL->FontFree(index);
+    for (int32_t index : {0, -1, 3, 1000})
+        OGL->FontFree(index);
     EXPECT_EQ(LogLines().size(), lines);
 
     EXPECT_EQ(OGL->FontCreate("Serif", 10), 0);
@@ -152,7 +155,8 @@ TEST_F(FontTest, TextOutOfAFreeFontChangesNothing) {
     OGL->FontFree(0);
     glAlphaFunc(GL_ALWAYS, 0);
     glBlendFunc(GL_ONE, GL_ZERO);
-    for (int32_t font : {0, -1, 5}) OGL->TextOut(font, "HELLO", 10, 10);
+    for (int32_t font : {0, -1, 5})
+        OGL->TextOut(font, "HELLO", 10, 10);
     EXPECT_EQ(Integer(GL_ALPHA_TEST_FUNC), GL_ALWAYS);
     EXPECT_EQ(Integer(GL_BLEND_SRC), GL_ONE);
 }

@@ -14,7 +14,8 @@ class ScreenShotTest : public GLTest {};
 
 uint32_t Le(const std::string& B, size_t At, int Bytes) {
     uint32_t v = 0;
-    for (int i = Bytes - 1; i >= 0; --i) v = v << 8 | uint8_t(B.at(At + size_t(i)));
+    for (int i = Bytes - 1; i >= 0; --i)
+        v = v << 8 | uint8_t(B.at(At + size_t(i)));
     return v;
 }
 
@@ -37,7 +38,8 @@ void Paint(const std::vector<Marker>& Markers, int32_t Height) {
 }
 
 /// Checks a whole file against the window's size and markers: header, length, padding, pixels.
-void ExpectImage(const std::string& File, bool Tga, int32_t Width, int32_t Height, const std::vector<Marker>& Markers) {
+void ExpectImage(const std::string& File, bool Tga, int32_t Width, int32_t Height,
+                 const std::vector<Marker>& Markers) {
     const size_t header = Tga ? 18 : 54;
     const size_t stride = Tga ? size_t(Width) * 3 : (size_t(Width) * 3 + 3) & ~size_t(3);
     ASSERT_EQ(File.size(), header + stride * size_t(Height));
@@ -59,7 +61,8 @@ void ExpectImage(const std::string& File, bool Tga, int32_t Width, int32_t Heigh
         EXPECT_EQ(Le(File, 28, 2), 24u);
         EXPECT_EQ(Le(File, 30, 4), 0u);
         EXPECT_EQ(Le(File, 34, 4), stride * size_t(Height));
-        for (size_t at = 38; at < 54; at += 4) EXPECT_EQ(Le(File, at, 4), 0u) << at;
+        for (size_t at = 38; at < 54; at += 4)
+            EXPECT_EQ(Le(File, at, 4), 0u) << at;
         // Row padding carries no stray bytes.
         for (int32_t row = 0; row < Height; ++row)
             for (size_t pad = size_t(Width) * 3; pad < stride; ++pad)
@@ -93,13 +96,18 @@ TEST_F(ScreenShotTest, NameChoosesTheFormatAndPixelsLandAtTheirOffsets) {
         OGL->Swap();
         ASSERT_EQ(Wnd->Width(), width);
         ASSERT_EQ(Wnd->Height(), height);
-        const std::vector<Marker> markers = {
-            {7, 3, 200, 100, 50}, {width - 1, 0, 10, 20, 30}, {0, height - 1, 255, 255, 1}, {width / 2, height / 2, 1, 2, 3}};
+        const std::vector<Marker> markers = {{7, 3, 200, 100, 50},
+                                             {width - 1, 0, 10, 20, 30},
+                                             {0, height - 1, 255, 255, 1},
+                                             {width / 2, height / 2, 1, 2, 3}};
         Paint(markers, height);
         // Only the last three characters count, and only in lower case. The names differ in more
         // than case, as file names resolve without regard to it.
-        const std::pair<const char*, bool> names[] = {
-            {"shot.tga", true}, {"screentga", true}, {"shot.bmp", false}, {"upper.TGA", false}, {"shot", false}};
+        const std::pair<const char*, bool> names[] = {{"shot.tga", true},
+                                                      {"screentga", true},
+                                                      {"shot.bmp", false},
+                                                      {"upper.TGA", false},
+                                                      {"shot", false}};
         for (const auto& [name, tga] : names) {
             SCOPED_TRACE(name);
             ASSERT_TRUE(OGL->ScreenShot(name));

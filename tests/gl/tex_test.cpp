@@ -2,7 +2,6 @@
 // the name, the default texture for what cannot load, group marking, filter modes, stage binding,
 // the render target, copying the frame into a texture, and its log lines up to shut-down.
 #include <filesystem>
-#include <functional>
 
 #include "gl_support.h"
 #include "ogl.h"
@@ -15,10 +14,12 @@ using namespace picture_files;
 namespace {
 
 class TexTest : public GLTest {
-protected:
+  protected:
     void SetUp() override {
         GLTest::SetUp();
+        if (HasFatalFailure()) return;
         OpenWindow();
+        if (HasFatalFailure()) return;
         Manager = static_cast<TTex*>(Tex.Get());
         // Each test judges only the errors its own calls raise.
         while (glGetError() != GL_NO_ERROR) {
@@ -39,7 +40,8 @@ protected:
 
     int CountLines(const std::string& Text) const {
         int n = 0;
-        for (const std::string& line : LogLines()) n += line == Text;
+        for (const std::string& line : LogLines())
+            n += line == Text;
         return n;
     }
 
@@ -75,16 +77,17 @@ std::vector<uint8_t> TexelsOf(uint32_t Id, int32_t Width, int32_t Height) {
 }
 
 void WriteBytes(const std::string& Path, const Bytes& B) {
-    std::filesystem::create_directories(std::filesystem::path(Path).parent_path().empty()
-                                            ? std::filesystem::path(".")
-                                            : std::filesystem::path(Path).parent_path());
+    const std::filesystem::path folder = std::filesystem::path(Path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder);
     WriteFile(Path, std::string(B.begin(), B.end()));
 }
 
 // A 2 by 2 picture: red, green on the top row, blue, white below (RGBA as OpenGL returns it).
 const std::vector<uint8_t> ExpectedRgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
 
-Bytes Bitmap2x2() { return BmpFile(2, 2, 24, {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}); }
+Bytes Bitmap2x2() {
+    return BmpFile(2, 2, 24, {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255});
+}
 
 Bytes Tga2x2(uint8_t Depth) {
     Tga t;
@@ -130,7 +133,8 @@ TEST_F(TexTest, OneNameSharesOneTextureUntilItsLastUnload) {
 
     // A deleted id, 0, an id that never was a texture and the default texture: nothing at all.
     const size_t lines = LogLines().size();
-    for (uint32_t gone : {id, 0u, 987654u, Manager->DefaultTex}) Tex->Unload(gone);
+    for (uint32_t gone : {id, 0u, 987654u, Manager->DefaultTex})
+        Tex->Unload(gone);
     EXPECT_EQ(LogLines().size(), lines);
     EXPECT_EQ(Manager->Textures.size(), before + 1);
     EXPECT_TRUE(glIsTexture(Manager->DefaultTex));
@@ -145,16 +149,16 @@ TEST_F(TexTest, CreateLogsOnceAndAnswersItsNameAgain) {
     EXPECT_EQ(TexParam(id, GL_TEXTURE_WRAP_S), GL_REPEAT);
     EXPECT_EQ(TexParam(id, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
 
-    const uint32_t clamped = Tex->Create("clamped", GL_RGB8, GL_RGB, 4, 4, std::vector<uint8_t>(48).data(), true,
-                                         true, 0);
+    const uint32_t clamped =
+        Tex->Create("clamped", GL_RGB8, GL_RGB, 4, 4, std::vector<uint8_t>(48).data(), true, true, 0);
     EXPECT_EQ(TexParam(clamped, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
     EXPECT_EQ(TexParam(clamped, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     EXPECT_EQ(TexParam(clamped, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
 }
 
 struct DecoderCase {
-    const char* Name;     ///< as passed to LoadFromFile
-    const char* Path;     ///< where the file is written; null: no file
+    const char* Name; ///< as passed to LoadFromFile
+    const char* Path; ///< where the file is written; null: no file
     Bytes File;
     GLint InternalFormat; ///< 0: the load fails
 };
@@ -195,10 +199,12 @@ TEST_F(TexTest, TheNameChoosesTheDecoderAndAFailureGivesTheDefaultTexture) {
         // The first texture row is the top of the picture, in the right channel order.
         const std::vector<uint8_t> texels = TexelsOf(id, 2, 2);
         for (int p = 0; p < 4; ++p)
-            for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(texels[p * 4 + ch], ExpectedRgb[p * 3 + ch]) << p;
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_EQ(texels[p * 4 + ch], ExpectedRgb[p * 3 + ch]) << p;
         const bool ownAlpha = c.File == Tga2x2(32);
         const uint8_t alphas[4] = {10, 20, 30, 40};
-        for (int p = 0; p < 4; ++p) EXPECT_EQ(texels[p * 4 + 3], ownAlpha ? alphas[p] : 255) << p;
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(texels[p * 4 + 3], ownAlpha ? alphas[p] : 255) << p;
     }
 
     // The default texture is not the caller's to give back.
@@ -213,6 +219,31 @@ TEST_F(TexTest, TheNameChoosesTheDecoderAndAFailureGivesTheDefaultTexture) {
     EXPECT_FALSE(Tex->DecodeFile("nothing.bmp", w, h, bpp, data));
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(CountLines("Texture : Error Loading \"nothing.bmp\""), 1);
+}
+
+TEST_F(TexTest, TallTgaFileArrivesWithItsTopRowFirst) {
+    // More rows than one scattered read of a file takes, stored bottom row first: each row's
+    // colour names the picture row it belongs to.
+    constexpr int Height = 1500;
+    Tga t;
+    t.Width = 2;
+    t.Height = Height;
+    for (int stored = 0; stored < Height; ++stored) {
+        const int row = Height - 1 - stored;
+        for (int x = 0; x < 2; ++x)
+            t.Pixels.insert(t.Pixels.end(), {uint8_t(row), uint8_t(row >> 8), uint8_t(7 + x)});
+    }
+    WriteBytes("tall.tga", TgaFile(t));
+    const uint32_t id = Tex->LoadFromFile("tall.tga", true, false, 0);
+    ASSERT_NE(id, Manager->DefaultTex);
+    const std::vector<uint8_t> texels = TexelsOf(id, 2, Height);
+    for (int row = 0; row < Height; ++row)
+        for (int x = 0; x < 2; ++x) {
+            const uint8_t* p = &texels[(size_t(row) * 2 + x) * 4];
+            ASSERT_EQ((std::vector<uint8_t>{p[0], p[1], p[2]}),
+                      (std::vector<uint8_t>{uint8_t(7 + x), uint8_t(row >> 8), uint8_t(row)}))
+                << "row " << row << " column " << x;
+        }
 }
 
 TEST_F(TexTest, GroupReloadCycleKeepsOnlyWhatWasRequestedAgain) {
@@ -394,7 +425,8 @@ TEST_F(TexTest, RenderTargetDrawsIntoTheAttachedTexture) {
     const std::vector<uint8_t> texels = TexelsOf(target, 64, 64);
     for (int x : {0, 31, 32, 63}) {
         const uint8_t* p = &texels[(size_t(20) * 64 + x) * 4];
-        const std::vector<uint8_t> expected = x < 32 ? std::vector<uint8_t>{255, 128, 0} : std::vector<uint8_t>{0, 0, 255};
+        const std::vector<uint8_t> expected =
+            x < 32 ? std::vector<uint8_t>{255, 128, 0} : std::vector<uint8_t>{0, 0, 255};
         EXPECT_EQ(std::vector<uint8_t>(p, p + 3), expected) << x;
     }
 
