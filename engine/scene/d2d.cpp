@@ -29,6 +29,20 @@ int32_t ReadInt32(const uint8_t* p) {
                                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
+// The whole bound texture stretched over a rectangle, its first row at the top.
+void TexturedQuad(float x, float y, float w, float h) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(x, y);
+    glTexCoord2f(0, 1);
+    glVertex2f(x, y + h);
+    glTexCoord2f(1, 1);
+    glVertex2f(x + w, y + h);
+    glTexCoord2f(1, 0);
+    glVertex2f(x + w, y);
+    glEnd();
+}
+
 // Rounds to the nearest integer, halves to even (the default rounding mode).
 int32_t RoundEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
 
@@ -84,16 +98,7 @@ void TD2D::Quad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Color, uint
     const float x = static_cast<float>(X), y = static_cast<float>(Y);
     const float w = static_cast<float>(W), h = static_cast<float>(H);
     if (Textured) {
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex2f(x, y);
-        glTexCoord2f(0, 1);
-        glVertex2f(x, y + h);
-        glTexCoord2f(1, 1);
-        glVertex2f(x + w, y + h);
-        glTexCoord2f(1, 0);
-        glVertex2f(x + w, y);
-        glEnd();
+        TexturedQuad(x, y, w, h);
     } else if (Fill) {
         glBegin(GL_QUADS);
         glVertex2f(x, y);
@@ -163,18 +168,7 @@ void TD2D::TranslucentQuad(int32_t X, int32_t Y, int32_t W, int32_t H) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4ub(255, 255, 255, 100);
-    const float x = static_cast<float>(X), y = static_cast<float>(Y);
-    const float w = static_cast<float>(W), h = static_cast<float>(H);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(x, y);
-    glTexCoord2f(0, 1);
-    glVertex2f(x, y + h);
-    glTexCoord2f(1, 1);
-    glVertex2f(x + w, y + h);
-    glTexCoord2f(1, 0);
-    glVertex2f(x + w, y);
-    glEnd();
+    TexturedQuad(static_cast<float>(X), static_cast<float>(Y), static_cast<float>(W), static_cast<float>(H));
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
 }
