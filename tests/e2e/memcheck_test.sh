@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# End-to-end under valgrind's memcheck: the real game starts, "new" is clicked, the hero walks a
+# little, Escape ends it. Memcheck must find no invalid read or write, no use of uninitialised
+# memory and no definite leak, apart from the noise of the GL driver and the system libraries
+# named in memcheck.supp; the game must end with exit code 0 and its log's close line last.
+#   memcheck_test.sh GAME SHOT
+#
+# Mesa's llvmpipe runs with LP_NO_RAST=1: it still takes every state change, texture upload and
+# vertex (reading the engine's arrays) but fills no pixels, which under memcheck would take
+# tens of seconds a frame. The window therefore stays black, so the session keeps time through
+# the log instead: F saves a screenshot after the frame is drawn and logs it, which proves that
+# an update has seen whatever else is held down.
+set -euo pipefail
+export LC_ALL=C
+here=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=tests/e2e/session.sh
+source "$here/session.sh"
+session_init "$1" "$2"
+command -v valgrind >/dev/null || fail "valgrind is not installed (scripts/deps.sh installs it)"
+
+ErrorStatus=97
+cat >"$Work/memcheck.sh" <<EOF
+#!/bin/sh
+exec valgrind --tool=memcheck --error-exitcode=$ErrorStatus --leak-check=full --show-leak-kinds=definite \\
+    --errors-for-leak-kinds=definite --num-callers=40 --keep-debuginfo=yes --child-silent-after-fork=yes \\
+    --suppressions="$(realpath "$here/memcheck.supp")" --log-file=memcheck.txt ./$Program
+EOF
+chmod +x "$Work/memcheck.sh"
+
+show_report() {
+    echo "--- memcheck's report:"
+    cat "$Work/memcheck.txt" 2>/dev/null || true
+}
+
+export LP_NO_RAST=1
+session_start 240 ./memcheck.sh
+
+ShotCount=0
+# shoot_with KEY...: holds the keys and F until the game logs its next screenshot, then lets go.
+# A press of F that the game took for the one before it (no update in between saw F up) is let
+# go and made again.
+shoot_with() {
+    local name attempt
+    ShotCount=$((ShotCount + 1))
+    printf -v name 'screenshot%04d.bmp' "$ShotCount"
+    for key in "$@"; do hold_key "$key"; done
+    for attempt in 1 2 3; do
+        hold_key f
+        if wait_for 60 "$GamePid" log_has "Game    : Screenshot saved to $name"; then
+            release_key f
+            for key in "$@"; do release_key "$key"; done
+            return 0
+        fi
+        release_key f
+        ! alive "$GamePid" && break
+        wait_for 10 "$GamePid" false || true
+    done
+    show_report
+    fail "no \"Screenshot saved to $name\" while $* F were held"
+}
+
+mouse_to 900 275
+hold_button 1
+shoot_with
+release_button 1
+# The level switch runs in the first update after the click; the next screenshot comes after it.
+shoot_with Right
+shoot_with Up Right
+shoot_with Left
+game_hold_key_until_exit Escape 240 || fail "the game did not end within 240 s of Escape"
+
+if ((GameStatus == ErrorStatus)); then
+    show_report
+    fail "memcheck found errors (above)"
+fi
+((GameStatus == 0)) || {
+    show_report
+    fail "the game ended with exit code $GameStatus"
+}
+grep -q 'ERROR SUMMARY: 0 errors' "$Work/memcheck.txt" || {
+    show_report
+    fail "memcheck's summary is not \"0 errors\""
+}
+closing=$(tail -n 1 "$Work/XLOG.txt")
+[[ $closing == *'] "Orvex 4.0.0" log close'$'\r' ]] || fail "the log's last line is $(xlog_quote "$closing")"
+grep -E 'ERROR SUMMARY|definitely lost|suppressed:' "$Work/memcheck.txt" | sed 's/^==[0-9]*== //'
+echo "PASS: under memcheck no invalid access and no definite leak outside the driver noise; exit code 0"

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# End-to-end: the main menu of the real game, seen through its window's pixels. The five buttons
+# slide in from the right, each from a different distance, and come to rest with their plates at
+# x 770; the band under the pointer shows the brighter highlighted image and only that band; a
+# click on "exit" ends the game with exit code 0 and a log exactly as after Escape.
+#   menu_test.sh GAME SHOT
+set -euo pipefail
+export LC_ALL=C
+# shellcheck source=tests/e2e/session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+session_init "$1" "$2"
+
+# Button n is drawn 48 pixels high from y 250 + 50 (n - 1); its plate starts 3 pixels right of
+# where the button is drawn (at rest, x 770), and its face spans the middle rows.
+button_top() { echo $((250 + 50 * ($1 - 1))); }
+RestLeft=770
+PlateMargin=3
+
+# plate_left FRAME REFERENCE N: where button N's plate begins in FRAME, found as the first column
+# (from x 600) in which FRAME differs from REFERENCE, an earlier frame in which the plates were
+# further right: the scene behind the menu stands still, so only the plate makes a difference.
+plate_left() {
+    local middle
+    middle=$(($(button_top "$3") + 24))
+    "$Shot" edge "$1" "$2" 600 1024 $((middle - 2)) $((middle + 3)) 40
+}
+
+face_brightness() {
+    brightness "$1" 800 $(($(button_top "$2") + 8)) 200 32
+}
+
+session_start
+
+# ---- Sliding in ----------------------------------------------------------------------------
+settle slide 600 240 424 260
+frames=()
+while read -r number _; do
+    # The window shows black until the game's first frame.
+    if fp "$(brightness "$Shots/slide/$number.bmp" 0 0 1024 768) > 1"; then
+        frames+=("$Shots/slide/$number.bmp")
+    fi
+done <"$Shots/slide.list"
+((${#frames[@]} >= 3)) ||
+    fail "only ${#frames[@]} distinct frames of the menu were seen; it did not move in (list: $(tr '\n' ' ' <"$Shots/slide.list"))"
+first=${frames[0]}
+last=${frames[-1]}
+echo "menu: ${#frames[@]} distinct frames until it stood still for 1.5 s; where the plates of buttons 1 to 5"
+echo "begin in each (-1: not in the window yet):"
+
+previous=()
+moving=0
+for frame in "${frames[@]:1}"; do
+    lefts=()
+    for n in 1 2 3 4 5; do
+        lefts+=("$(plate_left "$frame" "$first" "$n")")
+    done
+    echo "  ${frame##*/}: x ${lefts[*]}"
+    for n in 1 2 3 4 5; do
+        left=${lefts[n - 1]}
+        ((left < 0)) && continue
+        # Buttons 1 and 4 overshoot their rest by 2 pixels for one update and step back.
+        if [[ -n ${previous[n]:-} ]] && ((left > previous[n] + 3)); then
+            fail "button $n moved right, from x ${previous[n]} to $left, while sliding in"
+        fi
+        previous[n]=$left
+    done
+    if [[ $frame != "$last" ]] && ((lefts[0] > RestLeft + PlateMargin + 6)); then
+        moving=1
+        # While all five slide, they keep the 20 pixels between their starting distances.
+        if ((lefts[4] >= 0)); then
+            for n in 1 2 3 4; do
+                step=$((lefts[n] - lefts[n - 1]))
+                ((step >= 17 && step <= 23)) ||
+                    fail "buttons $n and $((n + 1)) are $step pixels apart while sliding, expected 20"
+            done
+        fi
+    fi
+done
+((moving)) || fail "no frame showed the first button on its way in; frames: ${frames[*]##*/}"
+for n in 1 2 3 4 5; do
+    left=${previous[n]:-}
+    [[ -n $left ]] || fail "button $n never appeared"
+    ((left >= RestLeft && left <= RestLeft + PlateMargin + 4)) ||
+        fail "button $n came to rest with its plate at x $left, expected $((RestLeft + PlateMargin))"
+done
+echo "PASS: the buttons slid in from the right and rest with their plates at x $((RestLeft + PlateMargin))"
+
+# ---- Hovering ------------------------------------------------------------------------------
+rest=$last
+plain2=$(face_brightness "$rest" 2)
+lit_frame() {
+    grab hover
+    fp "$(face_brightness "$Shots/hover.bmp" 2) > $plain2 + 15"
+}
+# The middle of the "load" band (306 to 344).
+mouse_to 900 325
+wait_for 20 "$GamePid" lit_frame ||
+    fail "the \"load\" button did not light up under the pointer (face brightness $plain2 before, $(face_brightness "$Shots/hover.bmp" 2) now)"
+for n in 1 3 4 5; do
+    change=$("$Shot" diff "$rest" "$Shots/hover.bmp" 780 "$(button_top "$n")" 244 48)
+    fp "$change < 1" || fail "button $n changed (mean difference $change) while the pointer was over button 2"
+done
+echo "PASS: the band under the pointer is lit ($plain2 -> $(face_brightness "$Shots/hover.bmp" 2)), the others are not"
+
+unlit_frame() {
+    grab away
+    fp "$("$Shot" diff "$rest" "$Shots/away.bmp" 780 240 244 260) < 1"
+}
+mouse_to 600 600
+wait_for 20 "$GamePid" unlit_frame || fail "the menu did not return to its unlit look once the pointer left it"
+echo "PASS: with the pointer off the menu, no button is lit"
+
+# ---- Exit ----------------------------------------------------------------------------------
+# The pointer is seen on the band first, so the press lands on "exit" and nowhere else.
+plain5=$(face_brightness "$rest" 5)
+exit_lit() {
+    grab exit
+    fp "$(face_brightness "$Shots/exit.bmp" 5) > $plain5 + 15"
+}
+mouse_to 900 475
+wait_for 20 "$GamePid" exit_lit || fail "the \"exit\" button did not light up under the pointer"
+hold_button 1
+game_wait_exit 30 || fail "the game did not end within 30 s of the click on \"exit\""
+release_button 1
+((GameStatus == 0)) || fail "the game ended with exit code $GameStatus after \"exit\""
+xlog_check "$Work/XLOG.txt" || exit 1
+echo "PASS: \"exit\" ended the game with exit code 0; XLOG.txt as expected, its close line last"

@@ -1,0 +1,403 @@
+// shot: the end-to-end tests' eyes. Grabs a window's pixels from the X server into a BMP (the same
+// 24-bit, bottom-row-first layout as the game's own screenshots) and answers questions about BMP
+// files in window pixels (x right, y down from the top-left corner). Depends on Xlib alone.
+//   shot grab WINDOW FILE                 the window's client area now
+//   shot size FILE                        "WIDTH HEIGHT BITS" from a well-formed 24-bit BMP
+//   shot mean FILE X Y W H                mean "R G B" over the rectangle
+//   shot diff A B X Y W H                 mean absolute difference of the channels over the rectangle
+//   shot edge A B X0 X1 Y0 Y1 T           leftmost x in X0..X1-1 where some row Y0..Y1-1 differs
+//                                         by more than T in a channel; -1 if none
+//   shot series WINDOW DIR X Y W H SETTLE_MS DEADLINE_S
+//                                         grabs until the rectangle stops changing; see Series
+//   shot runs A B x|y X Y W H T           the differing pixels (more than T) of the rectangle counted
+//                                         per column (x) or per row (y); one line "FIRST LAST CENTRE
+//                                         COUNT" per run of counted lines (gaps up to 3 bridged)
+// Exit code 0: answered; 1: a file or window could not be read; 2: usage.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TImage {
+    int32_t Width = 0, Height = 0;
+    std::vector<uint8_t> Rgb; ///< rows top-down, 3 bytes a pixel
+
+    const uint8_t* At(int32_t X, int32_t Y) const { return &Rgb[(size_t(Y) * size_t(Width) + size_t(X)) * 3]; }
+};
+
+uint32_t Get32(const uint8_t* P) { return P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24; }
+uint16_t Get16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
+void Put32(uint8_t* P, uint32_t V) {
+    for (int i = 0; i < 4; ++i) P[i] = uint8_t(V >> (8 * i));
+}
+
+// Reads a 24-bit uncompressed BMP whose sizes agree with its length; anything else is refused,
+// so a test never reasons about a half-written or malformed screenshot.
+bool ReadBmp(const char* Name, TImage& Image, std::string& Why) {
+    std::ifstream in(Name, std::ios::binary | std::ios::ate);
+    if (!in) {
+        Why = "cannot open";
+        return false;
+    }
+    // One read of the whole file: screenshots are megabytes, and a character at a time is slow.
+    std::vector<uint8_t> bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+        Why = "cannot read";
+        return false;
+    }
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') {
+        Why = "not a BMP";
+        return false;
+    }
+    const uint32_t offset = Get32(&bytes[10]);
+    const int32_t width = int32_t(Get32(&bytes[18]));
+    const int32_t rawHeight = int32_t(Get32(&bytes[22]));
+    if (Get16(&bytes[28]) != 24 || Get32(&bytes[30]) != 0) {
+        Why = "not 24-bit uncompressed";
+        return false;
+    }
+    const int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        Why = "bad size";
+        return false;
+    }
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+    if (Get32(&bytes[2]) != bytes.size() || offset < 54 || bytes.size() < offset + stride * size_t(height)) {
+        Why = "length does not match the header";
+        return false;
+    }
+    Image.Width = width;
+    Image.Height = height;
+    Image.Rgb.resize(size_t(width) * size_t(height) * 3);
+    for (int32_t y = 0; y < height; ++y) {
+        // Positive heights store the bottom row first.
+        const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
+        const uint8_t* src = &bytes[offset + stride * size_t(fileRow)];
+        uint8_t* dst = &Image.Rgb[size_t(y) * size_t(width) * 3];
+        for (int32_t x = 0; x < width; ++x) {
+            dst[x * 3 + 0] = src[x * 3 + 2];
+            dst[x * 3 + 1] = src[x * 3 + 1];
+            dst[x * 3 + 2] = src[x * 3 + 0];
+        }
+    }
+    return true;
+}
+
+bool WriteBmp(const char* Name, const TImage& Image) {
+    const size_t stride = (size_t(Image.Width) * 3 + 3) & ~size_t(3);
+    const size_t imageSize = stride * size_t(Image.Height);
+    std::vector<uint8_t> bytes(54 + imageSize, 0);
+    bytes[0] = 'B', bytes[1] = 'M';
+    Put32(&bytes[2], uint32_t(bytes.size()));
+    Put32(&bytes[10], 54);
+    Put32(&bytes[14], 40);
+    Put32(&bytes[18], uint32_t(Image.Width));
+    Put32(&bytes[22], uint32_t(Image.Height));
+    bytes[26] = 1;
+    bytes[28] = 24;
+    Put32(&bytes[34], uint32_t(imageSize));
+    for (int32_t y = 0; y < Image.Height; ++y) {
+        uint8_t* dst = &bytes[54 + stride * size_t(Image.Height - 1 - y)];
+        const uint8_t* src = Image.At(0, y);
+        for (int32_t x = 0; x < Image.Width; ++x) {
+            dst[x * 3 + 0] = src[x * 3 + 2];
+            dst[x * 3 + 1] = src[x * 3 + 1];
+            dst[x * 3 + 2] = src[x * 3 + 0];
+        }
+    }
+    // Written under a temporary name and renamed, so a reader never sees half a file.
+    const std::string part = std::string(Name) + ".part";
+    std::FILE* out = std::fopen(part.c_str(), "wb");
+    if (!out) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) return false;
+    return std::rename(part.c_str(), Name) == 0;
+}
+
+int ChannelShift(unsigned long Mask) {
+    int shift = 0;
+    while (Mask && !(Mask & 1)) Mask >>= 1, ++shift;
+    return shift;
+}
+
+// Reads the window's whole client area; false when it is not viewable or cannot be read.
+bool GrabWindow(Display* Dpy, Window Win, TImage& Out) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(Dpy, Win, &attributes) || attributes.map_state != IsViewable) return false;
+    XImage* image =
+        XGetImage(Dpy, Win, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    Out.Width = image->width;
+    Out.Height = image->height;
+    Out.Rgb.resize(size_t(Out.Width) * size_t(Out.Height) * 3);
+    const int rs = ChannelShift(image->red_mask), gs = ChannelShift(image->green_mask),
+              bs = ChannelShift(image->blue_mask);
+    // The usual 32-bit layout is read directly; XGetPixel, per pixel, is several times slower and
+    // a grab should take no longer than a frame of the game.
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+    for (int32_t y = 0; y < Out.Height; ++y)
+        for (int32_t x = 0; x < Out.Width; ++x) {
+            unsigned long p;
+            if (direct) {
+                uint32_t word;
+                std::memcpy(&word, image->data + ptrdiff_t(y) * image->bytes_per_line + ptrdiff_t(x) * 4, 4);
+                p = word;
+            } else {
+                p = XGetPixel(image, x, y);
+            }
+            uint8_t* d = &Out.Rgb[(size_t(y) * size_t(Out.Width) + size_t(x)) * 3];
+            d[0] = uint8_t(p >> rs), d[1] = uint8_t(p >> gs), d[2] = uint8_t(p >> bs);
+        }
+    XDestroyImage(image);
+    return true;
+}
+
+// Xlib reports a window that went away by calling this; the grab then simply fails.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+Display* OpenDisplay() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) std::fprintf(stderr, "shot: cannot open the display\n");
+    XSetErrorHandler(IgnoreXError);
+    return display;
+}
+
+Window WindowArg(const char* Text) { return Window(std::strtoul(Text, nullptr, 0)); }
+
+int Grab(const char* WindowText, const char* Name) {
+    Display* display = OpenDisplay();
+    if (!display) return 1;
+    TImage image;
+    const bool grabbed = GrabWindow(display, WindowArg(WindowText), image);
+    XCloseDisplay(display);
+    if (!grabbed) {
+        std::fprintf(stderr, "shot: cannot read window %s\n", WindowText);
+        return 1;
+    }
+    if (!WriteBmp(Name, image)) {
+        std::fprintf(stderr, "shot: cannot write %s\n", Name);
+        return 1;
+    }
+    return 0;
+}
+
+struct TRect {
+    int32_t X, Y, W, H;
+};
+
+// The rectangle cut to the image, so callers may name one that runs off an edge.
+TRect Clip(TRect R, const TImage& Image) {
+    const int32_t x0 = std::clamp(R.X, 0, Image.Width), y0 = std::clamp(R.Y, 0, Image.Height);
+    const int32_t x1 = std::clamp(R.X + R.W, 0, Image.Width), y1 = std::clamp(R.Y + R.H, 0, Image.Height);
+    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+int MaxChannelDiff(const uint8_t* A, const uint8_t* B) {
+    int most = 0;
+    for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(A[c]) - int(B[c])));
+    return most;
+}
+
+bool ReadPair(const char* A, const char* B, TImage& First, TImage& Second) {
+    std::string why;
+    if (!ReadBmp(A, First, why)) {
+        std::fprintf(stderr, "shot: %s: %s\n", A, why.c_str());
+        return false;
+    }
+    if (!ReadBmp(B, Second, why)) {
+        std::fprintf(stderr, "shot: %s: %s\n", B, why.c_str());
+        return false;
+    }
+    if (First.Width != Second.Width || First.Height != Second.Height) {
+        std::fprintf(stderr, "shot: %s and %s differ in size\n", A, B);
+        return false;
+    }
+    return true;
+}
+
+int32_t Arg(char** Argv, int I) { return int32_t(std::strtol(Argv[I], nullptr, 10)); }
+
+bool RectDiffers(const TImage& A, const TImage& B, TRect R) {
+    if (A.Width != B.Width || A.Height != B.Height) return true;
+    R = Clip(R, A);
+    for (int32_t y = R.Y; y < R.Y + R.H; ++y)
+        if (std::memcmp(A.At(R.X, y), B.At(R.X, y), size_t(R.W) * 3) != 0) return true;
+    return false;
+}
+
+bool RectDrawn(const TImage& A, TRect R) {
+    R = Clip(R, A);
+    for (int32_t y = R.Y; y < R.Y + R.H; ++y)
+        for (int32_t x = R.X; x < R.X + R.W; ++x)
+            if (A.At(x, y)[0] || A.At(x, y)[1] || A.At(x, y)[2]) return true;
+    return false;
+}
+
+// Records what the window shows while something in the rectangle moves: grabs as fast as it can,
+// keeps each grab whose rectangle differs from the last kept one as DIR/NNN.bmp and prints "NNN
+// MILLISECONDS" for it, and stops once the rectangle has not changed for SettleMs (exit 0) or at
+// the deadline (exit 1). A window not drawn yet is all black and does not count as settled. One
+// connection and no process per grab, so short movements are caught.
+int Series(const char* WindowText, const std::string& Dir, TRect R, int32_t SettleMs, int32_t DeadlineS) {
+    using Clock = std::chrono::steady_clock;
+    Display* display = OpenDisplay();
+    if (!display) return 1;
+    const Window window = WindowArg(WindowText);
+    const auto start = Clock::now(), deadline = start + std::chrono::seconds(DeadlineS);
+    auto lastChange = start;
+    TImage kept, image;
+    int32_t count = 0;
+    int status = 1;
+    while (Clock::now() < deadline) {
+        if (!GrabWindow(display, window, image)) {
+            std::fprintf(stderr, "shot: cannot read window %s\n", WindowText);
+            break;
+        }
+        const auto now = Clock::now();
+        if (count == 0 || RectDiffers(image, kept, R)) {
+            char name[16];
+            std::snprintf(name, sizeof(name), "/%03d.bmp", count);
+            if (!WriteBmp((Dir + name).c_str(), image)) {
+                std::fprintf(stderr, "shot: cannot write %s%s\n", Dir.c_str(), name);
+                break;
+            }
+            std::printf("%03d %lld\n", count,
+                        static_cast<long long>(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()));
+            std::fflush(stdout);
+            ++count;
+            std::swap(kept, image);
+            lastChange = now;
+        } else if (now - lastChange >= std::chrono::milliseconds(SettleMs) && RectDrawn(kept, R)) {
+            status = 0;
+            break;
+        }
+    }
+    XCloseDisplay(display);
+    return status;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: shot grab|series|size|mean|diff|edge|runs ... (see shot.cpp)\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int Argc, char** Argv) {
+    if (Argc < 2) return Usage();
+    const std::string command = Argv[1];
+    if (command == "grab" && Argc == 4) return Grab(Argv[2], Argv[3]);
+    if (command == "series" && Argc == 10)
+        return Series(Argv[2], Argv[3], {Arg(Argv, 4), Arg(Argv, 5), Arg(Argv, 6), Arg(Argv, 7)}, Arg(Argv, 8),
+                      Arg(Argv, 9));
+
+    if (command == "size" && Argc == 3) {
+        TImage image;
+        std::string why;
+        if (!ReadBmp(Argv[2], image, why)) {
+            std::fprintf(stderr, "shot: %s: %s\n", Argv[2], why.c_str());
+            return 1;
+        }
+        std::printf("%d %d 24\n", image.Width, image.Height);
+        return 0;
+    }
+
+    if (command == "mean" && Argc == 7) {
+        TImage image;
+        std::string why;
+        if (!ReadBmp(Argv[2], image, why)) {
+            std::fprintf(stderr, "shot: %s: %s\n", Argv[2], why.c_str());
+            return 1;
+        }
+        const TRect r = Clip({Arg(Argv, 3), Arg(Argv, 4), Arg(Argv, 5), Arg(Argv, 6)}, image);
+        double sum[3] = {};
+        for (int32_t y = r.Y; y < r.Y + r.H; ++y)
+            for (int32_t x = r.X; x < r.X + r.W; ++x)
+                for (int c = 0; c < 3; ++c) sum[c] += image.At(x, y)[c];
+        const double n = std::max(1.0, double(r.W) * double(r.H));
+        std::printf("%.1f %.1f %.1f\n", sum[0] / n, sum[1] / n, sum[2] / n);
+        return 0;
+    }
+
+    if (command == "diff" && Argc == 8) {
+        TImage a, b;
+        if (!ReadPair(Argv[2], Argv[3], a, b)) return 1;
+        const TRect r = Clip({Arg(Argv, 4), Arg(Argv, 5), Arg(Argv, 6), Arg(Argv, 7)}, a);
+        double sum = 0;
+        for (int32_t y = r.Y; y < r.Y + r.H; ++y)
+            for (int32_t x = r.X; x < r.X + r.W; ++x)
+                for (int c = 0; c < 3; ++c) sum += std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c]));
+        std::printf("%.2f\n", sum / std::max(1.0, 3.0 * double(r.W) * double(r.H)));
+        return 0;
+    }
+
+    if (command == "edge" && Argc == 9) {
+        TImage a, b;
+        if (!ReadPair(Argv[2], Argv[3], a, b)) return 1;
+        const int32_t x0 = std::max(Arg(Argv, 4), 0), x1 = std::min(Arg(Argv, 5), a.Width);
+        const int32_t y0 = std::max(Arg(Argv, 6), 0), y1 = std::min(Arg(Argv, 7), a.Height);
+        const int threshold = Arg(Argv, 8);
+        for (int32_t x = x0; x < x1; ++x)
+            for (int32_t y = y0; y < y1; ++y)
+                if (MaxChannelDiff(a.At(x, y), b.At(x, y)) > threshold) {
+                    std::printf("%d\n", x);
+                    return 0;
+                }
+        std::printf("-1\n");
+        return 0;
+    }
+
+    if (command == "runs" && Argc == 10) {
+        TImage a, b;
+        if (!ReadPair(Argv[2], Argv[3], a, b)) return 1;
+        const bool columns = std::strcmp(Argv[4], "x") == 0;
+        if (!columns && std::strcmp(Argv[4], "y") != 0) return Usage();
+        const TRect r = Clip({Arg(Argv, 5), Arg(Argv, 6), Arg(Argv, 7), Arg(Argv, 8)}, a);
+        const int threshold = Arg(Argv, 9);
+        const int32_t first = columns ? r.X : r.Y, count = columns ? r.W : r.H;
+        std::vector<int64_t> counted(size_t(count), 0);
+        for (int32_t y = r.Y; y < r.Y + r.H; ++y)
+            for (int32_t x = r.X; x < r.X + r.W; ++x)
+                if (MaxChannelDiff(a.At(x, y), b.At(x, y)) > threshold) ++counted[size_t(columns ? x - r.X : y - r.Y)];
+        // Antialiased or thin parts of a figure can leave a line or two unmarked; one figure stays
+        // one run.
+        constexpr int32_t Bridge = 3;
+        int32_t i = 0;
+        while (i < count) {
+            if (!counted[size_t(i)]) {
+                ++i;
+                continue;
+            }
+            int32_t last = i, gap = 0;
+            int64_t total = 0;
+            double moment = 0;
+            for (int32_t j = i; j < count && gap <= Bridge; ++j) {
+                if (counted[size_t(j)]) {
+                    last = j, gap = 0;
+                    total += counted[size_t(j)];
+                    moment += double(counted[size_t(j)]) * (j + first);
+                } else {
+                    ++gap;
+                }
+            }
+            std::printf("%d %d %.1f %lld\n", i + first, last + first, moment / double(total),
+                        static_cast<long long>(total));
+            i = last + 1;
+        }
+        return 0;
+    }
+    return Usage();
+}
