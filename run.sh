@@ -16,11 +16,13 @@ else
     cd build
     exec ./vexmire3d
 fi
-echo "run.sh: playing the game on a private Xvfb with the scripted tour instead."
+echo "run.sh: playing the game on a private Xvfb with the scripted tour instead; its pictures go to build/tour/."
 # shellcheck source=scripts/xvfb.sh
 source scripts/xvfb.sh
 trap xvfb_stop EXIT
 xvfb_start
-# Xvfb has no GPU: Mesa's llvmpipe renders.
+# Xvfb has no GPU: Mesa's llvmpipe renders. SDL stays on the private X server even where a Wayland
+# compositor runs.
 export LIBGL_ALWAYS_SOFTWARE=1
+unset WAYLAND_DISPLAY
 scripts/tour.sh build

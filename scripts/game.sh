@@ -51,7 +51,7 @@ game_geometry_is() {
 # takes the focus when its window opens, but another client may have taken it since, and where
 # focus follows the pointer the pointer decides; so both are set.
 game_focus() {
-    xdotool mousemove --sync --window "$GameWindow" 16 16
+    game_mouse_to 16 16
     xdotool windowfocus --sync "$GameWindow"
 }
 
@@ -66,6 +66,52 @@ game_wait_exit() {
     wait "$GamePid" || GameStatus=$?
     # Reaped: the number may now name some other process.
     GamePid=''
+}
+
+# Holding keys and mouse buttons. The engine reads the devices once an update, so whatever is
+# pressed stays down until the game has shown that it saw it. A key left down would stay down for
+# every later client of the server: game_release_all lets go of everything still held.
+GameHeld=()
+game_hold_key() {
+    xdotool keydown "$1"
+    GameHeld+=("key $1")
+}
+game_release_key() {
+    xdotool keyup "$1"
+    game_forget_held "key $1"
+}
+game_hold_button() {
+    xdotool mousedown "$1"
+    GameHeld+=("button $1")
+}
+game_release_button() {
+    xdotool mouseup "$1"
+    game_forget_held "button $1"
+}
+game_forget_held() {
+    local i
+    for i in "${!GameHeld[@]}"; do
+        [[ ${GameHeld[i]} == "$1" ]] && unset 'GameHeld[i]'
+    done
+    GameHeld=("${GameHeld[@]}")
+}
+game_release_all() {
+    local held
+    for held in "${GameHeld[@]}"; do
+        if [[ $held == key* ]]; then
+            xdotool keyup "${held#key }" 2>/dev/null || true
+        else
+            xdotool mouseup "${held#button }" 2>/dev/null || true
+        fi
+    done
+    GameHeld=()
+}
+
+# game_mouse_to X Y: the pointer to the game window's pixel X, Y. Without --sync: it waits for the
+# pointer to move, and where the pointer is there already it waits about 15 s for nothing. The
+# server handles the move before any later request, such as the game's next look at the pointer.
+game_mouse_to() {
+    xdotool mousemove --window "$GameWindow" "$1" "$2"
 }
 
 # game_hold_key_until_exit KEY SECONDS: holds KEY down until the game ends, then lets it go.
@@ -83,6 +129,7 @@ game_hold_key_until_exit() {
 
 # Ends a game that is still running (a failed run): TERM, then KILL after 5 s.
 game_kill() {
+    game_release_all
     if [[ -n $GamePid ]] && alive "$GamePid"; then
         # A failed kill means it ended on its own meanwhile.
         kill "$GamePid" 2>/dev/null || return 0

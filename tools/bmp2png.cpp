@@ -14,7 +14,9 @@
 
 namespace {
 
-uint32_t Get32(const uint8_t* P) { return P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24; }
+uint32_t Get32(const uint8_t* P) {
+    return P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24;
+}
 
 struct TRgbImage {
     uint32_t Width = 0, Height = 0;

@@ -15,11 +15,6 @@ mode=$1
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 session_init "$2" "$3"
 
-# Cell (x, y) on screen at the hero's depth (see play_test.sh): 31.5 pixels a cell, the view's
-# middle (512, 384) at world (17, -10).
-cell_left() { awk -v x="$1" 'BEGIN { printf "%.1f\n", 512 + (x - 17) * 31.5 }'; }
-row_top() { awk -v y="$1" 'BEGIN { printf "%.1f\n", 384 + (y - 11) * 31.5 }'; }
-
 # half FILE: cuts FILE to half its length.
 half() {
     local size
@@ -37,35 +32,35 @@ assets)
 esac
 
 session_start
-settle menu 600 240 424 260
-rest=$Shots/menu.bmp
+watch_settle menu 600 240 424 260
+rest=$Pictures/menu.bmp
 
 # "new": the pointer is seen on the band first, then the press is held until the menu leaves.
 face() { brightness "$1" 800 258 200 32; }
 plain=$(face "$rest")
 lit() {
-    grab lit
-    fp "$(face "$Shots/lit.bmp") > $plain + 15"
+    watch_grab lit
+    fp "$(face "$Pictures/lit.bmp") > $plain + 15"
 }
 leaving() {
-    grab leaving
-    fp "$("$Shot" diff "$Shots/lit.bmp" "$Shots/leaving.bmp" 780 250 244 250) > 5"
+    watch_grab leaving
+    fp "$("$Shot" diff "$Pictures/lit.bmp" "$Pictures/leaving.bmp" 780 250 244 250) > 5"
 }
-mouse_to 900 275
+game_mouse_to 900 275
 wait_for 20 "$GamePid" lit || fail "the \"new\" button did not light up under the pointer"
-hold_button 1
+game_hold_button 1
 wait_for 30 "$GamePid" leaving || fail "the menu did not leave after a click on \"new\""
-release_button 1
-settle new 0 120 1024 648
+game_release_button 1
+watch_settle new 0 120 1024 648
 
 case $mode in
 level)
     # Left of the menu, the picture is the start-up level's, unchanged.
-    change=$("$Shot" diff "$rest" "$Shots/new.bmp" 20 130 740 610)
+    change=$("$Shot" diff "$rest" "$Pictures/new.bmp" 20 130 740 610)
     fp "$change < 0.5" || fail "the level on screen changed (mean difference $change) although l1 is missing"
     # The hero appears on l0's start cell, in the open below the menu's bands.
-    top=$(row_top 17) bottom=$(row_top 18)
-    mapfile -t runs < <("$Shot" runs "$rest" "$Shots/new.bmp" x 20 "${top%.*}" 986 32 40)
+    top=$(row_top 17)
+    mapfile -t runs < <("$Shot" runs "$rest" "$Pictures/new.bmp" x 20 "${top%.*}" 986 32 40)
     ((${#runs[@]} == 1)) || fail "expected the hero alone to appear in row 17, the difference has ${#runs[@]} runs: ${runs[*]}"
     read -r _ _ centre _ <<<"${runs[0]}"
     left=$(cell_left 31) right=$(cell_left 32)
@@ -74,7 +69,7 @@ level)
     echo "PASS: without l1, \"new\" left l0 on screen and put the hero on its start cell (31, 17)"
     ;;
 assets)
-    change=$("$Shot" diff "$rest" "$Shots/new.bmp" 20 130 740 610)
+    change=$("$Shot" diff "$rest" "$Pictures/new.bmp" 20 130 740 610)
     fp "$change > 5" || fail "the level on screen did not change after \"new\" (mean difference $change)"
     echo "PASS: with a damaged hero mesh and font the game played on to level l1"
     ;;

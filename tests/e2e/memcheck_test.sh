@@ -33,41 +33,55 @@ show_report() {
 }
 
 export LP_NO_RAST=1
+started=$(now_ms)
 session_start 240 ./memcheck.sh
+echo "main loop running after $((($(now_ms) - started) / 1000)) s"
 
 ShotCount=0
+# How long the last screenshot took from the press of F to its log line: at least one pass of the
+# main loop. Letting go of F for twice as long lets an update see it up before the next press.
+ShotMs=1000
+LetGoUntil=0
+let_go_long_enough() { (($(now_ms) >= LetGoUntil)); }
+let_go_of_f() {
+    game_release_key f
+    LetGoUntil=$(($(now_ms) + 2 * ShotMs))
+    wait_for $((2 * ShotMs / 1000 + 1)) "$GamePid" let_go_long_enough || true
+}
 # shoot_with KEY...: holds the keys and F until the game logs its next screenshot, then lets go.
-# A press of F that the game took for the one before it (no update in between saw F up) is let
-# go and made again.
+# A press of F that the game took for the one before it is let go of and made again.
 shoot_with() {
-    local name attempt
+    local name attempt pressed
     ShotCount=$((ShotCount + 1))
     printf -v name 'screenshot%04d.bmp' "$ShotCount"
-    for key in "$@"; do hold_key "$key"; done
+    for key in "$@"; do game_hold_key "$key"; done
     for attempt in 1 2 3; do
-        hold_key f
+        pressed=$(now_ms)
+        game_hold_key f
         if wait_for 60 "$GamePid" log_has "Game    : Screenshot saved to $name"; then
-            release_key f
-            for key in "$@"; do release_key "$key"; done
+            ShotMs=$(($(now_ms) - pressed))
+            let_go_of_f
+            for key in "$@"; do game_release_key "$key"; done
             return 0
         fi
-        release_key f
-        ! alive "$GamePid" && break
-        wait_for 10 "$GamePid" false || true
+        alive "$GamePid" || break
+        let_go_of_f
     done
     show_report
     fail "no \"Screenshot saved to $name\" while $* F were held"
 }
 
-mouse_to 900 275
-hold_button 1
+game_mouse_to 900 275
+game_hold_button 1
 shoot_with
-release_button 1
+game_release_button 1
 # The level switch runs in the first update after the click; the next screenshot comes after it.
 shoot_with Right
 shoot_with Up Right
 shoot_with Left
+echo "session played after $((($(now_ms) - started) / 1000)) s"
 game_hold_key_until_exit Escape 240 || fail "the game did not end within 240 s of Escape"
+echo "ended after $((($(now_ms) - started) / 1000)) s"
 
 if ((GameStatus == ErrorStatus)); then
     show_report

@@ -32,15 +32,15 @@ face_brightness() {
 session_start
 
 # ---- Sliding in ----------------------------------------------------------------------------
-settle slide 600 240 424 260
+watch_settle slide 600 240 424 260
 frames=()
 while read -r number _; do
     # The window shows black until the game's first frame.
-    if fp "$(brightness "$Shots/slide/$number.bmp" 0 0 1024 768) > 1"; then
-        frames+=("$Shots/slide/$number.bmp")
+    if fp "$(brightness "$Pictures/slide/$number.bmp" 0 0 1024 768) > 1"; then
+        frames+=("$Pictures/slide/$number.bmp")
     fi
-done <"$Shots/slide.list"
-((${#frames[@]} >= 1)) || fail "no frame of the menu was seen (list: $(tr '\n' ' ' <"$Shots/slide.list"))"
+done <"$Pictures/slide.list"
+((${#frames[@]} >= 1)) || fail "no frame of the menu was seen (list: $(tr '\n' ' ' <"$Pictures/slide.list"))"
 first=${frames[0]}
 last=${frames[-1]}
 if ((${#frames[@]} < 3)); then
@@ -94,24 +94,24 @@ fi
 rest=$last
 plain2=$(face_brightness "$rest" 2)
 lit_frame() {
-    grab hover
-    fp "$(face_brightness "$Shots/hover.bmp" 2) > $plain2 + 15"
+    watch_grab hover
+    fp "$(face_brightness "$Pictures/hover.bmp" 2) > $plain2 + 15"
 }
 # The middle of the "load" band (306 to 344).
-mouse_to 900 325
+game_mouse_to 900 325
 wait_for 20 "$GamePid" lit_frame ||
-    fail "the \"load\" button did not light up under the pointer (face brightness $plain2 before, $(face_brightness "$Shots/hover.bmp" 2) now)"
+    fail "the \"load\" button did not light up under the pointer (face brightness $plain2 before, $(face_brightness "$Pictures/hover.bmp" 2) now)"
 for n in 1 3 4 5; do
-    change=$("$Shot" diff "$rest" "$Shots/hover.bmp" 780 "$(button_top "$n")" 244 48)
+    change=$("$Shot" diff "$rest" "$Pictures/hover.bmp" 780 "$(button_top "$n")" 244 48)
     fp "$change < 1" || fail "button $n changed (mean difference $change) while the pointer was over button 2"
 done
-echo "PASS: the band under the pointer is lit ($plain2 -> $(face_brightness "$Shots/hover.bmp" 2)), the others are not"
+echo "PASS: the band under the pointer is lit ($plain2 -> $(face_brightness "$Pictures/hover.bmp" 2)), the others are not"
 
 unlit_frame() {
-    grab away
-    fp "$("$Shot" diff "$rest" "$Shots/away.bmp" 780 240 244 260) < 1"
+    watch_grab away
+    fp "$("$Shot" diff "$rest" "$Pictures/away.bmp" 780 240 244 260) < 1"
 }
-mouse_to 600 600
+game_mouse_to 600 600
 wait_for 20 "$GamePid" unlit_frame || fail "the menu did not return to its unlit look once the pointer left it"
 echo "PASS: with the pointer off the menu, no button is lit"
 
@@ -119,14 +119,14 @@ echo "PASS: with the pointer off the menu, no button is lit"
 # The pointer is seen on the band first, so the press lands on "exit" and nowhere else.
 plain5=$(face_brightness "$rest" 5)
 exit_lit() {
-    grab exit
-    fp "$(face_brightness "$Shots/exit.bmp" 5) > $plain5 + 15"
+    watch_grab exit
+    fp "$(face_brightness "$Pictures/exit.bmp" 5) > $plain5 + 15"
 }
-mouse_to 900 475
+game_mouse_to 900 475
 wait_for 20 "$GamePid" exit_lit || fail "the \"exit\" button did not light up under the pointer"
-hold_button 1
+game_hold_button 1
 game_wait_exit 30 || fail "the game did not end within 30 s of the click on \"exit\""
-release_button 1
+game_release_button 1
 ((GameStatus == 0)) || fail "the game ended with exit code $GameStatus after \"exit\""
 xlog_check "$Work/XLOG.txt" || exit 1
 echo "PASS: \"exit\" ended the game with exit code 0; XLOG.txt as expected, its close line last"

@@ -1,21 +1,20 @@
 # shellcheck shell=bash
 # What the end-to-end tests that play the game share: a temporary working folder holding a copy of
 # the program and of its Data (so a test may damage files freely), starting the game there and
-# waiting for its main loop, grabbing its window with shot and reading the pictures back, and
-# failing with the log shown. Needs DISPLAY, xdotool and xwininfo; run with LC_ALL=C.
+# waiting for its main loop, and failing with the log shown; watching the window comes from
+# scripts/watch.sh. Needs DISPLAY, xdotool and xwininfo; run with LC_ALL=C.
 #   source session.sh; session_init GAME SHOT; ...; session_start
 
 here=$(dirname "${BASH_SOURCE[0]}")
 # shellcheck source=scripts/game.sh
 source "$here/../../scripts/game.sh"
+# shellcheck source=scripts/watch.sh
+source "$here/../../scripts/watch.sh"
 # shellcheck source=tests/e2e/xlog.sh
 source "$here/xlog.sh"
 
-Work=''       # the game's working folder
-Shots=''      # pictures taken by the test, inside Work
-Shot=''       # the shot program
-Program=''    # the game's file name inside Work
-KeysDown=()   # keys and buttons held right now, let go on any exit
+Work=''    # the game's working folder; the test's pictures go to Work/pictures
+Program='' # the game's file name inside Work
 
 # session_init GAME SHOT: skips (exit 77) without a display; makes the working folder.
 session_init() {
@@ -26,8 +25,8 @@ session_init() {
     Shot=$2
     Program=$(basename "$1")
     Work=$(mktemp -d "${TMPDIR:-/tmp}/vexmire3d-e2e.XXXXXX")
-    Shots=$Work/shots
-    mkdir "$Shots"
+    Pictures=$Work/pictures
+    mkdir "$Pictures"
     trap session_cleanup EXIT
     cp "$1" "$Work/"
     local data
@@ -38,7 +37,6 @@ session_init() {
 
 session_cleanup() {
     local status=$?
-    session_release_all
     game_kill
     # A failed run keeps its folder (pictures and log) for whoever looks into it.
     if ((status == 0)); then
@@ -62,6 +60,7 @@ log_has() {
 
 # session_start [SECONDS [COMMAND]]: starts the game in Work (or COMMAND there, which must exec
 # it) and waits up to SECONDS (60) each for its window and for its main loop.
+# shellcheck disable=SC2120 # both arguments are optional
 session_start() {
     local seconds=${1:-60} command=${2:-./$Program} status=0
     game_start "$Work" "$command"
@@ -79,74 +78,3 @@ session_start() {
     game_focus
 }
 
-# Holding keys and mouse buttons. The engine reads the devices once an update, so whatever is
-# pressed stays down until the game has shown that it saw it; session_release_all lets go of
-# anything still held when a test fails, since a key left down stays down for the whole server.
-hold_key() {
-    xdotool keydown "$1"
-    KeysDown+=("key $1")
-}
-release_key() {
-    xdotool keyup "$1"
-    session_forget "key $1"
-}
-hold_button() {
-    xdotool mousedown "$1"
-    KeysDown+=("button $1")
-}
-release_button() {
-    xdotool mouseup "$1"
-    session_forget "button $1"
-}
-session_forget() {
-    local i
-    for i in "${!KeysDown[@]}"; do
-        [[ ${KeysDown[i]} == "$1" ]] && unset 'KeysDown[i]'
-    done
-    KeysDown=("${KeysDown[@]}")
-}
-session_release_all() {
-    local held
-    for held in "${KeysDown[@]}"; do
-        if [[ $held == key* ]]; then
-            xdotool keyup "${held#key }" 2>/dev/null || true
-        else
-            xdotool mouseup "${held#button }" 2>/dev/null || true
-        fi
-    done
-    KeysDown=()
-}
-
-# mouse_to X Y: the pointer to window pixel X, Y.
-mouse_to() {
-    xdotool mousemove --sync --window "$GameWindow" "$1" "$2"
-}
-
-# grab NAME: the window as it is now, in $Shots/NAME.bmp.
-grab() {
-    "$Shot" grab "$GameWindow" "$Shots/$1.bmp" || fail "could not read the game's window"
-}
-
-# settle NAME X Y W H [SECONDS]: waits (up to SECONDS, 60 by default) until the rectangle has
-# stopped changing for 1.5 s after the window was first drawn, and keeps the last picture as
-# $Shots/NAME.bmp; every distinct picture on the way is in $Shots/NAME/ and listed in
-# $Shots/NAME.list as "NUMBER MILLISECONDS".
-settle() {
-    local name=$1 x=$2 y=$3 w=$4 h=$5 seconds=${6:-60} last
-    rm -rf "${Shots:?}/$name"
-    mkdir "$Shots/$name"
-    "$Shot" series "$GameWindow" "$Shots/$name" "$x" "$y" "$w" "$h" 1500 "$seconds" >"$Shots/$name.list" ||
-        fail "the picture in x $x y $y w $w h $h did not settle within $seconds s"
-    last=$(tail -n 1 "$Shots/$name.list")
-    cp "$Shots/$name/${last%% *}.bmp" "$Shots/$name.bmp"
-}
-
-# The mean brightness (R + G + B) / 3 of a rectangle of a picture.
-brightness() {
-    "$Shot" mean "$1" "$2" "$3" "$4" "$5" | awk '{ printf "%.1f\n", ($1 + $2 + $3) / 3 }'
-}
-
-# Floating-point comparisons for the shell: fp 'A < B' is true when awk finds it so.
-fp() {
-    awk "BEGIN { exit !($1) }"
-}

@@ -1,6 +1,7 @@
-// shot: the end-to-end tests' eyes. Grabs a window's pixels from the X server into a BMP (the same
-// 24-bit, bottom-row-first layout as the game's own screenshots) and answers questions about BMP
-// files in window pixels (x right, y down from the top-left corner). Depends on Xlib alone.
+// shot: how the tour of run.sh and the end-to-end tests see the game. Grabs a window's pixels from
+// the X server into a BMP (the same 24-bit, bottom-row-first layout as the game's own screenshots)
+// and answers questions about BMP files in window pixels (x right, y down from the top-left
+// corner). Depends on Xlib alone.
 //   shot grab WINDOW FILE                 the window's client area now
 //   shot size FILE                        "WIDTH HEIGHT BITS" from a well-formed 24-bit BMP
 //   shot mean FILE X Y W H                mean "R G B" over the rectangle
@@ -33,13 +34,20 @@ struct TImage {
     int32_t Width = 0, Height = 0;
     std::vector<uint8_t> Rgb; ///< rows top-down, 3 bytes a pixel
 
-    const uint8_t* At(int32_t X, int32_t Y) const { return &Rgb[(size_t(Y) * size_t(Width) + size_t(X)) * 3]; }
+    const uint8_t* At(int32_t X, int32_t Y) const {
+        return &Rgb[(size_t(Y) * size_t(Width) + size_t(X)) * 3];
+    }
 };
 
-uint32_t Get32(const uint8_t* P) { return P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24; }
-uint16_t Get16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
+uint32_t Get32(const uint8_t* P) {
+    return P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24;
+}
+uint16_t Get16(const uint8_t* P) {
+    return uint16_t(P[0] | P[1] << 8);
+}
 void Put32(uint8_t* P, uint32_t V) {
-    for (int i = 0; i < 4; ++i) P[i] = uint8_t(V >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        P[i] = uint8_t(V >> (8 * i));
 }
 
 // Reads a 24-bit uncompressed BMP whose sizes agree with its length; anything else is refused,
@@ -128,7 +136,8 @@ bool WriteBmp(const char* Name, const TImage& Image) {
 
 int ChannelShift(unsigned long Mask) {
     int shift = 0;
-    while (Mask && !(Mask & 1)) Mask >>= 1, ++shift;
+    while (Mask && !(Mask & 1))
+        Mask >>= 1, ++shift;
     return shift;
 }
 
@@ -136,8 +145,8 @@ int ChannelShift(unsigned long Mask) {
 bool GrabWindow(Display* Dpy, Window Win, TImage& Out) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(Dpy, Win, &attributes) || attributes.map_state != IsViewable) return false;
-    XImage* image =
-        XGetImage(Dpy, Win, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(Dpy, Win, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                              AllPlanes, ZPixmap);
     if (!image) return false;
     Out.Width = image->width;
     Out.Height = image->height;
@@ -165,7 +174,9 @@ bool GrabWindow(Display* Dpy, Window Win, TImage& Out) {
 }
 
 // Xlib reports a window that went away by calling this; the grab then simply fails.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 Display* OpenDisplay() {
     Display* display = XOpenDisplay(nullptr);
@@ -174,7 +185,9 @@ Display* OpenDisplay() {
     return display;
 }
 
-Window WindowArg(const char* Text) { return Window(std::strtoul(Text, nullptr, 0)); }
+Window WindowArg(const char* Text) {
+    return Window(std::strtoul(Text, nullptr, 0));
+}
 
 int Grab(const char* WindowText, const char* Name) {
     Display* display = OpenDisplay();
@@ -206,7 +219,8 @@ TRect Clip(TRect R, const TImage& Image) {
 
 int MaxChannelDiff(const uint8_t* A, const uint8_t* B) {
     int most = 0;
-    for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(A[c]) - int(B[c])));
+    for (int c = 0; c < 3; ++c)
+        most = std::max(most, std::abs(int(A[c]) - int(B[c])));
     return most;
 }
 
@@ -227,7 +241,9 @@ bool ReadPair(const char* A, const char* B, TImage& First, TImage& Second) {
     return true;
 }
 
-int32_t Arg(char** Argv, int I) { return int32_t(std::strtol(Argv[I], nullptr, 10)); }
+int32_t Arg(char** Argv, int I) {
+    return int32_t(std::strtol(Argv[I], nullptr, 10));
+}
 
 bool RectDiffers(const TImage& A, const TImage& B, TRect R) {
     if (A.Width != B.Width || A.Height != B.Height) return true;
@@ -301,8 +317,8 @@ int main(int Argc, char** Argv) {
     const std::string command = Argv[1];
     if (command == "grab" && Argc == 4) return Grab(Argv[2], Argv[3]);
     if (command == "series" && Argc == 10)
-        return Series(Argv[2], Argv[3], {Arg(Argv, 4), Arg(Argv, 5), Arg(Argv, 6), Arg(Argv, 7)}, Arg(Argv, 8),
-                      Arg(Argv, 9));
+        return Series(Argv[2], Argv[3], {Arg(Argv, 4), Arg(Argv, 5), Arg(Argv, 6), Arg(Argv, 7)},
+                      Arg(Argv, 8), Arg(Argv, 9));
 
     if (command == "size" && Argc == 3) {
         TImage image;
@@ -326,7 +342,8 @@ int main(int Argc, char** Argv) {
         double sum[3] = {};
         for (int32_t y = r.Y; y < r.Y + r.H; ++y)
             for (int32_t x = r.X; x < r.X + r.W; ++x)
-                for (int c = 0; c < 3; ++c) sum[c] += image.At(x, y)[c];
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += image.At(x, y)[c];
         const double n = std::max(1.0, double(r.W) * double(r.H));
         std::printf("%.1f %.1f %.1f\n", sum[0] / n, sum[1] / n, sum[2] / n);
         return 0;
@@ -339,7 +356,8 @@ int main(int Argc, char** Argv) {
         double sum = 0;
         for (int32_t y = r.Y; y < r.Y + r.H; ++y)
             for (int32_t x = r.X; x < r.X + r.W; ++x)
-                for (int c = 0; c < 3; ++c) sum += std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c]));
+                for (int c = 0; c < 3; ++c)
+                    sum += std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c]));
         std::printf("%.2f\n", sum / std::max(1.0, 3.0 * double(r.W) * double(r.H)));
         return 0;
     }
@@ -371,7 +389,8 @@ int main(int Argc, char** Argv) {
         std::vector<int64_t> counted(size_t(count), 0);
         for (int32_t y = r.Y; y < r.Y + r.H; ++y)
             for (int32_t x = r.X; x < r.X + r.W; ++x)
-                if (MaxChannelDiff(a.At(x, y), b.At(x, y)) > threshold) ++counted[size_t(columns ? x - r.X : y - r.Y)];
+                if (MaxChannelDiff(a.At(x, y), b.At(x, y)) > threshold)
+                    ++counted[size_t(columns ? x - r.X : y - r.Y)];
         // Antialiased or thin parts of a figure can leave a line or two unmarked; one figure stays
         // one run.
         constexpr int32_t Bridge = 3;

@@ -1,0 +1,277 @@
+// The game's whole frame in its 1024 by 768 window: one update and one render by the game's own
+// procedures (vx_main) and the buffer swap, on level l1 in play (fixed camera, heads-up text,
+// hero) and on the start-up level with the menu at rest. Each frame is timed against the floor of
+// the same window and context, a frame that only clears and swaps. Counts the heap allocations of
+// a frame in the steady state on the main thread: C++ allocations (operator new, replaced here)
+// and malloc calls made straight from engine or game code (malloc interposed here); malloc calls
+// from the GL driver and system libraries are counted apart. Needs an X display.
+//   frame_bench [benchmark options]      timing and allocations
+//   frame_bench --callgrind FRAMES       draws FRAMES play frames in DrawGameFrame alone, for
+//                                        bench/frame_callgrind.sh
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "bench_pairs.h"
+#include "orvex.h"
+#include "vx_3d.h"
+#include "vx_main.h"
+#include "vx_var.h"
+
+// ---- Counting allocations --------------------------------------------------------------------
+// glibc's allocator under its own names, so the replacements below can hand on without calling
+// themselves.
+extern "C" {
+void* __libc_malloc(size_t Size);
+void* __libc_calloc(size_t Count, size_t Size);
+void* __libc_realloc(void* Block, size_t Size);
+void __libc_free(void* Block);
+void* __libc_memalign(size_t Alignment, size_t Size);
+// The bounds of this program's code (engine and game are linked in statically).
+extern const char __executable_start;
+extern const char etext;
+}
+
+namespace {
+
+std::atomic<bool> Counting{false};
+// Only the main thread's allocations are the frame's; llvmpipe's threads allocate on their own.
+thread_local bool MainThread = false;
+uint64_t NewCalls = 0, EngineMallocs = 0, OtherMallocs = 0;
+
+inline void CountNew() {
+    if (MainThread && Counting.load(std::memory_order_relaxed)) ++NewCalls;
+}
+
+inline void CountMalloc(const void* Caller) {
+    if (!MainThread || !Counting.load(std::memory_order_relaxed)) return;
+    if (Caller >= &__executable_start && Caller < &etext)
+        ++EngineMallocs;
+    else
+        ++OtherMallocs;
+}
+
+void* NewBlock(size_t Size) {
+    CountNew();
+    if (void* block = __libc_malloc(Size ? Size : 1)) return block;
+    throw std::bad_alloc();
+}
+
+void* NewAligned(size_t Size, std::align_val_t Alignment) {
+    CountNew();
+    if (void* block = __libc_memalign(static_cast<size_t>(Alignment), Size ? Size : 1)) return block;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+extern "C" {
+void* malloc(size_t Size) {
+    CountMalloc(__builtin_return_address(0));
+    return __libc_malloc(Size);
+}
+void* calloc(size_t Count, size_t Size) {
+    CountMalloc(__builtin_return_address(0));
+    return __libc_calloc(Count, Size);
+}
+void* realloc(void* Block, size_t Size) {
+    CountMalloc(__builtin_return_address(0));
+    return __libc_realloc(Block, Size);
+}
+void free(void* Block) {
+    __libc_free(Block);
+}
+}
+
+void* operator new(size_t Size) {
+    return NewBlock(Size);
+}
+void* operator new[](size_t Size) {
+    return NewBlock(Size);
+}
+void* operator new(size_t Size, const std::nothrow_t&) noexcept {
+    CountNew();
+    return __libc_malloc(Size ? Size : 1);
+}
+void* operator new[](size_t Size, const std::nothrow_t&) noexcept {
+    CountNew();
+    return __libc_malloc(Size ? Size : 1);
+}
+void* operator new(size_t Size, std::align_val_t Alignment) {
+    return NewAligned(Size, Alignment);
+}
+void* operator new[](size_t Size, std::align_val_t Alignment) {
+    return NewAligned(Size, Alignment);
+}
+void operator delete(void* Block) noexcept {
+    __libc_free(Block);
+}
+void operator delete[](void* Block) noexcept {
+    __libc_free(Block);
+}
+void operator delete(void* Block, size_t) noexcept {
+    __libc_free(Block);
+}
+void operator delete[](void* Block, size_t) noexcept {
+    __libc_free(Block);
+}
+void operator delete(void* Block, std::align_val_t) noexcept {
+    __libc_free(Block);
+}
+void operator delete[](void* Block, std::align_val_t) noexcept {
+    __libc_free(Block);
+}
+void operator delete(void* Block, size_t, std::align_val_t) noexcept {
+    __libc_free(Block);
+}
+void operator delete[](void* Block, size_t, std::align_val_t) noexcept {
+    __libc_free(Block);
+}
+
+// ---- The frames --------------------------------------------------------------------------------
+namespace {
+
+constexpr int64_t FramesPerCase = 200;
+constexpr int WarmUpFrames = 30; // shaders of every state the frame uses are compiled by then
+constexpr int CountedFrames = 100;
+
+// One pass of the main loop at 50 updates a second and as many frames: the engine's update step,
+// then its render step (the game's render procedure and the buffer swap).
+[[gnu::noinline]] void DrawGameFrame() {
+    GameUpdate();
+    GameRender();
+    OGL->Swap();
+}
+
+void DrawFloorFrame() {
+    OGL->Clear(true, true, true);
+    OGL->Swap();
+}
+
+// Level l1 in play: the hero a few steps right of its start cell (3, 21), where its column prints
+// with 15 digits as it does after most steps; the menu gone, the fixed camera.
+void ShowPlay() {
+    LoadLevel("Data\\Levels\\l1");
+    HeroX = 5.7f;
+    HeroVisible = true;
+    LevelSwitchPending = false;
+    NewClicked = true;
+    MenuVisible = MenuActive = MenuShowing = MenuHiding = false;
+}
+
+// The start-up scene: level l0 without the hero, the menu at rest (its offsets stay 0 while
+// showing).
+void ShowMenu() {
+    LoadLevel("Data\\Levels\\l0");
+    HeroVisible = false;
+    NewClicked = false;
+    MenuVisible = MenuActive = MenuShowing = true;
+    MenuHiding = false;
+    for (int n = 1; n <= 5; ++n)
+        MenuOffset[n] = 0;
+}
+
+struct TAllocations {
+    double New = 0, EngineMalloc = 0, OtherMalloc = 0;
+};
+
+TAllocations CountAllocations() {
+    for (int i = 0; i < WarmUpFrames; ++i)
+        DrawGameFrame();
+    NewCalls = EngineMallocs = OtherMallocs = 0;
+    Counting = true;
+    for (int i = 0; i < CountedFrames; ++i)
+        DrawGameFrame();
+    Counting = false;
+    return {double(NewCalls) / CountedFrames, double(EngineMallocs) / CountedFrames,
+            double(OtherMallocs) / CountedFrames};
+}
+
+void Frame(benchmark::State& State, void (*Show)()) {
+    Show();
+    const TAllocations allocations = CountAllocations();
+    bench_pairs::Pair(State, DrawGameFrame, DrawFloorFrame);
+    State.counters["fps"] = benchmark::Counter(double(State.iterations()), benchmark::Counter::kIsRate);
+    State.counters["floor_fps"] = 1000 / State.counters["ref_ms"].value;
+    State.counters["new_per_frame"] = allocations.New;
+    State.counters["engine_malloc_per_frame"] = allocations.EngineMalloc;
+    State.counters["driver_malloc_per_frame"] = allocations.OtherMalloc;
+}
+
+void PlayFrame(benchmark::State& State) {
+    Frame(State, ShowPlay);
+}
+void MenuFrame(benchmark::State& State) {
+    Frame(State, ShowMenu);
+}
+
+BENCHMARK(PlayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(FramesPerCase);
+BENCHMARK(MenuFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(FramesPerCase);
+
+// Content lives in Data beside the program (build/Data); the run works in a folder of its own so
+// that its XLOG.txt and any screenshot stay out of build/.
+bool EnterWorkFolder(std::string& Folder) {
+    const std::filesystem::path data = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Data";
+    if (!std::filesystem::is_directory(data)) {
+        std::fprintf(stderr, "frame_bench: no Data folder at %s\n", data.c_str());
+        return false;
+    }
+    Folder = (std::filesystem::temp_directory_path() / "orvex-frame-bench").string();
+    std::filesystem::remove_all(Folder);
+    std::filesystem::create_directories(Folder);
+    std::filesystem::create_directory_symlink(data, std::filesystem::path(Folder) / "Data");
+    return chdir(Folder.c_str()) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    MainThread = true;
+    int callgrindFrames = 0;
+    if (argc == 3 && std::string(argv[1]) == "--callgrind") callgrindFrames = std::atoi(argv[2]);
+    if (!callgrindFrames) benchmark::Initialize(&argc, argv);
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "frame_bench needs an X display (run it under Xvfb)\n");
+        return 1;
+    }
+    std::string folder;
+    if (!EnterWorkFolder(folder)) return 1;
+
+    // The program block's start-up, as vexmire3d.cpp does it.
+    OrvexStartup("XLOG.txt");
+    if (!Wnd->Create("Vexmire 3D frame benchmark", false) || !Wnd->SetMode(false, 1024, 768, 32, 100)) {
+        std::fprintf(stderr, "frame_bench: no window\n");
+        return 1;
+    }
+    OGL->Clear(true, true, true);
+    glClearColor(0, 0, 0, 0);
+    GameLoad();
+    std::printf("renderer: %s, window %dx%d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                Wnd->Width(), Wnd->Height());
+
+    if (callgrindFrames) {
+        ShowPlay();
+        // Warm-up outside DrawGameFrame's name, so the collected frames are steady ones.
+        for (int i = 0; i < WarmUpFrames; ++i) {
+            GameUpdate();
+            GameRender();
+            OGL->Swap();
+        }
+        for (int i = 0; i < callgrindFrames; ++i)
+            DrawGameFrame();
+    } else {
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    OrvexShutdown();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

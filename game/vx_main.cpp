@@ -1,0 +1,146 @@
+// The game's start-up loads and its update and render procedures. The update drives the menu, the
+// hero, the camera toggle and screenshots; the render draws the level, the hero, the heads-up text
+// and the menu, then saves a screenshot asked for with F. Depends on the other game units.
+#include "vx_main.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <orvex/orvex.h>
+
+#include "vx_3d.h"
+#include "vx_cam.h"
+#include "vx_game.h"
+#include "vx_menu.h"
+#include "vx_var.h"
+
+namespace {
+
+int32_t FlyMode = 0;
+bool ScreenShotKeyWasDown = false;
+bool ScreenShotPending = false; ///< F was pressed: save the next frame once it is drawn
+
+// Saves the window as the first free "screenshotNNNN.bmp", so no earlier one is overwritten.
+void SaveScreenShot() {
+    for (int32_t n = 1; n <= 9999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "screenshot%04d.bmp", static_cast<int>(n));
+        TFileHandle existing = FileOpen(name, false);
+        if (FileValid(existing)) {
+            FileClose(existing);
+            continue;
+        }
+        if (OGL->ScreenShot(name))
+            Log->Print((std::string("Game    : Screenshot saved to ") + name).c_str());
+        else
+            Log->Print((std::string("Game    : Screenshot not saved: ") + name).c_str());
+        return;
+    }
+}
+
+// One heads-up line. The texts are built in a buffer on the stack: every frame draws seven of
+// them, and strings long enough to need the heap ("X heroy 6.90000009536743") would allocate in
+// every frame.
+void HudLine(int32_t X, int32_t Y, const char* Label, const char* Value, uint32_t Color) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%s%s", Label, Value);
+    D2D->TextOut(GameFont, X, Y, text, Color, 255, 1.0, 1);
+}
+
+void HudInt(int32_t X, int32_t Y, const char* Label, int32_t Value, uint32_t Color) {
+    char digits[16];
+    std::snprintf(digits, sizeof(digits), "%d", static_cast<int>(Value));
+    HudLine(X, Y, Label, digits, Color);
+}
+
+// FloatToStr's text, kept while the value stays the same: the hero stands still in most frames.
+struct TFloatText {
+    float Value = 0.0f;
+    bool Valid = false;
+    std::string Text;
+
+    const char* Of(float V) {
+        if (!Valid || std::memcmp(&V, &Value, sizeof(V)) != 0) {
+            Text = FloatToStr(V);
+            Value = V;
+            Valid = true;
+        }
+        return Text.c_str();
+    }
+};
+TFloatText HeroXText, HeroYText;
+
+} // namespace
+
+void GameLoad() {
+    GameFont = D2D->FontLoad("Data\\Fonts\\bb.fon");
+    D3D->SkyLoad("1_");
+    SetupGameLights();
+    Tex->SetColorKey(0xFF00FF);
+
+    TexNew = Tex->LoadFromFile("Data\\Button\\new.bmp", false, true, 0);
+    TexSave = Tex->LoadFromFile("Data\\Button\\save.bmp", false, true, 0);
+    TexLoad = Tex->LoadFromFile("Data\\Button\\load.bmp", false, true, 0);
+    TexOptions = Tex->LoadFromFile("Data\\Button\\options.bmp", false, true, 0);
+    TexExit = Tex->LoadFromFile("Data\\Button\\exit.bmp", false, true, 0);
+    TexNewOn = Tex->LoadFromFile("Data\\Button\\new_on.bmp", false, true, 0);
+    TexSaveOn = Tex->LoadFromFile("Data\\Button\\save_on.bmp", false, true, 0);
+    TexLoadOn = Tex->LoadFromFile("Data\\Button\\load_on.bmp", false, true, 0);
+    TexOptionsOn = Tex->LoadFromFile("Data\\Button\\options_on.bmp", false, true, 0);
+    TexExitOn = Tex->LoadFromFile("Data\\Button\\exit_on.bmp", false, true, 0);
+    TexClay = Tex->LoadFromFile("Data\\Textures\\Clay.jpg", false, true, 0);
+    TexBrick = Tex->LoadFromFile("Data\\textures\\Brick01.jpg", false, true, 0);
+    MeshLadder = ASE->LoadMesh("Data\\Mesh\\lest\\Plane.mxs", false);
+    MeshRope = ASE->LoadMesh("Data\\Mesh\\kanat\\kanat.mxs", false);
+    MeshChest = ASE->LoadMesh("Data\\Mesh\\sunduk1\\box.mxs", false);
+    MeshHero = ASE->LoadMesh("Data\\Mesh\\chel\\chel.mxs", false);
+    TexGold = Tex->LoadFromFile("Data\\Mesh\\sunduk1\\Gold Bar.bmp", false, true, 0);
+    TexFrame = Tex->LoadFromFile("Data\\Textures\\brick03.jpg", false, true, 0);
+    TexBackdrop = Tex->LoadFromFile("Data\\Textures\\ground1.jpg", false, true, 0);
+    LoadLevel("Data\\Levels\\l0");
+}
+
+void GameUpdate() {
+    GameFPS = OGL->FPS();
+    MenuUpdate();
+    if (NewClicked) HeroUpdate();
+    if (LoadClicked) LoadClicked = false;
+    if (SaveClicked) SaveClicked = false;
+    if (OptionsClicked) OptionsClicked = false;
+    if (ExitClicked) Eng->Quit();
+    if (Inp->KeyDown(KEY_Q, true)) FlyMode = FlyMode > 0 ? 0 : 1;
+    // F saves a screenshot once per press. The edge is tracked here rather than with the
+    // one-shot query, whose single latch Q already uses.
+    const bool screenShotKeyDown = Inp->KeyDown(KEY_F, false);
+    if (screenShotKeyDown && !ScreenShotKeyWasDown) ScreenShotPending = true;
+    ScreenShotKeyWasDown = screenShotKeyDown;
+}
+
+void GameRender() {
+    OGL->Clear(true, true, true);
+    OGL->Set3D(45, 0.1f, 1000);
+    D3D->FlyCamera();
+    if (FlyMode == 0) FixedCamera();
+    glTranslatef(0, 0, -30);
+    D3D->SkyRender();
+    DrawLevel();
+    if (HeroVisible) DrawHero();
+
+    OGL->Set2D();
+    constexpr uint32_t Green = 0x009900, Orange = 0x0099FF;
+    HudInt(5, 5, "FPS ", GameFPS, Green);
+    HudLine(5, 25, "Q - 3D Camera", "", Orange);
+    HudLine(5, 55, "F - ScreenShot", "", Orange);
+    HudLine(5, 75, "X heroy ", HeroXText.Of(HeroX), Orange);
+    HudLine(5, 95, "Y heroy ", HeroYText.Of(HeroY), Orange);
+    HudInt(350, 75, "X heroy ", RoundCell(HeroX), Orange);
+    HudInt(350, 95, "Y heroy ", RoundCell(HeroY), Orange);
+    if (MenuVisible) MenuDraw();
+    if (ScreenShotPending) {
+        ScreenShotPending = false;
+        SaveScreenShot();
+    }
+}
