@@ -28,79 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "bmp.h"
+
 namespace {
 
-struct TImage {
-    int32_t Width = 0, Height = 0;
-    std::vector<uint8_t> Rgb; ///< rows top-down, 3 bytes a pixel
-
-    const uint8_t* At(int32_t X, int32_t Y) const {
-        return &Rgb[(size_t(Y) * size_t(Width) + size_t(X)) * 3];
-    }
-};
-
-uint32_t Get32(const uint8_t* P) {
-    return P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24;
-}
-uint16_t Get16(const uint8_t* P) {
-    return uint16_t(P[0] | P[1] << 8);
-}
 void Put32(uint8_t* P, uint32_t V) {
     for (int i = 0; i < 4; ++i)
         P[i] = uint8_t(V >> (8 * i));
-}
-
-// Reads a 24-bit uncompressed BMP whose sizes agree with its length; anything else is refused,
-// so a test never reasons about a half-written or malformed screenshot.
-bool ReadBmp(const char* Name, TImage& Image, std::string& Why) {
-    std::ifstream in(Name, std::ios::binary | std::ios::ate);
-    if (!in) {
-        Why = "cannot open";
-        return false;
-    }
-    // One read of the whole file: screenshots are megabytes, and a character at a time is slow.
-    std::vector<uint8_t> bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-        Why = "cannot read";
-        return false;
-    }
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') {
-        Why = "not a BMP";
-        return false;
-    }
-    const uint32_t offset = Get32(&bytes[10]);
-    const int32_t width = int32_t(Get32(&bytes[18]));
-    const int32_t rawHeight = int32_t(Get32(&bytes[22]));
-    if (Get16(&bytes[28]) != 24 || Get32(&bytes[30]) != 0) {
-        Why = "not 24-bit uncompressed";
-        return false;
-    }
-    const int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
-        Why = "bad size";
-        return false;
-    }
-    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
-    if (Get32(&bytes[2]) != bytes.size() || offset < 54 || bytes.size() < offset + stride * size_t(height)) {
-        Why = "length does not match the header";
-        return false;
-    }
-    Image.Width = width;
-    Image.Height = height;
-    Image.Rgb.resize(size_t(width) * size_t(height) * 3);
-    for (int32_t y = 0; y < height; ++y) {
-        // Positive heights store the bottom row first.
-        const int32_t fileRow = rawHeight > 0 ? height - 1 - y : y;
-        const uint8_t* src = &bytes[offset + stride * size_t(fileRow)];
-        uint8_t* dst = &Image.Rgb[size_t(y) * size_t(width) * 3];
-        for (int32_t x = 0; x < width; ++x) {
-            dst[x * 3 + 0] = src[x * 3 + 2];
-            dst[x * 3 + 1] = src[x * 3 + 1];
-            dst[x * 3 + 2] = src[x * 3 + 0];
-        }
-    }
-    return true;
 }
 
 bool WriteBmp(const char* Name, const TImage& Image) {
@@ -226,11 +160,11 @@ int MaxChannelDiff(const uint8_t* A, const uint8_t* B) {
 
 bool ReadPair(const char* A, const char* B, TImage& First, TImage& Second) {
     std::string why;
-    if (!ReadBmp(A, First, why)) {
+    if (!ReadBmp(A, First, why, true)) {
         std::fprintf(stderr, "shot: %s: %s\n", A, why.c_str());
         return false;
     }
-    if (!ReadBmp(B, Second, why)) {
+    if (!ReadBmp(B, Second, why, true)) {
         std::fprintf(stderr, "shot: %s: %s\n", B, why.c_str());
         return false;
     }
@@ -323,7 +257,7 @@ int main(int Argc, char** Argv) {
     if (command == "size" && Argc == 3) {
         TImage image;
         std::string why;
-        if (!ReadBmp(Argv[2], image, why)) {
+        if (!ReadBmp(Argv[2], image, why, true)) {
             std::fprintf(stderr, "shot: %s: %s\n", Argv[2], why.c_str());
             return 1;
         }
@@ -334,7 +268,7 @@ int main(int Argc, char** Argv) {
     if (command == "mean" && Argc == 7) {
         TImage image;
         std::string why;
-        if (!ReadBmp(Argv[2], image, why)) {
+        if (!ReadBmp(Argv[2], image, why, true)) {
             std::fprintf(stderr, "shot: %s: %s\n", Argv[2], why.c_str());
             return 1;
         }
