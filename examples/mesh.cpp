@@ -28,7 +28,8 @@ int32_t Font = 0;
 float Turn = 0;
 
 void Init() {
-    // The manager owns the meshes until the engine shuts down; 0 means the file could not be read.
+    // The manager owns the meshes until the engine shuts down. The first mesh gets index 0, which
+    // is also what a failed load returns: the log tells them apart.
     for (TShown& shown : Shown)
         shown.Mesh = ASE->LoadMesh(shown.File, false);
     Gold = Tex->LoadFromFile("Data\\Mesh\\sunduk1\\Gold Bar.bmp", false, true, 0);
@@ -75,7 +76,7 @@ void Render() {
         glTranslatef(shown.X, 0, 0);
         glRotatef(Turn, 0, 1, 0);
         // Meshes bind no texture of their own: the chest is drawn with its gold, the others plain.
-        if (shown.Mesh && shown.X == 0.0f)
+        if (shown.X == 0.0f)
             Tex->Enable(Gold, 0);
         else
             Tex->Disable(0);

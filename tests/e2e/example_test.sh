@@ -2,8 +2,8 @@
 # End-to-end: one example program, in a temporary working folder beside the content's Data, on
 # the X server in DISPLAY. It must open its window, draw something that is not black, end with
 # exit code 0 when Escape is held, and leave XLOG.txt closed by the log's close line with no
-# fatal error or guarded fault in it; EXPECT, when given, is a text some log line must hold.
-#   example_test.sh PROGRAM TITLE SHOT [EXPECT]
+# fatal error or guarded fault in it; each EXPECT is a text some log line must hold.
+#   example_test.sh PROGRAM TITLE SHOT [EXPECT...]
 set -euo pipefail
 export LC_ALL=C
 
@@ -11,7 +11,9 @@ if [[ -z ${DISPLAY:-} ]]; then
     echo "SKIP: DISPLAY is not set; ./test.sh runs these tests on a private Xvfb."
     exit 77
 fi
-program=$1 title=$2 shot=$3 expect=${4:-}
+program=$1 title=$2 shot=$3
+shift 3
+expected=("$@")
 here=$(dirname "${BASH_SOURCE[0]}")
 # shellcheck source=scripts/game.sh
 source "$here/../../scripts/game.sh"
@@ -79,7 +81,7 @@ for line in "${lines[@]}"; do
     *'Fatal Error'* | *'Error in Proc'*) fail "the log has: $line" ;;
     esac
 done
-if [[ -n $expect ]]; then
-    log_has "$expect" || fail "no log line holds \"$expect\""
-fi
+for text in "${expected[@]}"; do
+    log_has "$text" || fail "no log line holds \"$text\""
+done
 echo "PASS: $title drew (brightness $brightness), ended on Escape with exit code 0, log closed"
