@@ -198,24 +198,38 @@ struct IVBO : IInterface {
     virtual int32_t LoadMesh(const char* FileName) = 0;
 };
 
-/// GLSL programs from files with "[VP" and "[FP" sections.
+/// GLSL programs from texts of "[VP" (vertex) and "[FP" (fragment) sections, built one at a time:
+/// sources are added to the program under construction and Compile hands it out. Without shader
+/// support every operation does nothing and returns false or 0.
 struct IVFP : IInterface {
+    /// Deletes the program under construction (with the shaders attached to it).
     virtual void Reset() = 0;
+    /// Compiles the sections of a file (all, or those named Name when it is not null) and attaches
+    /// them; false when the file is missing or empty, has no section, or a section fails to compile.
     virtual bool AddFromFile(const char* FileName, const char* Name) = 0;
+    /// The same from Size bytes at Data; the caller keeps the block.
     virtual bool AddFromMemory(const void* Data, int32_t Size, const char* Name) = 0;
-    /// Returns the program handle, 0 on failure.
+    /// Links the program under construction and hands it out (the caller frees it); 0 when linking
+    /// fails, and the program stays under construction until Reset.
     virtual int32_t Compile() = 0;
+    /// Deletes a program handed out by Compile.
     virtual void Free(int32_t Program) = 0;
+    /// The location of a vertex attribute, -1 when the program has none of that name.
     virtual int32_t GetAttrib(int32_t Program, const char* Name) = 0;
+    /// The location of a uniform, -1 when the program has none of that name.
     virtual int32_t GetUniform(int32_t Program, const char* Name) = 0;
+    /// Sets a generic vertex attribute for the vertices that follow.
     virtual void Attrib1f(int32_t Index, float X) = 0;
     virtual void Attrib2f(int32_t Index, float X, float Y) = 0;
     virtual void Attrib3f(int32_t Index, float X, float Y, float Z) = 0;
+    /// Sets a uniform of the program in use; location -1 is ignored.
     virtual void Uniform1f(int32_t Location, float X) = 0;
     virtual void Uniform2f(int32_t Location, float X, float Y) = 0;
     virtual void Uniform3f(int32_t Location, float X, float Y, float Z) = 0;
     virtual void Uniform1i(int32_t Location, int32_t Value) = 0;
+    /// Draws with the program from now on.
     virtual void Enable(int32_t Program) = 0;
+    /// Returns to the fixed-function pipeline.
     virtual void Disable() = 0;
 };
 

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# End-to-end: one example program, in a temporary working folder beside the content's Data, on
+# the X server in DISPLAY. It must open its window, draw something that is not black, end with
+# exit code 0 when Escape is held, and leave XLOG.txt closed by the log's close line with no
+# fatal error or guarded fault in it; each EXPECT is a text some log line must hold.
+#   example_test.sh PROGRAM TITLE SHOT [EXPECT...]
+set -euo pipefail
+export LC_ALL=C
+
+if [[ -z ${DISPLAY:-} ]]; then
+    echo "SKIP: DISPLAY is not set; ./test.sh runs these tests on a private Xvfb."
+    exit 77
+fi
+program=$1 title=$2 shot=$3
+shift 3
+expected=("$@")
+here=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=scripts/game.sh
+source "$here/../../scripts/game.sh"
+# shellcheck source=tests/e2e/xlog.sh
+source "$here/xlog.sh"
+GameTitle=$title
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvex-example.XXXXXX")
+cleanup() {
+    game_kill
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    if [[ -f $work/XLOG.txt ]]; then
+        xlog_show "$work/XLOG.txt"
+    fi
+    exit 1
+}
+
+cp "$program" "$work/"
+data=$(dirname "$program")/Data
+[[ -d $data ]] || fail "no Data folder beside $program"
+ln -s "$(realpath "$data")" "$work/Data"
+
+game_start "$work" "./$(basename "$program")"
+status=0
+game_wait_window 60 || status=$?
+if ((status == 2)); then
+    game_wait_exit 5
+    fail "the example ended with exit code $GameStatus before its window \"$title\" appeared"
+elif ((status != 0)); then
+    fail "no window \"$title\" within 60 s"
+fi
+
+log_has() {
+    grep -qaF -- "$1" "$work/XLOG.txt" 2>/dev/null
+}
+wait_for 30 "$GamePid" log_has 'Engine  : Main Loop start' || fail "no \"Main Loop start\" in XLOG.txt within 30 s"
+
+# Drawn: the mean of the window's channels is above black. The first frames may still be on their
+# way, so the window is looked at until it shows something.
+brightness=''
+drawn() {
+    local size
+    "$shot" grab "$GameWindow" "$work/window.bmp" || return 1
+    size=$("$shot" size "$work/window.bmp") || return 1
+    read -r width height _ <<<"$size"
+    brightness=$("$shot" mean "$work/window.bmp" 0 0 "$width" "$height" | awk '{ print ($1 + $2 + $3) / 3 }')
+    awk -v b="$brightness" 'BEGIN { exit !(b > 4) }'
+}
+wait_for 30 "$GamePid" drawn || fail "the window stayed black (mean brightness ${brightness:-unknown})"
+
+game_hold_key_until_exit Escape 20 || fail "the example did not end within 20 s of Escape being held"
+((GameStatus == 0)) || fail "the example ended with exit code $GameStatus"
+
+mapfile -t lines < <(sed -e 's/\r$//' -e 's/^\[[^]]*\] //' "$work/XLOG.txt")
+((${#lines[@]} > 0)) || fail "XLOG.txt is empty"
+last=${lines[${#lines[@]} - 1]}
+[[ $last == '"Orvex 4.0.0" log close' ]] || fail "the log's last line is '$last', not the close line"
+for line in "${lines[@]}"; do
+    case $line in
+    *'Fatal Error'* | *'Error in Proc'*) fail "the log has: $line" ;;
+    esac
+done
+for text in "${expected[@]}"; do
+    log_has "$text" || fail "no log line holds \"$text\""
+done
+echo "PASS: $title drew (brightness $brightness), ended on Escape with exit code 0, log closed"

@@ -1,0 +1,421 @@
+// Shaders in a real context: programs built from sectioned texts in memory and in files, linked,
+// bound and fed uniforms and attributes (read back as pixels); the fixed-function pipeline after
+// Disable; failures and their log lines; Free and Reset; a driver whose shader objects are hidden.
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "gl_support.h"
+#include "ogl.h"
+#include "os.h"
+#include "vfp.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int32_t W = 256, H = 192;
+
+/// Lines joined with CR LF, the line break of shader texts, with one after the last line.
+std::string Text(std::initializer_list<const char*> Lines) {
+    std::string text;
+    for (const char* line : Lines)
+        text += std::string(line) + "\r\n";
+    return text;
+}
+
+// Moves the quad by Offset; the fragment colour is Tint scaled by the Shade attribute.
+const std::string TintProgram = Text({
+    "[VP main]",
+    "uniform vec2 Offset;",
+    "attribute float Shade;",
+    "varying float vShade;",
+    "void main() {",
+    "    gl_Position = gl_ModelViewProjectionMatrix * (gl_Vertex + vec4(Offset, 0.0, 0.0));",
+    "    vShade = Shade;",
+    "}",
+    "[FP main]",
+    "uniform vec3 Tint;",
+    "varying float vShade;",
+    "void main() { gl_FragColor = vec4(Tint * vShade, 1.0); }",
+});
+
+/// One colour everywhere; the fragment section's last line is its closing brace alone.
+std::string FlatProgram(const std::string& Name, const std::string& Colour) {
+    const std::string vp = "[VP " + Name + "]", fp = "[FP " + Name + "]";
+    const std::string colour = "    gl_FragColor = vec4(" + Colour + ", 1.0);";
+    return Text({vp.c_str(), "void main() { gl_Position = ftransform(); }", fp.c_str(), "void main() {",
+                 colour.c_str(), "}"});
+}
+
+class VFPTest : public GLTest {
+  protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        OpenWindow(W, H);
+        vfp = static_cast<TVFP*>(VFP.Get());
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, W, H, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        Tex->Disable(0);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    bool AddText(const std::string& Source, const char* Name = nullptr) {
+        return VFP->AddFromMemory(Source.data(), int32_t(Source.size()), Name);
+    }
+
+    int32_t Build(const std::string& Source, const char* Name = nullptr) {
+        EXPECT_TRUE(AddText(Source, Name));
+        return VFP->Compile();
+    }
+
+    /// A quad from (X, Y) to (X + 40, Y + 40) in window pixels.
+    static void Quad(float X, float Y) {
+        glBegin(GL_QUADS);
+        glVertex2f(X, Y);
+        glVertex2f(X + 40, Y);
+        glVertex2f(X + 40, Y + 40);
+        glVertex2f(X, Y + 40);
+        glEnd();
+    }
+
+    static GLint CurrentProgram() {
+        GLint program = -1;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        return program;
+    }
+
+    static bool IsProgram(int32_t Program) {
+        auto isProgram = reinterpret_cast<PFNGLISPROGRAMPROC>(os::Sys().GLProcAddress("glIsProgram"));
+        EXPECT_NE(isProgram, nullptr);
+        return isProgram && isProgram(GLuint(Program)) == GL_TRUE;
+    }
+
+    void ExpectPixel(int32_t X, int32_t Y, int R, int G, int B, const std::string& Why) const {
+        const std::vector<uint8_t> p = Pixel(X, Y);
+        EXPECT_NEAR(p[0], R, 2) << Why;
+        EXPECT_NEAR(p[1], G, 2) << Why;
+        EXPECT_NEAR(p[2], B, 2) << Why;
+    }
+
+    /// The "Shader  : " lines of the log.
+    std::vector<std::string> ShaderLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : LogLines())
+            if (line.rfind("Shader  : ", 0) == 0) lines.push_back(line);
+        return lines;
+    }
+
+    TVFP* vfp = nullptr;
+};
+
+TEST_F(VFPTest, ProgramsLinkBindAndTheirUniformsAndAttributesChangeThePixels) {
+    const int32_t program = Build(TintProgram, "main");
+    ASSERT_GT(program, 0);
+    EXPECT_EQ(vfp->Program, 0);
+    EXPECT_EQ(ShaderLines().back(), "Shader  : Compile #" + std::to_string(program));
+
+    const int32_t offset = VFP->GetUniform(program, "Offset");
+    const int32_t tint = VFP->GetUniform(program, "Tint");
+    const int32_t shade = VFP->GetAttrib(program, "Shade");
+    ASSERT_GE(offset, 0);
+    ASSERT_GE(tint, 0);
+    ASSERT_GT(shade, 0); // generic attribute 0 aliases the position
+    EXPECT_EQ(VFP->GetUniform(program, "Missing"), -1);
+    EXPECT_EQ(VFP->GetAttrib(program, "Missing"), -1);
+
+    VFP->Enable(program);
+    EXPECT_EQ(CurrentProgram(), program);
+
+    struct Case {
+        float Tint[3];
+        float Shade;
+        float Offset[2];
+        int R, G, B;
+    };
+    const Case cases[] = {
+        {{1, 1, 1}, 1, {0, 0}, 255, 255, 255},          {{1, 0.5f, 0.25f}, 1, {0, 0}, 255, 128, 64},
+        {{1, 0.5f, 0.25f}, 0.5f, {0, 0}, 128, 64, 32},  {{0, 1, 0}, 0.8f, {100, 60}, 0, 204, 0},
+        {{0.2f, 0.4f, 1}, 1, {180, 120}, 51, 102, 255},
+    };
+    for (const Case& c : cases) {
+        const std::string why = "tint " + std::to_string(c.Tint[0]) + " shade " + std::to_string(c.Shade) +
+                                " offset " + std::to_string(c.Offset[0]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        VFP->Uniform3f(tint, c.Tint[0], c.Tint[1], c.Tint[2]);
+        VFP->Uniform2f(offset, c.Offset[0], c.Offset[1]);
+        VFP->Attrib1f(shade, c.Shade);
+        Quad(10, 10);
+        const int32_t x = 30 + int32_t(c.Offset[0]), y = 30 + int32_t(c.Offset[1]);
+        ExpectPixel(x, y, c.R, c.G, c.B, why);
+        // Where the quad would be without the offset stays clear.
+        if (c.Offset[0] != 0) ExpectPixel(30, 30, 0, 0, 0, why);
+    }
+    VFP->Disable();
+    VFP->Free(program);
+}
+
+TEST_F(VFPTest, OtherSettersReachTheirVariables) {
+    const std::string source = Text({
+        "[VP]",
+        "attribute vec2 RG;",
+        "attribute vec3 RGB;",
+        "varying vec3 Colour;",
+        "void main() { gl_Position = ftransform(); Colour = vec3(RG, 0.0) + RGB; }",
+        "[FP]",
+        "uniform float Scale;",
+        "uniform vec2 Add;",
+        "uniform int Blue;",
+        "varying vec3 Colour;",
+        "void main() { gl_FragColor = vec4(Colour * Scale + vec3(Add, float(Blue) / 4.0), 1.0); }",
+    });
+    const int32_t program = Build(source);
+    ASSERT_GT(program, 0);
+    VFP->Enable(program);
+    VFP->Attrib2f(VFP->GetAttrib(program, "RG"), 0.2f, 0.4f);
+    VFP->Attrib3f(VFP->GetAttrib(program, "RGB"), 0.2f, 0, 0);
+    VFP->Uniform1f(VFP->GetUniform(program, "Scale"), 0.5f);
+    VFP->Uniform2f(VFP->GetUniform(program, "Add"), 0.5f, 0.25f);
+    VFP->Uniform1i(VFP->GetUniform(program, "Blue"), 3);
+    Quad(10, 10);
+    // Red 0.4 * 0.5 + 0.5, green 0.4 * 0.5 + 0.25, blue 3 / 4.
+    ExpectPixel(30, 30, 179, 115, 191, "setters");
+    VFP->Disable();
+    VFP->Free(program);
+}
+
+TEST_F(VFPTest, DisableReturnsToTheFixedFunctionPipeline) {
+    const int32_t program = Build(FlatProgram("red", "1.0, 0.0, 0.0"));
+    ASSERT_GT(program, 0);
+    VFP->Enable(program);
+    glColor3ub(0, 255, 0);
+    Quad(10, 10);
+    ExpectPixel(30, 30, 255, 0, 0, "the program draws");
+
+    VFP->Disable();
+    EXPECT_EQ(CurrentProgram(), 0);
+    Quad(60, 10);
+    ExpectPixel(80, 30, 0, 255, 0, "fixed function draws with the current colour");
+    VFP->Free(program);
+}
+
+TEST_F(VFPTest, FilesAreReadThroughTheFileFunctionsAndSectionsChosenByName) {
+    std::filesystem::create_directories("Data/Shaders");
+    // Ends with an empty line, so a filtered-out last section leaves nothing behind.
+    WriteFile("Data/Shaders/flat.txt",
+              FlatProgram("red", "1.0, 0.0, 0.0") + FlatProgram("blue", "0.0, 0.0, 1.0") + "\r\n");
+
+    const struct {
+        const char* Name;
+        int R, G, B;
+    } cases[] = {{"red", 255, 0, 0}, {"blue", 0, 0, 255}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(VFP->AddFromFile("data\\SHADERS\\Flat.txt", c.Name)) << c.Name;
+        const int32_t program = VFP->Compile();
+        ASSERT_GT(program, 0) << c.Name;
+        VFP->Enable(program);
+        Quad(10, 10);
+        ExpectPixel(30, 30, c.R, c.G, c.B, c.Name);
+        VFP->Disable();
+        VFP->Free(program);
+    }
+
+    // Without the empty line, the file's last line (a closing brace) is compiled on its own as
+    // the blue fragment section, whatever name was asked for, and fails.
+    WriteFile("Data/Shaders/flat.txt",
+              FlatProgram("red", "1.0, 0.0, 0.0") + FlatProgram("blue", "0.0, 0.0, 1.0"));
+    EXPECT_FALSE(VFP->AddFromFile("Data\\Shaders\\flat.txt", "red"));
+    EXPECT_GE(IndexOf(LogLines(), "Shader  : Can't add fragment shader \"blue\""), 0);
+}
+
+TEST_F(VFPTest, SectionsOfOneKindShareAProgramAndUnheadedLinesAreAVertexShader) {
+    // A helper in one vertex section, its caller in another: the link needs both.
+    const std::string split = Text({
+        "[VP lib]",
+        "vec4 Colour() { return vec4(0.0, 1.0, 1.0, 1.0); }",
+        "[VP main]",
+        "vec4 Colour();",
+        "void main() { gl_Position = ftransform(); gl_FrontColor = Colour(); }",
+    });
+    // No header at all: a vertex shader, and the fixed-function fragment stage.
+    const std::string bare =
+        Text({"void main() { gl_Position = ftransform(); gl_FrontColor = vec4(1.0, 1.0, 0.0, 1.0); }"});
+
+    const struct {
+        const std::string* Source;
+        int R, G, B;
+    } cases[] = {{&split, 0, 255, 255}, {&bare, 255, 255, 0}};
+    for (const auto& c : cases) {
+        const int32_t program = Build(*c.Source);
+        ASSERT_GT(program, 0);
+        VFP->Enable(program);
+        glColor3ub(255, 0, 0);
+        Quad(10, 10);
+        ExpectPixel(30, 30, c.R, c.G, c.B, *c.Source);
+        VFP->Disable();
+        VFP->Free(program);
+    }
+}
+
+TEST_F(VFPTest, FailuresGiveTheirResultAndLogLines) {
+    const std::string brokenVertex = Text({"[VP bad]", "void main() { gl_Position = ; }"});
+    const std::string brokenFragment = Text(
+        {"[VP good]", "void main() { gl_Position = ftransform(); }", "[FP worse]", "void main() { oops }"});
+    const std::string junk = std::string("\x7f"
+                                         "ELF\0\x01\x02\r\n\xff\xfe[VP\r\n\x80",
+                                         17);
+    struct Case {
+        const char* Title;
+        std::string Source;
+        const char* Name;
+        const char* Line; // null: no line of the shader service at all
+        bool DriverLines; // the driver's messages follow the line
+    };
+    const Case cases[] = {
+        {"vertex compile error", brokenVertex, nullptr, "Shader  : Can't add vertex shader \"bad\"", true},
+        {"fragment compile error", brokenFragment, nullptr, "Shader  : Can't add fragment shader \"worse\"",
+         true},
+        {"binary junk", junk, nullptr, "Shader  : Can't add vertex shader \"\"", true},
+        {"no section of that name", FlatProgram("red", "1.0, 0.0, 0.0") + "\r\n", "green", nullptr, false},
+        {"only a line break", "\r\n", nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const size_t before = ShaderLines().size();
+        EXPECT_FALSE(AddText(c.Source, c.Name)) << c.Title;
+        const std::vector<std::string> lines = ShaderLines();
+        const std::vector<std::string> added(lines.begin() + long(before), lines.end());
+        if (!c.Line) {
+            EXPECT_TRUE(added.empty()) << c.Title << ": " << (added.empty() ? "" : added[0]);
+            continue;
+        }
+        ASSERT_FALSE(added.empty()) << c.Title;
+        EXPECT_EQ(added[0], c.Line) << c.Title;
+        if (c.DriverLines) {
+            EXPECT_GE(added.size(), 2u) << c.Title << ": the driver's messages follow";
+        }
+        VFP->Reset();
+    }
+
+    // Streams that give nothing: no program is started and nothing is logged.
+    const size_t before = ShaderLines().size();
+    VFP->Reset();
+    EXPECT_FALSE(VFP->AddFromFile("Data\\missing.txt", nullptr));
+    EXPECT_FALSE(VFP->AddFromFile(nullptr, nullptr));
+    EXPECT_FALSE(VFP->AddFromMemory(nullptr, 10, nullptr));
+    EXPECT_FALSE(VFP->AddFromMemory("x", 0, nullptr));
+    EXPECT_FALSE(VFP->AddFromMemory("x", -1, nullptr));
+    WriteFile("empty.txt", "");
+    EXPECT_FALSE(VFP->AddFromFile("empty.txt", nullptr));
+    EXPECT_EQ(vfp->Program, 0);
+    EXPECT_EQ(ShaderLines().size(), before);
+}
+
+TEST_F(VFPTest, AFailedSectionKeepsTheEarlierOnesAttached) {
+    // The good vertex section stays in the program; a fragment section added afterwards completes it.
+    EXPECT_FALSE(AddText(
+        Text({"[VP v]", "void main() { gl_Position = ftransform(); }", "[FP f]", "void main() { x }"})));
+    ASSERT_NE(vfp->Program, 0);
+    ASSERT_TRUE(AddText(Text({"[FP f]", "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }"})));
+    const int32_t program = VFP->Compile();
+    ASSERT_GT(program, 0);
+    VFP->Enable(program);
+    Quad(10, 10);
+    ExpectPixel(30, 30, 255, 0, 255, "both sections drawn");
+    VFP->Disable();
+    VFP->Free(program);
+}
+
+TEST_F(VFPTest, ALinkFailureKeepsTheProgramUnderConstructionUntilReset) {
+    // Compiles, but the function it calls is defined nowhere.
+    ASSERT_TRUE(AddText(Text({"[FP]", "vec4 Missing();", "void main() { gl_FragColor = Missing(); }"})));
+    const int32_t pending = vfp->Program;
+    ASSERT_GT(pending, 0);
+    EXPECT_EQ(VFP->Compile(), 0);
+    std::vector<std::string> lines = ShaderLines();
+    const int failed = IndexOf(lines, "Shader  : Error while compiling");
+    ASSERT_GE(failed, 0);
+    EXPECT_GT(int(lines.size()), failed + 1) << "the driver's messages follow";
+    EXPECT_EQ(vfp->Program, pending);
+
+    // Sources added now go to the same program.
+    ASSERT_TRUE(AddText(Text({"[FP]", "vec4 Missing() { return vec4(1.0); }"})));
+    EXPECT_EQ(vfp->Program, pending);
+    EXPECT_EQ(VFP->Compile(), pending);
+
+    // Nothing added since: the second Compile has no program to link.
+    EXPECT_EQ(VFP->Compile(), 0);
+    EXPECT_EQ(ShaderLines().back(), "Shader  : Error while compiling");
+
+    ASSERT_FALSE(AddText(Text({"[FP]", "void main() { gl_FragColor = Missing(); }"})));
+    const int32_t second = vfp->Program;
+    ASSERT_GT(second, 0);
+    VFP->Reset();
+    EXPECT_EQ(vfp->Program, 0);
+    EXPECT_FALSE(IsProgram(second));
+    EXPECT_TRUE(IsProgram(pending)) << "handed-out programs belong to the caller";
+    VFP->Free(pending);
+}
+
+TEST_F(VFPTest, FreeDeletesAProgramAndLogsIt) {
+    const int32_t program = Build(FlatProgram("red", "1.0, 0.0, 0.0"));
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(IsProgram(program));
+    VFP->Free(program);
+    EXPECT_FALSE(IsProgram(program));
+    EXPECT_EQ(ShaderLines().back(), "Shader  : Free #" + std::to_string(program));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(VFPTest, HugeSourcesAreRefused) {
+    WriteFile("huge.txt", "");
+    std::filesystem::resize_file("huge.txt", std::uintmax_t(MaxShaderSource) + 1);
+    EXPECT_FALSE(VFP->AddFromFile("huge.txt", nullptr));
+    EXPECT_EQ(ShaderLines().back(),
+              "Shader  : Shader source too large (" + std::to_string(MaxShaderSource + 1) + " bytes)");
+    EXPECT_EQ(vfp->Program, 0);
+}
+
+TEST(VFPHidden, WithoutShaderObjectsEveryOperationDoesNothing) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    setenv("ORVEX_GL_DISABLE", "GL_ARB_shader_objects", 1);
+    TempDir dir;
+    OrvexStartup("XLOG.txt");
+    ASSERT_TRUE(Wnd->Create("Orvex GL test", false));
+    ASSERT_FALSE(ShadingLanguageSupported);
+
+    const std::string source = FlatProgram("red", "1.0, 0.0, 0.0");
+    WriteFile("red.txt", source);
+    EXPECT_FALSE(VFP->AddFromMemory(source.data(), int32_t(source.size()), nullptr));
+    EXPECT_FALSE(VFP->AddFromFile("red.txt", nullptr));
+    EXPECT_EQ(VFP->Compile(), 0);
+    EXPECT_EQ(VFP->GetUniform(1, "Tint"), 0);
+    EXPECT_EQ(VFP->GetAttrib(1, "Shade"), 0);
+    VFP->Enable(1);
+    VFP->Uniform1f(0, 1);
+    VFP->Attrib1f(1, 1);
+    VFP->Free(1);
+    VFP->Disable();
+    VFP->Reset();
+    GLint program = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(program, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    OrvexShutdown();
+
+    for (const std::string& line : ReadLogLines(dir.Path() + "/XLOG.txt"))
+        EXPECT_EQ(Unstamped(line).rfind("Shader  : ", 0), std::string::npos) << line;
+}
+
+} // namespace
