@@ -234,8 +234,9 @@ TEST_F(WinTest, TextsAndCaptionsDrawEachGlyphAndAdvanceByItsWidthPlusOne) {
     WriteFont({{'A', 5}, {0xC0, 9}, {'z', 3}, {'O', 6}, {'K', 6}});
     GuiWin->Init("Data\\skin.tga", 20, 30, 240, 180);
     GuiWin->AddText(10, 40, "A\xC0z");
-    GuiWin->AddButton(120, 60, 80, 24, "OK");
-    GuiWin->AddButton(120, 100, 80, 24, "OK");
+    GuiWin->AddButton(110, 60, 100, 24, "OK");
+    GuiWin->AddButton(110, 100, 100, 24, "OK");
+    GuiWin->AddButton(110, 140, 11, 24, "OKOK");
     Gui->Buttons[1].Pressed = true;
 
     // Without the font, texts draw nothing: the client area shows where they would be.
@@ -253,12 +254,14 @@ TEST_F(WinTest, TextsAndCaptionsDrawEachGlyphAndAdvanceByItsWidthPlusOne) {
     ExpectGlyph('A', 30, 5, 70);
     ExpectGlyph(0xC0, 36, 9, 70);
     ExpectGlyph('z', 46, 3, 70);
-    // A caption is centred as if every glyph were 6 wide: (80 - 12) / 2 = 34 in, 4 down.
-    ExpectGlyph('O', 20 + 120 + 34, 6, 30 + 60 + 4);
-    ExpectGlyph('K', 20 + 120 + 41, 6, 30 + 60 + 4);
+    // A caption is centred as if every glyph were 6 wide: (100 - 12) / 2 = 44 in, 4 down.
+    ExpectGlyph('O', 20 + 110 + 44, 6, 30 + 60 + 4);
+    ExpectGlyph('K', 20 + 110 + 51, 6, 30 + 60 + 4);
     // Pressed, it moves one pixel right and one down.
-    ExpectGlyph('O', 20 + 120 + 35, 6, 30 + 100 + 5);
-    ExpectGlyph('K', 20 + 120 + 42, 6, 30 + 100 + 5);
+    ExpectGlyph('O', 20 + 110 + 45, 6, 30 + 100 + 5);
+    ExpectGlyph('K', 20 + 110 + 52, 6, 30 + 100 + 5);
+    // Wider than its button: (11 - 24) / 2 truncates toward zero, to 6 left of the button.
+    ExpectGlyph('O', 20 + 110 - 6, 6, 30 + 140 + 4);
 
     // Loading again makes new glyph lists, then gives the old names back.
     const GLuint first = Gui->FirstList;
