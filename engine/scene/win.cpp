@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "eng.h"
@@ -39,8 +41,14 @@ void Region(float X1, float Y1, float X2, float Y2, float S1, float T1, float S2
     glVertex2f(X2, Y1);
 }
 
-bool Inside(int32_t PX, int32_t PY, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+// Positions and sizes are the caller's integers: sums are taken in 64 bits so that no value a
+// caller passes can overflow, and results are brought back into 32 bits.
+bool Inside(int64_t PX, int64_t PY, int64_t X1, int64_t Y1, int64_t X2, int64_t Y2) {
     return PX >= X1 && PX < X2 && PY >= Y1 && PY < Y2;
+}
+
+int32_t Saturate(int64_t Value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -88,15 +96,17 @@ void TGuiWin::AddText(int32_t TX, int32_t TY, const char* Text) {
 void TGuiWin::AddPanel(int32_t PX, int32_t PY, int32_t PWidth, int32_t PHeight) {
     // The lower bounds compare with the window's own position while the panel is placed in the
     // client area: these are the placement rules as they have always worked.
+    const int64_t winW = Width, winH = Height;
+    int64_t w = PWidth, h = PHeight;
+    if (w > winW - 3) w = winW - 6;
+    if (h > winH - 25) h = winH - 28;
     TGuiPanel panel;
-    if (PWidth > Width - 3) PWidth = Width - 6;
-    if (PHeight > Height - 25) PHeight = Height - 28;
     panel.X = PX < X ? 0 : PX;
-    if (PX > Width - 3 - PWidth) panel.X = Width - 3 - PWidth - 3;
+    if (PX > winW - 3 - w) panel.X = Saturate(winW - 3 - w - 3);
     panel.Y = PY < Y ? 0 : PY;
-    if (PY > Height - 25 - PHeight) panel.Y = Height - 25 - PHeight - 3;
-    panel.Width = PWidth;
-    panel.Height = PHeight;
+    if (PY > winH - 25 - h) panel.Y = Saturate(winH - 25 - h - 3);
+    panel.Width = Saturate(w);
+    panel.Height = Saturate(h);
     panel.Visible = true;
     Panels.push_back(panel);
 }
@@ -113,23 +123,23 @@ void TGuiWin::AddRadio(int32_t RX, int32_t RY, int32_t Group, bool Checked) {
 
 TGuiHit TGuiWin::HitTest(int32_t PX, int32_t PY) const {
     if (!Visible) return {};
-    const int32_t x = PX - X, y = PY - Y;
+    const int64_t x = int64_t{PX} - X, y = int64_t{PY} - Y;
     for (size_t i = Radios.size(); i-- > 0;) {
         const TGuiRadio& r = Radios[i];
-        if (r.Visible && Inside(x, y, r.X, r.Y, r.X + BoxSize, r.Y + BoxSize))
+        if (r.Visible && Inside(x, y, r.X, r.Y, int64_t{r.X} + BoxSize, int64_t{r.Y} + BoxSize))
             return {TGuiHit::Radio, static_cast<int32_t>(i)};
     }
     for (size_t i = Checks.size(); i-- > 0;) {
         const TGuiCheck& c = Checks[i];
-        if (c.Visible && Inside(x, y, c.X, c.Y, c.X + BoxSize, c.Y + BoxSize))
+        if (c.Visible && Inside(x, y, c.X, c.Y, int64_t{c.X} + BoxSize, int64_t{c.Y} + BoxSize))
             return {TGuiHit::Check, static_cast<int32_t>(i)};
     }
     for (size_t i = Buttons.size(); i-- > 0;) {
         const TButton& b = Buttons[i];
-        if (Inside(x, y, b.X, b.Y, b.X + b.Width, b.Y + b.Height))
+        if (Inside(x, y, b.X, b.Y, int64_t{b.X} + b.Width, int64_t{b.Y} + b.Height))
             return {TGuiHit::Button, static_cast<int32_t>(i)};
     }
-    if (Inside(x, y, Width - 27, 4, Width - 9, 22)) return {TGuiHit::Close, -1};
+    if (Inside(x, y, int64_t{Width} - 27, 4, int64_t{Width} - 9, 22)) return {TGuiHit::Close, -1};
     return {};
 }
 
@@ -276,12 +286,12 @@ void TGuiWin::DrawButton(const TButton& Button) {
     Region(x2 - 8, y1, x2, y2, 47, t1, 55, t2);
     glEnd();
     // Centred as if every glyph were 6 pixels wide; a pressed caption moves one pixel down and right.
-    const int32_t length = static_cast<int32_t>(Button.Caption.size());
-    const int32_t x = Button.X + (Button.Width - 6 * length) / 2;
+    const int64_t length = static_cast<int64_t>(std::min<size_t>(Button.Caption.size(), INT32_MAX));
+    const int64_t x = Button.X + (Button.Width - 6 * length) / 2;
     if (Button.Pressed)
-        DrawText(x + 1, Button.Y + 5, Button.Caption);
+        DrawText(x + 1, int64_t{Button.Y} + 5, Button.Caption);
     else
-        DrawText(x, Button.Y + 4, Button.Caption);
+        DrawText(x, int64_t{Button.Y} + 4, Button.Caption);
 }
 
 void TGuiWin::DrawBox(int32_t BoxX, int32_t BoxY, float S1, float S2, float T1) {
@@ -291,14 +301,15 @@ void TGuiWin::DrawBox(int32_t BoxX, int32_t BoxY, float S1, float S2, float T1) 
     glEnd();
 }
 
-void TGuiWin::DrawText(int32_t TextX, int32_t TextTop, const std::string& Text) {
+void TGuiWin::DrawText(int64_t TextX, int64_t TextTop, const std::string& Text) {
     // Without the glyph lists there is nothing to call: list names not made here may belong to anyone.
     if (!FirstList || Text.empty()) return;
     if (Reg.Tex) Reg.Tex->Enable(FontTex, 0);
     glPushMatrix();
     glTranslatef(static_cast<float>(TextX), static_cast<float>(TextTop), TextDepth);
     glListBase(FirstList);
-    glCallLists(static_cast<GLsizei>(Text.size()), GL_UNSIGNED_BYTE, Text.data());
+    glCallLists(static_cast<GLsizei>(std::min<size_t>(Text.size(), INT32_MAX)), GL_UNSIGNED_BYTE,
+                Text.data());
     glPopMatrix();
     BindSkin();
 }

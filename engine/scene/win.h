@@ -101,6 +101,6 @@ class TGuiWin : public TInterface<IGuiWin> {
     void DrawPanel(const TGuiPanel& Panel);
     void DrawButton(const TButton& Button);
     void DrawBox(int32_t BoxX, int32_t BoxY, float S1, float S2, float T1);
-    void DrawText(int32_t TextX, int32_t TextTop, const std::string& Text);
+    void DrawText(int64_t TextX, int64_t TextTop, const std::string& Text);
     void BindSkin();
 };

@@ -3,6 +3,7 @@
 // file's failures shown as message boxes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -80,6 +81,9 @@ TEST_F(WinTest, AddPanelPlacesAndClampsAsItAlwaysHas) {
         // The lower bounds compare with the window's own position.
         {50, 40, 200, 100, 10, 10, 50, 40, {0, 0, 50, 40, true}},
         {50, 40, 200, 100, 60, 45, 50, 40, {60, 32, 50, 40, true}},
+        // Extreme values neither overflow nor wrap: results beyond 32 bits stop at its limits.
+        {0, 0, 200, 100, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, {INT32_MAX, 0, INT32_MIN, 72, true}},
+        {0, 0, INT32_MIN, 100, 5, 5, 10, 10, {0, 5, INT32_MIN, 10, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -173,6 +177,30 @@ TEST_F(WinTest, HitTestFindsTheTopmostElementUnderAPoint) {
     EXPECT_EQ(Gui->HitTest(120, 130).Kind, TGuiHit::None);
     Gui->Visible = false;
     EXPECT_EQ(Gui->HitTest(120, 90).Kind, TGuiHit::None);
+}
+
+TEST_F(WinTest, ExtremeCoordinatesAreComparedWithoutOverflow) {
+    GuiWin->Init("no-skin.tga", INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX);
+    GuiWin->AddButton(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, "far");
+    GuiWin->AddCheck(INT32_MIN, INT32_MIN, false);
+    GuiWin->AddRadio(INT32_MAX, INT32_MAX, 0, false);
+    struct Case {
+        int32_t X, Y;
+        TGuiHit::TKind Kind;
+    };
+    const Case cases[] = {
+        {INT32_MIN, INT32_MAX, TGuiHit::None},
+        {INT32_MAX, INT32_MIN, TGuiHit::None},
+        {0, 0, TGuiHit::None},
+        {INT32_MAX, INT32_MAX, TGuiHit::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Gui->HitTest(c.X, c.Y).Kind, c.Kind) << c.X << "," << c.Y;
+    // The close box of a window at 0, 0 that is as wide as an integer goes.
+    GuiWin->Init("no-skin.tga", 0, 0, INT32_MAX, 100);
+    EXPECT_EQ(Gui->HitTest(INT32_MAX - 20, 10).Kind, TGuiHit::Close);
+    GuiWin->MouseUp(INT32_MIN, INT32_MIN);
+    EXPECT_TRUE(Gui->Visible);
 }
 
 TEST_F(WinTest, ClicksToggleChecksSelectOneRadioPerGroupAndCallButtons) {
