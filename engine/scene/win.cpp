@@ -18,7 +18,8 @@
 namespace {
 
 constexpr float Texel = 1.0f / 256.0f;
-// The window's depth steps: panels in front of the frame, buttons and boxes in front of panels.
+// Each layer (frame, panels, then buttons and boxes) is drawn 0.02 deeper than the one before and
+// over it: the window leaves depth testing as the caller has it, and is meant to be drawn without.
 constexpr float LayerStep = -0.02f;
 // Text sits just in front of the buttons; a larger step would put it outside the z range -1..1 of
 // the 2D projection when the window is at its usual depth 1.
