@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "inp.h"
 #include "orvex.h"
 #include "test_support.h"
 #include "win.h"
@@ -300,6 +301,32 @@ TEST_F(WinTest, PressesAreTrackedFromWhereTheyBegin) {
         }
         EXPECT_EQ(Gui->CursorX, 100 + readings.back().X);
     }
+}
+
+TEST_F(WinTest, DrawAndDrawCursorReadThePointerThroughInput) {
+    Populate();
+    ASSERT_TRUE(static_cast<TInp*>(Inp.Get())->MouseStartup());
+    // Left button held over the first button (without a context the GL calls go nowhere).
+    platform->CursorX = 100 + 22;
+    platform->CursorY = 50 + 50;
+    platform->Buttons[0] = 0x80;
+    GuiWin->Draw();
+    EXPECT_TRUE(Gui->Buttons[0].Pressed);
+    EXPECT_EQ(Gui->CursorX, 122);
+    EXPECT_EQ(Gui->CursorY, 100);
+    // The right button is not the left one: the button rises. The cursor follows the pointer.
+    platform->Buttons[0] = 0;
+    platform->Buttons[1] = 0x80;
+    GuiWin->DrawCursor();
+    EXPECT_FALSE(Gui->Buttons[0].Pressed);
+    platform->CursorX = 7;
+    platform->CursorY = -3;
+    GuiWin->DrawCursor();
+    EXPECT_EQ(Gui->CursorX, 7);
+    EXPECT_EQ(Gui->CursorY, -3);
+    // Released over the button it began on: one click.
+    GuiWin->MouseUp(100 + 22, 50 + 50);
+    EXPECT_EQ(Clicks, std::vector<int32_t>{0});
 }
 
 TEST_F(WinTest, ButtonHandlersMayAddElementsWhileTheyRun) {
