@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -238,7 +239,12 @@ public:
     bool KeyboardRead(uint8_t Out[256]) override;
     bool MouseRead(int32_t& DX, int32_t& DY, uint8_t Out[3]) override;
     void CursorPos(int32_t& X, int32_t& Y) override { X = CursorX, Y = CursorY; }
-    int32_t MessageBox(const char*, const char*, uint32_t) override { return 1; }
+    /// Caption and text of every message box asked for, in order; each is answered OK.
+    std::vector<std::pair<std::string, std::string>> Boxes;
+    int32_t MessageBox(const char* Caption, const char* Text, uint32_t) override {
+        Boxes.emplace_back(Caption ? Caption : "", Text ? Text : "");
+        return 1;
+    }
 
 private:
     WindowProc Proc_ = nullptr;

@@ -1,20 +1,387 @@
-// GUI windows: a skinned window with buttons, texts, panels, check and radio boxes.
+// GUI windows in immediate mode from a 256 by 256 skin atlas, text from 256 display lists over a
+// 16 by 16 glyph grid. Everything is laid out with y growing downward from the window's top edge,
+// as in the 2D projection IOGL::Set2D makes; every atlas region is drawn upright.
 #include "win.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "eng.h"
+#include "inp.h"
+#include "os.h"
+#include "sys_main.h"
+#include "tex.h"
+
+namespace {
+
+constexpr float Texel = 1.0f / 256.0f;
+// Each layer (frame, panels, then buttons and boxes) is drawn 0.02 deeper than the one before and
+// over it: the window leaves depth testing as the caller has it, and is meant to be drawn without.
+constexpr float LayerStep = -0.02f;
+// Text sits just in front of the buttons; a larger step would put it outside the z range -1..1 of
+// the 2D projection when the window is at its usual depth 1.
+constexpr float TextDepth = 0.01f;
+constexpr int32_t TitleHeight = 25;
+constexpr int32_t Border = 3;
+constexpr int32_t BoxSize = 16;
+constexpr int32_t CursorSize = 32;
+
+/// One atlas rectangle (in texels) onto one window rectangle. With y growing downward the corners
+/// go counter-clockwise on the screen, so the quad faces the viewer and survives back-face culling.
+void Region(float X1, float Y1, float X2, float Y2, float S1, float T1, float S2, float T2) {
+    glTexCoord2f(S1 * Texel, T1 * Texel);
+    glVertex2f(X1, Y1);
+    glTexCoord2f(S1 * Texel, T2 * Texel);
+    glVertex2f(X1, Y2);
+    glTexCoord2f(S2 * Texel, T2 * Texel);
+    glVertex2f(X2, Y2);
+    glTexCoord2f(S2 * Texel, T1 * Texel);
+    glVertex2f(X2, Y1);
+}
+
+// Positions and sizes are the caller's integers: sums are taken in 64 bits so that no value a
+// caller passes can overflow, and results are brought back into 32 bits.
+bool Inside(int64_t PX, int64_t PY, int64_t X1, int64_t Y1, int64_t X2, int64_t Y2) {
+    return PX >= X1 && PX < X2 && PY >= Y1 && PY < Y2;
+}
+
+int32_t Saturate(int64_t Value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
 
 TGuiWin::~TGuiWin() {
+    if (FirstList) glDeleteLists(FirstList, 256);
+    if (Reg.Tex) {
+        if (SkinTex) Reg.Tex->Unload(SkinTex);
+        if (FontTex) Reg.Tex->Unload(FontTex);
+    }
     if (Reg.GuiWin == this) Reg.GuiWin = nullptr;
 }
 
-// Filled in by the work on this subsystem; every operation is a no-op that reports failure.
-void TGuiWin::Init(const char*, int32_t, int32_t, int32_t, int32_t) { }
-void TGuiWin::AddButton(int32_t, int32_t, int32_t, int32_t, const char*) { }
-void TGuiWin::AddText(int32_t, int32_t, const char*) { }
-void TGuiWin::AddPanel(int32_t, int32_t, int32_t, int32_t) { }
-void TGuiWin::AddCheck(int32_t, int32_t, bool) { }
-void TGuiWin::AddRadio(int32_t, int32_t, int32_t, bool) { }
-void TGuiWin::Draw() { }
-void TGuiWin::LoadFont() { }
-void TGuiWin::DrawCursor() { }
-void TGuiWin::MouseUp(int32_t, int32_t) { }
+void TGuiWin::Init(const char* SkinFile, int32_t WinX, int32_t WinY, int32_t WinWidth, int32_t WinHeight) {
+    if (Reg.Tex) {
+        Reg.Tex->SetColorKey(0xFF00FF);
+        // A second Init replaces the skin; the first one's reference goes back.
+        if (SkinTex) Reg.Tex->Unload(SkinTex);
+        SkinTex = Reg.Tex->LoadFromFile(SkinFile, false, false, 0);
+    }
+    X = WinX;
+    Y = WinY;
+    Width = WinWidth;
+    Height = WinHeight;
+    Z = 1.0f;
+    Alpha = 1.0f;
+    Visible = true;
+}
+
+void TGuiWin::AddButton(int32_t BX, int32_t BY, int32_t BWidth, int32_t BHeight, const char* Caption) {
+    TButton button;
+    button.X = BX;
+    button.Y = BY;
+    button.Width = BWidth;
+    button.Height = BHeight;
+    button.Caption = Caption ? Caption : "";
+    button.Index = static_cast<int32_t>(Buttons.size());
+    Buttons.push_back(std::move(button));
+}
+
+void TGuiWin::AddText(int32_t TX, int32_t TY, const char* Text) {
+    Texts.push_back({TX, TY, Text ? Text : ""});
+}
+
+void TGuiWin::AddPanel(int32_t PX, int32_t PY, int32_t PWidth, int32_t PHeight) {
+    // The lower bounds compare with the window's own position while the panel is placed in the
+    // client area: these are the placement rules as they have always worked.
+    const int64_t winW = Width, winH = Height;
+    int64_t w = PWidth, h = PHeight;
+    if (w > winW - 3) w = winW - 6;
+    if (h > winH - 25) h = winH - 28;
+    TGuiPanel panel;
+    panel.X = PX < X ? 0 : PX;
+    if (PX > winW - 3 - w) panel.X = Saturate(winW - 3 - w - 3);
+    panel.Y = PY < Y ? 0 : PY;
+    if (PY > winH - 25 - h) panel.Y = Saturate(winH - 25 - h - 3);
+    panel.Width = Saturate(w);
+    panel.Height = Saturate(h);
+    panel.Visible = true;
+    Panels.push_back(panel);
+}
+
+void TGuiWin::AddCheck(int32_t CX, int32_t CY, bool Checked) {
+    Checks.push_back({CX, CY, true, Checked});
+}
+
+void TGuiWin::AddRadio(int32_t RX, int32_t RY, int32_t Group, bool Checked) {
+    Radios.push_back({RX, RY, true, Checked, Group});
+}
+
+// ---- Pointer ----------------------------------------------------------------------------------
+
+TGuiHit TGuiWin::HitTest(int32_t PX, int32_t PY) const {
+    if (!Visible) return {};
+    const int64_t x = int64_t{PX} - X, y = int64_t{PY} - Y;
+    for (size_t i = Radios.size(); i-- > 0;) {
+        const TGuiRadio& r = Radios[i];
+        if (r.Visible && Inside(x, y, r.X, r.Y, int64_t{r.X} + BoxSize, int64_t{r.Y} + BoxSize))
+            return {TGuiHit::Radio, static_cast<int32_t>(i)};
+    }
+    for (size_t i = Checks.size(); i-- > 0;) {
+        const TGuiCheck& c = Checks[i];
+        if (c.Visible && Inside(x, y, c.X, c.Y, int64_t{c.X} + BoxSize, int64_t{c.Y} + BoxSize))
+            return {TGuiHit::Check, static_cast<int32_t>(i)};
+    }
+    for (size_t i = Buttons.size(); i-- > 0;) {
+        const TButton& b = Buttons[i];
+        if (Inside(x, y, b.X, b.Y, int64_t{b.X} + b.Width, int64_t{b.Y} + b.Height))
+            return {TGuiHit::Button, static_cast<int32_t>(i)};
+    }
+    if (Inside(x, y, int64_t{Width} - 27, 4, int64_t{Width} - 9, 22)) return {TGuiHit::Close, -1};
+    return {};
+}
+
+void TGuiWin::TrackMouse(int32_t MouseX, int32_t MouseY, bool LeftDown) {
+    CursorX = MouseX;
+    CursorY = MouseY;
+    if (LeftDown && !LeftWasDown) {
+        if (PressHit.Kind == TGuiHit::Button) Buttons[static_cast<size_t>(PressHit.Index)].Pressed = false;
+        PressHit = HitTest(MouseX, MouseY);
+        PressSeen = true;
+    }
+    LeftWasDown = LeftDown;
+    if (PressHit.Kind != TGuiHit::Button) return;
+    // Released but not yet reported through MouseUp: the record stays for it, the button rises.
+    const TGuiHit hit = HitTest(MouseX, MouseY);
+    Buttons[static_cast<size_t>(PressHit.Index)].Pressed =
+        LeftDown && hit.Kind == TGuiHit::Button && hit.Index == PressHit.Index;
+}
+
+void TGuiWin::PollMouse() {
+    if (!Reg.Inp) return;
+    TMouseState state{};
+    Reg.Inp->MouseState(state);
+    TrackMouse(state.X, state.Y, state.Button == 1);
+}
+
+void TGuiWin::MouseUp(int32_t PX, int32_t PY) {
+    const TGuiHit press = PressHit;
+    const bool seen = PressSeen;
+    PressHit = {};
+    PressSeen = false;
+    LeftWasDown = false;
+    if (press.Kind == TGuiHit::Button) Buttons[static_cast<size_t>(press.Index)].Pressed = false;
+
+    const TGuiHit hit = HitTest(PX, PY);
+    // A press that began on something else and was dragged here clicks nothing. A release whose
+    // press no reading saw (a click quicker than a frame) counts where it lands.
+    if (seen && (press.Kind != hit.Kind || press.Index != hit.Index)) return;
+    switch (hit.Kind) {
+    case TGuiHit::Button: {
+        TButton& button = Buttons[static_cast<size_t>(hit.Index)];
+        const auto onClick = button.OnClick; // the handler may replace itself
+        if (onClick) onClick(button);
+        button.Pressed = false;
+        break;
+    }
+    case TGuiHit::Check: {
+        TGuiCheck& check = Checks[static_cast<size_t>(hit.Index)];
+        check.Checked = !check.Checked;
+        break;
+    }
+    case TGuiHit::Radio: {
+        const int32_t group = Radios[static_cast<size_t>(hit.Index)].Group;
+        for (size_t i = 0; i < Radios.size(); ++i)
+            if (Radios[i].Group == group) Radios[i].Checked = static_cast<int32_t>(i) == hit.Index;
+        break;
+    }
+    case TGuiHit::Close:
+        Visible = false;
+        break;
+    case TGuiHit::None:
+        break;
+    }
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+void TGuiWin::BindSkin() {
+    if (Reg.Tex) Reg.Tex->Enable(SkinTex, 0);
+}
+
+void TGuiWin::Draw() {
+    if (!Visible) return;
+    PollMouse();
+    glEnable(GL_TEXTURE_2D);
+    BindSkin();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    glColor4f(1, 1, 1, Alpha);
+    glPushMatrix();
+    glTranslatef(static_cast<float>(X), static_cast<float>(Y), Z);
+
+    const float w = static_cast<float>(Width), h = static_cast<float>(Height);
+    const float title = TitleHeight, border = Border;
+    glBegin(GL_QUADS);
+    Region(0, 0, 56, title, 1, 1, 57, 31);
+    Region(56, 0, w - 56, title, 58, 1, 200, 31);
+    Region(w - 56, 0, w, title, 200, 1, 255, 31);
+    Region(0, title, border, h, 1, 33, 4, 255);
+    Region(border, title, w - border, h - border, 6, 151, 104, 250);
+    Region(w - border, title, w, h, 252, 33, 255, 255);
+    Region(0, h - border, 56, h, 1, 252, 57, 255);
+    Region(56, h - border, w - 56, h, 57, 252, 200, 255);
+    Region(w - 56, h - border, w, h, 200, 252, 255, 255);
+    Region(w - 27, 4, w - 9, 22, 78, 32, 99, 53);
+    glEnd();
+
+    glTranslatef(0, 0, LayerStep);
+    for (const TGuiPanel& panel : Panels)
+        DrawPanel(panel);
+    glTranslatef(0, 0, LayerStep);
+    for (const TButton& button : Buttons)
+        DrawButton(button);
+    for (const TGuiCheck& check : Checks)
+        if (check.Visible)
+            DrawBox(check.X, check.Y, check.Checked ? 176.0f : 144.0f, check.Checked ? 208.0f : 176.0f, 160);
+    for (const TGuiRadio& radio : Radios)
+        if (radio.Visible)
+            DrawBox(radio.X, radio.Y, radio.Checked ? 176.0f : 144.0f, radio.Checked ? 208.0f : 176.0f, 128);
+    for (const TText& text : Texts)
+        DrawText(text.X, text.Y, text.Text);
+
+    glPopMatrix();
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDisable(GL_BLEND);
+}
+
+void TGuiWin::DrawPanel(const TGuiPanel& Panel) {
+    if (!Panel.Visible) return;
+    glTranslatef(Border, TitleHeight, 0);
+    const float x1 = static_cast<float>(Panel.X), y1 = static_cast<float>(Panel.Y);
+    const float x2 = x1 + static_cast<float>(Panel.Width), y2 = y1 + static_cast<float>(Panel.Height);
+    glBegin(GL_QUADS);
+    Region(x1, y1, x1 + 8, y1 + 8, 107, 151, 115, 159);
+    Region(x1 + 8, y1, x2 - 8, y1 + 8, 116, 151, 198, 159);
+    Region(x2 - 8, y1, x2, y1 + 8, 198, 151, 206, 159);
+    Region(x1, y1 + 8, x1 + 8, y2 - 8, 107, 159, 115, 243);
+    Region(x1 + 8, y1 + 8, x2 - 8, y2 - 8, 115, 159, 198, 243);
+    Region(x2 - 8, y1 + 8, x2, y2 - 8, 198, 159, 206, 243);
+    Region(x1, y2 - 8, x1 + 8, y2, 107, 243, 115, 251);
+    Region(x1 + 8, y2 - 8, x2 - 8, y2, 116, 243, 198, 251);
+    Region(x2 - 8, y2 - 8, x2, y2, 198, 243, 206, 251);
+    glEnd();
+    glTranslatef(-Border, -TitleHeight, 0);
+}
+
+void TGuiWin::DrawButton(const TButton& Button) {
+    const float x1 = static_cast<float>(Button.X), y1 = static_cast<float>(Button.Y);
+    const float x2 = x1 + static_cast<float>(Button.Width), y2 = y1 + static_cast<float>(Button.Height);
+    const float t1 = Button.Pressed ? 54.0f : 32.0f, t2 = Button.Pressed ? 75.0f : 53.0f;
+    glBegin(GL_QUADS);
+    Region(x1, y1, x1 + 8, y2, 5, t1, 14, t2);
+    Region(x1 + 8, y1, x2 - 8, y2, 14, t1, 47, t2);
+    Region(x2 - 8, y1, x2, y2, 47, t1, 55, t2);
+    glEnd();
+    // Centred as if every glyph were 6 pixels wide; a pressed caption moves one pixel down and right.
+    const int64_t length = static_cast<int64_t>(std::min<size_t>(Button.Caption.size(), INT32_MAX));
+    const int64_t x = Button.X + (Button.Width - 6 * length) / 2;
+    if (Button.Pressed)
+        DrawText(x + 1, int64_t{Button.Y} + 5, Button.Caption);
+    else
+        DrawText(x, int64_t{Button.Y} + 4, Button.Caption);
+}
+
+void TGuiWin::DrawBox(int32_t BoxX, int32_t BoxY, float S1, float S2, float T1) {
+    const float x = static_cast<float>(BoxX), y = static_cast<float>(BoxY);
+    glBegin(GL_QUADS);
+    Region(x, y, x + BoxSize, y + BoxSize, S1, T1, S2, T1 + 32);
+    glEnd();
+}
+
+void TGuiWin::DrawText(int64_t TextX, int64_t TextTop, const std::string& Text) {
+    // Without the glyph lists there is nothing to call: list names not made here may belong to anyone.
+    if (!FirstList || Text.empty()) return;
+    if (Reg.Tex) Reg.Tex->Enable(FontTex, 0);
+    glPushMatrix();
+    glTranslatef(static_cast<float>(TextX), static_cast<float>(TextTop), TextDepth);
+    glListBase(FirstList);
+    glCallLists(static_cast<GLsizei>(std::min<size_t>(Text.size(), INT32_MAX)), GL_UNSIGNED_BYTE,
+                Text.data());
+    glPopMatrix();
+    BindSkin();
+}
+
+void TGuiWin::LoadFont() {
+    TFileHandle file = FileOpen(FontWidthsFile, false);
+    if (!FileValid(file)) {
+        os::Sys().MessageBox("Font Loader", "Unable to find font.fnt", 0);
+        return;
+    }
+    uint8_t widths[256];
+    const int32_t read = FileRead(file, widths, sizeof(widths));
+    FileClose(file);
+    if (read != static_cast<int32_t>(sizeof(widths))) {
+        os::Sys().MessageBox("Font Loader", "Unable to read font.fnt", 0);
+        return;
+    }
+    const GLuint first = glGenLists(256);
+    if (!first) return;
+    if (FirstList) glDeleteLists(FirstList, 256);
+    FirstList = first;
+    std::memcpy(GlyphWidths, widths, sizeof(widths));
+    if (Reg.Tex) {
+        if (FontTex) Reg.Tex->Unload(FontTex);
+        FontTex = Reg.Tex->LoadFromFile(FontImageFile, false, false, 0);
+    }
+
+    // Glyph i fills the 16 by 16 cell at column i mod 16, row i div 16 counted from the top of the
+    // font image, centred on its width; each glyph leaves the pen one pixel after itself.
+    for (int32_t i = 0; i < 256; ++i) {
+        const double w = GlyphWidths[i];
+        const double u = (i % 16) / 16.0, v = (i / 16) / 16.0, d = (16 - w) / 2 / 256;
+        const float s1 = static_cast<float>(u + d), s2 = static_cast<float>(u + d + w / 256 + 1.0 / 512);
+        const float t1 = static_cast<float>(v), t2 = static_cast<float>(v + 0.0625);
+        const float right = static_cast<float>(w);
+        glNewList(FirstList + static_cast<GLuint>(i), GL_COMPILE);
+        glBegin(GL_QUADS);
+        glTexCoord2f(s1, t1);
+        glVertex2f(0, 0);
+        glTexCoord2f(s1, t2);
+        glVertex2f(0, 16);
+        glTexCoord2f(s2, t2);
+        glVertex2f(right, 16);
+        glTexCoord2f(s2, t1);
+        glVertex2f(right, 0);
+        glEnd();
+        glTranslatef(right + 1, 0, 0);
+        glEndList();
+    }
+}
+
+void TGuiWin::DrawCursor() {
+    PollMouse();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    // The skin's cursor, whatever was bound since the window was drawn.
+    if (SkinTex) BindSkin();
+    glColor4f(1, 1, 1, 1);
+    const float x = static_cast<float>(CursorX), y = static_cast<float>(CursorY);
+    // The cursor's tip, the top-left corner of its picture, is at the pointer.
+    glBegin(GL_QUADS);
+    glTexCoord2f(80 * Texel, 64 * Texel);
+    glVertex3f(x, y, 1);
+    glTexCoord2f(80 * Texel, 128 * Texel);
+    glVertex3f(x, y + CursorSize, 1);
+    glTexCoord2f(144 * Texel, 128 * Texel);
+    glVertex3f(x + CursorSize, y + CursorSize, 1);
+    glTexCoord2f(144 * Texel, 64 * Texel);
+    glVertex3f(x + CursorSize, y, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+}

@@ -322,22 +322,35 @@ struct IASE : IInterface {
     virtual void Reserved() = 0;
 };
 
-/// A skinned GUI window with buttons, texts, panels, check and radio boxes.
+/// A skinned GUI window with buttons, texts, panels, check and radio boxes, drawn in a projection whose
+/// y grows downward (IOGL::Set2D). Positions of elements are relative to the window's top-left corner.
 struct IGuiWin : IInterface {
+    /// Loads the 256 by 256 skin (the texture manager's default texture when it cannot), places the
+    /// window and shows it. Sets the texture manager's colour key to 0xFF00FF.
     virtual void Init(const char* SkinFile, int32_t X, int32_t Y, int32_t Width, int32_t Height) = 0;
     virtual void AddButton(int32_t X, int32_t Y, int32_t Width, int32_t Height, const char* Caption) = 0;
     virtual void AddText(int32_t X, int32_t Y, const char* Text) = 0;
+    /// A sunken panel in the client area, clamped to the window by its placement rules.
     virtual void AddPanel(int32_t X, int32_t Y, int32_t Width, int32_t Height) = 0;
     virtual void AddCheck(int32_t X, int32_t Y, bool Checked) = 0;
     virtual void AddRadio(int32_t X, int32_t Y, int32_t Group, bool Checked) = 0;
+    /// Draws the window and its elements; nothing while hidden. Reads the pointer to press buttons.
     virtual void Draw() = 0;
+    /// Glyph widths from "Data\font.fnt", glyphs from "Data\font.tga"; a missing or short width
+    /// file shows a message box and leaves texts undrawn.
     virtual void LoadFont() = 0;
+    /// Draws the skin's cursor with its tip at the pointer.
     virtual void DrawCursor() = 0;
+    /// A left-button release at X, Y: clicks the button, toggles the check box, selects the radio
+    /// box or closes the window under it, unless the press began on something else.
     virtual void MouseUp(int32_t X, int32_t Y) = 0;
 };
 
-/// Heightmap terrain.
+/// Heightmap terrain: 513 by 513 one-byte samples drawn as a green wireframe.
 struct IMAP : IInterface {
+    /// Draws the grid of the last loaded map (16-unit quads, heights / 10); nothing before a load.
     virtual void Draw() = 0;
+    /// Reads the samples after an 18-byte header; false (and the map in use kept) when the file is
+    /// missing or too short.
     virtual bool Load(const char* FileName) = 0;
 };
