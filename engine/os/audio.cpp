@@ -50,7 +50,8 @@ struct Voice {
         GainRight = v * Gain(std::min(Pan, 0));
     }
     void UpdateStep() {
-        const uint32_t hz = Frequency == 0 ? static_cast<uint32_t>(Data->Format.Rate) : static_cast<uint32_t>(Frequency);
+        const uint32_t hz =
+            Frequency == 0 ? static_cast<uint32_t>(Data->Format.Rate) : static_cast<uint32_t>(Frequency);
         Step = (static_cast<uint64_t>(hz) << 32) / static_cast<uint64_t>(OutputRate);
     }
 };
@@ -66,7 +67,7 @@ inline float Sample(const PcmData& D, size_t Frame, int32_t Channel) {
 }
 
 class Mixer {
-public:
+  public:
     std::mutex Lock;
     std::vector<Voice*> Voices;
     bool Running = true;
@@ -82,7 +83,7 @@ public:
         }
     }
 
-private:
+  private:
     void MixVoice(Voice& V, int Frames) {
         const PcmData& d = *V.Data;
         const uint64_t end = static_cast<uint64_t>(d.Frames) << 32;
@@ -111,7 +112,7 @@ private:
 };
 
 class SdlAudioBuffer : public AudioBuffer {
-public:
+  public:
     SdlAudioBuffer(std::shared_ptr<Mixer> M, std::shared_ptr<const PcmData> Data) : M_(std::move(M)) {
         V_.Data = std::move(Data);
         V_.UpdateStep();
@@ -169,7 +170,7 @@ public:
         return copy;
     }
 
-private:
+  private:
     std::shared_ptr<Mixer> M_;
     Voice V_;
 };
@@ -196,7 +197,7 @@ void MusicFinished() {
 }
 
 class SdlAudioDevice : public AudioDevice {
-public:
+  public:
     explicit SdlAudioDevice(uint32_t EndEvent) : EndEvent_(EndEvent) {}
 
     bool Open() {
@@ -224,7 +225,8 @@ public:
         {
             std::lock_guard<std::mutex> hold(M_->Lock);
             M_->Running = false;
-            for (Voice* v : M_->Voices) v->Active = false;
+            for (Voice* v : M_->Voices)
+                v->Active = false;
         }
         Mix_Quit();
         if (Systems_ != 0) SDL_QuitSubSystem(Systems_);
@@ -234,7 +236,8 @@ public:
     SdlAudioDevice(const SdlAudioDevice&) = delete;
     SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
-    std::unique_ptr<AudioBuffer> CreateBuffer(const PcmFormat& Format, const uint8_t* Data, size_t Size) override {
+    std::unique_ptr<AudioBuffer> CreateBuffer(const PcmFormat& Format, const uint8_t* Data,
+                                              size_t Size) override {
         if (Format.Channels < 1 || Format.Channels > 2) return nullptr;
         if (Format.BitsPerSample != 8 && Format.BitsPerSample != 16) return nullptr;
         if (Format.Rate < AudioMinFrequency || Format.Rate > AudioMaxFrequency) return nullptr;
@@ -274,7 +277,7 @@ public:
     }
     int32_t Rate() override { return OutputRate; }
 
-private:
+  private:
     uint32_t EndEvent_;
     Uint32 Systems_ = 0;
     bool Opened_ = false;

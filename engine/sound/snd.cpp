@@ -13,14 +13,18 @@
 namespace {
 
 uint32_t Le32(const uint8_t* P) {
-    return static_cast<uint32_t>(P[0]) | static_cast<uint32_t>(P[1]) << 8 | static_cast<uint32_t>(P[2]) << 16 |
-           static_cast<uint32_t>(P[3]) << 24;
+    return static_cast<uint32_t>(P[0]) | static_cast<uint32_t>(P[1]) << 8 |
+           static_cast<uint32_t>(P[2]) << 16 | static_cast<uint32_t>(P[3]) << 24;
 }
-uint16_t Le16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | P[1] << 8); }
+uint16_t Le16(const uint8_t* P) {
+    return static_cast<uint16_t>(P[0] | P[1] << 8);
+}
 
 constexpr uint16_t WavePcm = 1;
 
-std::string Quoted(const std::string& Name) { return "\"" + Name + "\""; }
+std::string Quoted(const std::string& Name) {
+    return "\"" + Name + "\"";
+}
 
 } // namespace
 
@@ -66,7 +70,8 @@ WavResult ReadWav(TStream& Stream, os::PcmFormat& Format, std::vector<uint8_t>& 
     Format.BitsPerSample = bits;
     Format.Rate = rate > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(rate);
     Data.resize(dataSize);
-    if (dataSize > 0 && Stream.Read(Data.data(), static_cast<int32_t>(dataSize)) != static_cast<int32_t>(dataSize))
+    if (dataSize > 0 &&
+        Stream.Read(Data.data(), static_cast<int32_t>(dataSize)) != static_cast<int32_t>(dataSize))
         return WavResult::Invalid;
     return WavResult::Ok;
 }
@@ -75,7 +80,9 @@ TSnd::~TSnd() {
     if (Reg.Snd == this) Reg.Snd = nullptr;
 }
 
-void TSnd::Print(const std::string& Text) { LogLine("Sound   : ", Text); }
+void TSnd::Print(const std::string& Text) {
+    LogLine("Sound   : ", Text);
+}
 
 os::AudioDevice* TSnd::Audio() {
     if (!Device) Device = os::Sys().AudioOpen();
@@ -87,7 +94,8 @@ bool TSnd::Init() {
         Print("Fatal Error \"DirectSoundCreate\"");
         return false;
     }
-    for (TSndSlot& slot : Slots) slot = TSndSlot{};
+    for (TSndSlot& slot : Slots)
+        slot = TSndSlot{};
     Volume = 100;
     Frequency = 22050;
     PanFactor = 0.1f;
@@ -263,8 +271,12 @@ void TSnd::SetListenerOrientation(float FrontX, float FrontY, float FrontZ, floa
     ListenerUp = {UpX, UpY, UpZ};
 }
 
-void TSnd::SetPanFactor(float Factor) { PanFactor = Factor; }
-void TSnd::SetRolloff(float Value) { Rolloff = Value; }
+void TSnd::SetPanFactor(float Factor) {
+    PanFactor = Factor;
+}
+void TSnd::SetRolloff(float Value) {
+    Rolloff = Value;
+}
 
 // ---- Positioning ---------------------------------------------------------------------------
 
@@ -275,7 +287,8 @@ void TSnd::Pan3D(const TVec3& Position, int32_t& Pan, int32_t& V) const {
     const float dist = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
     float side = 0.0f;
     if (dist != 0.0f)
-        side = static_cast<float>((dx * ListenerRight.x + dy * ListenerRight.y + dz * ListenerRight.z) / dist);
+        side =
+            static_cast<float>((dx * ListenerRight.x + dy * ListenerRight.y + dz * ListenerRight.z) / dist);
     // A NaN or an absurd pan factor or rolloff must not overflow the integer conversions.
     double pan = std::trunc(static_cast<double>(side) * -10000.0 * static_cast<double>(PanFactor));
     if (std::isnan(pan)) pan = 0.0;
@@ -299,7 +312,9 @@ void TSnd::Apply3D(int32_t S) {
     ApplyVolume(S, v);
 }
 
-void TSnd::ApplyVolume(int32_t S, int32_t V) { Slots[S].Buffer->SetVolume(VolumeHundredths(V)); }
+void TSnd::ApplyVolume(int32_t S, int32_t V) {
+    Slots[S].Buffer->SetVolume(VolumeHundredths(V));
+}
 
 // ---- Per-update step -----------------------------------------------------------------------
 

@@ -29,9 +29,9 @@ WavResult ReadWav(TStream& Stream, os::PcmFormat& Format, std::vector<uint8_t>& 
 /// One entry of the sound table: empty (no Buffer), a loaded sound (IsSound) or a channel.
 struct TSndSlot {
     std::unique_ptr<os::AudioBuffer> Buffer;
-    int32_t Source = 0;  ///< the loaded sound this slot plays (its own number for a sound)
+    int32_t Source = 0; ///< the loaded sound this slot plays (its own number for a sound)
     bool IsSound = false;
-    bool Playing = false; ///< the buffer was playing when last looked at
+    bool Playing = false;  ///< the buffer was playing when last looked at
     uint32_t StopTime = 0; ///< engine clock when a channel was first seen stopped
     int32_t Group = 0;
     bool Marked = false;
@@ -41,7 +41,7 @@ struct TSndSlot {
 };
 
 class TSnd : public TInterface<ISnd> {
-public:
+  public:
     static constexpr int32_t SlotCount = 64;
     /// A stopped channel keeps its buffer this long (ms) for the next play of the same sound.
     static constexpr uint32_t ChannelKeepMs = 3000;
@@ -60,7 +60,8 @@ public:
     void SetFrequency(int32_t Hz) override;
     void SetPosition(int32_t Slot, float X, float Y, float Z) override;
     void SetListenerPosition(float X, float Y, float Z) override;
-    void SetListenerOrientation(float FrontX, float FrontY, float FrontZ, float UpX, float UpY, float UpZ) override;
+    void SetListenerOrientation(float FrontX, float FrontY, float FrontZ, float UpX, float UpY,
+                                float UpZ) override;
     void SetPanFactor(float Factor) override;
     void SetRolloff(float Rolloff) override;
     int32_t MusicPlay(const char* FileName, bool Loop) override;
@@ -95,11 +96,13 @@ public:
     uint16_t MusicDevice = 0; ///< non-zero while a piece is open
     bool MusicLoop = false;
 
-private:
+  private:
     void Print(const std::string& Text);
     void Apply3D(int32_t S);
     void ApplyVolume(int32_t S, int32_t V);
-    bool ValidSlot(int32_t S) const { return S >= 0 && S < SlotCount && Slots[static_cast<size_t>(S)].Buffer; }
+    bool ValidSlot(int32_t S) const {
+        return S >= 0 && S < SlotCount && Slots[static_cast<size_t>(S)].Buffer;
+    }
     /// The audio device, opened on first use (music works without Init).
     os::AudioDevice* Audio();
 
