@@ -67,7 +67,7 @@ inline float Sample(const PcmData& D, size_t Frame, int32_t Channel) {
 }
 
 class Mixer {
-  public:
+public:
     std::mutex Lock;
     std::vector<Voice*> Voices;
     bool Running = true;
@@ -83,7 +83,7 @@ class Mixer {
         }
     }
 
-  private:
+private:
     void MixVoice(Voice& V, int Frames) {
         const PcmData& d = *V.Data;
         const uint64_t end = static_cast<uint64_t>(d.Frames) << 32;
@@ -112,7 +112,7 @@ class Mixer {
 };
 
 class SdlAudioBuffer : public AudioBuffer {
-  public:
+public:
     SdlAudioBuffer(std::shared_ptr<Mixer> M, std::shared_ptr<const PcmData> Data) : M_(std::move(M)) {
         V_.Data = std::move(Data);
         V_.UpdateStep();
@@ -170,7 +170,7 @@ class SdlAudioBuffer : public AudioBuffer {
         return copy;
     }
 
-  private:
+private:
     std::shared_ptr<Mixer> M_;
     Voice V_;
 };
@@ -197,7 +197,7 @@ void MusicFinished() {
 }
 
 class SdlAudioDevice : public AudioDevice {
-  public:
+public:
     explicit SdlAudioDevice(uint32_t EndEvent) : EndEvent_(EndEvent) {}
 
     bool Open() {
@@ -277,7 +277,7 @@ class SdlAudioDevice : public AudioDevice {
     }
     int32_t Rate() override { return OutputRate; }
 
-  private:
+private:
     uint32_t EndEvent_;
     Uint32 Systems_ = 0;
     bool Opened_ = false;

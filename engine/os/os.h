@@ -130,10 +130,10 @@ public:
 /// Music results: 0 success, otherwise one of these.
 enum MusicError : int32_t {
     MusicOk = 0,
-    MusicNoDevice = 1,   ///< the audio device is not open
-    MusicCantOpen = 2,   ///< the file is missing or cannot be decoded
-    MusicNotOpen = 3,    ///< no piece is open
-    MusicCantPlay = 4,   ///< the mixer refused to play it
+    MusicNoDevice = 1, ///< the audio device is not open
+    MusicCantOpen = 2, ///< the file is missing or cannot be decoded
+    MusicNotOpen = 3,  ///< no piece is open
+    MusicCantPlay = 4, ///< the mixer refused to play it
 };
 
 /// The audio device: mixes its buffers and one piece of music. When a piece has played to its

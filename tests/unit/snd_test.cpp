@@ -34,12 +34,12 @@ using testing_support::Unstamped;
 
 /// The headless platform with the real SDL audio device.
 class AudioPlatform : public os::HeadlessPlatform {
-  public:
+public:
     std::unique_ptr<os::AudioDevice> AudioOpen() override { return os::CreateSdlAudioDevice(0); }
 };
 
 class SndTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         AudioFile = audio_support::UseDiskAudio();
         auto platform = std::make_unique<AudioPlatform>();
