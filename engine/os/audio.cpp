@@ -276,6 +276,11 @@ public:
         return MusicOk;
     }
     int32_t Rate() override { return OutputRate; }
+    void Mix(int16_t* Out, int32_t Frames) override {
+        if (!Out || Frames <= 0) return;
+        std::lock_guard<std::mutex> hold(M_->Lock);
+        M_->Mix(Out, Frames);
+    }
 
 private:
     uint32_t EndEvent_;

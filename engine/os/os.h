@@ -155,6 +155,9 @@ public:
     virtual int32_t MusicClose() = 0;
     /// The output format: frames per second (channels are always 2, samples 16-bit signed).
     virtual int32_t Rate() = 0;
+    /// Adds the playing buffers into Frames stereo frames of Out and advances them, as the
+    /// output does on its own thread (offline rendering, measurement).
+    virtual void Mix(int16_t* Out, int32_t Frames) = 0;
 };
 
 /// The SDL2 audio device (SDL2_mixer for music; effects mixed on top of it). MusicEndEvent is the

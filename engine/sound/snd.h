@@ -81,6 +81,8 @@ public:
     void Pan3D(const TVec3& Position, int32_t& Pan, int32_t& V) const;
     /// The buffer volume in hundredths of a decibel for source volume V under the master volume.
     int32_t VolumeHundredths(int32_t V) const;
+    /// The audio device, opened on first use (music works without Init); null when there is none.
+    os::AudioDevice* Audio();
     const TSndSlot& Slot(int32_t Index) const { return Slots[static_cast<size_t>(Index)]; }
 
     bool Initialized = false;
@@ -103,8 +105,6 @@ private:
     bool ValidSlot(int32_t S) const {
         return S >= 0 && S < SlotCount && Slots[static_cast<size_t>(S)].Buffer;
     }
-    /// The audio device, opened on first use (music works without Init).
-    os::AudioDevice* Audio();
 
     std::unique_ptr<os::AudioDevice> Device; ///< declared first: the buffers go before it
     TSndSlot Slots[SlotCount];

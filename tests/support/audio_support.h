@@ -3,7 +3,6 @@
 // disk audio driver wrote (16-bit stereo frames).
 #pragma once
 
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
