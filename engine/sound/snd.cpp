@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <exception>
 
 #include "eng.h"
 
@@ -163,7 +162,7 @@ int32_t TSnd::LoadFromStream(TStream& Stream, const std::string& Name, int32_t G
         slot.Group = Group;
         Print("Loaded " + Quoted(Name));
         return s;
-    } catch (const std::exception&) {
+    } catch (...) {
         Print("Error Loading " + Quoted(Name));
         return -1;
     }
