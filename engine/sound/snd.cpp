@@ -19,7 +19,7 @@ uint16_t Le16(const uint8_t* P) {
     return static_cast<uint16_t>(P[0] | P[1] << 8);
 }
 
-constexpr uint16_t WavePcm = 1;
+constexpr uint16_t WavePcm = 1, WaveExtensible = 0xFFFE;
 
 std::string Quoted(const std::string& Name) {
     return "\"" + Name + "\"";
@@ -55,6 +55,10 @@ WavResult ReadWav(TStream& Stream, os::PcmFormat& Format, std::vector<uint8_t>& 
             channels = Le16(fmt + 2);
             rate = Le32(fmt + 4);
             bits = Le16(fmt + 14);
+            // The extensible format names the real one in the first two bytes of its sub-format.
+            uint8_t extension[10];
+            if (tag == WaveExtensible && size >= 26 && Stream.Read(extension, 10) == 10)
+                tag = Le16(extension + 8);
             haveFormat = true;
         }
         // Chunks are padded to an even size.

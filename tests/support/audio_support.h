@@ -3,7 +3,6 @@
 // disk audio driver wrote (16-bit stereo frames).
 #pragma once
 
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +28,8 @@ struct Wav {
     uint16_t Bits = 16;
     std::string Samples;             ///< raw sample bytes
     std::string ChunksBefore;        ///< whole chunks placed before "fmt "
-    std::optional<uint32_t> FmtSize; ///< "fmt " chunk size (16 by default)
+    std::string FmtExtra;            ///< bytes after the 16 of the basic format
+    std::optional<uint32_t> FmtSize; ///< "fmt " chunk size (16 + FmtExtra by default)
     std::optional<uint32_t> DataSize;
     bool DataFirst = false; ///< "data" before "fmt "
 };
@@ -51,7 +51,7 @@ inline std::string Chunk(const std::string& Id, const std::string& Body) {
 
 inline std::string WavFile(const Wav& w) {
     std::string fmt = "fmt ";
-    Put32(fmt, w.FmtSize.value_or(16));
+    Put32(fmt, w.FmtSize.value_or(static_cast<uint32_t>(16 + w.FmtExtra.size())));
     Put16(fmt, w.Tag);
     Put16(fmt, w.Channels);
     Put32(fmt, w.Rate);
@@ -59,6 +59,7 @@ inline std::string WavFile(const Wav& w) {
     Put32(fmt, w.Rate * align);
     Put16(fmt, align);
     Put16(fmt, w.Bits);
+    fmt += w.FmtExtra;
     std::string data = "data";
     Put32(data, w.DataSize.value_or(static_cast<uint32_t>(w.Samples.size())));
     data += w.Samples;
@@ -66,6 +67,18 @@ inline std::string WavFile(const Wav& w) {
     std::string out = w.Riff;
     Put32(out, static_cast<uint32_t>(body.size()));
     return out + body;
+}
+
+/// The extension of the extensible format (cbSize 22): valid bits, channel mask, and a sub-format
+/// whose first two bytes are SubFormat.
+inline std::string Extensible(uint16_t SubFormat, uint16_t Bits) {
+    std::string out;
+    Put16(out, 22);
+    Put16(out, Bits);
+    Put32(out, 0);
+    Put16(out, SubFormat);
+    out += std::string(14, '\x11');
+    return out;
 }
 
 /// Frames of 16-bit samples all equal to Value, Channels per frame.
@@ -94,6 +107,10 @@ inline std::string UseDiskAudio() {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "2", 1);
+    // SDL asks D-Bus for a real-time audio thread. With a display but no session bus, libdbus
+    // tries to start one through X11 and leaks what it allocated for the attempt, which the
+    // leak checker of the sanitizer build reports; an address that cannot connect avoids it.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 0);
     return path;
 }
 
