@@ -92,6 +92,79 @@ bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& H
 /// std::free (the texture manager hands such buffers out); Bgra is null on failure.
 bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height, uint8_t*& Bgra);
 
+// ---- Audio ---------------------------------------------------------------------------------
+
+/// Decoded PCM: 8-bit unsigned or 16-bit signed little-endian samples, 1 or 2 channels
+/// interleaved. Rate is the file's own rate, used only when a buffer is given frequency 0.
+struct PcmFormat {
+    int32_t Channels = 1;
+    int32_t BitsPerSample = 16;
+    int32_t Rate = 22050;
+};
+
+/// Volume and pan in hundredths of a decibel: volume 0 is full, -10000 silence; pan -10000 is
+/// the left channel alone, 10000 the right alone.
+constexpr int32_t AudioSilence = -10000;
+/// Frequencies a buffer accepts (0 also: back to the data's own rate).
+constexpr int32_t AudioMinFrequency = 100, AudioMaxFrequency = 200000;
+/// The largest PCM block a buffer is made from.
+constexpr size_t AudioMaxBytes = size_t(64) << 20;
+
+/// One playable copy of a block of PCM. Duplicates share the data and play independently.
+class AudioBuffer {
+public:
+    virtual ~AudioBuffer() = default;
+    /// Starts from the beginning, once or looping. False when the device has stopped.
+    virtual bool Play(bool Loop) = 0;
+    /// Stops where it is; the data stays.
+    virtual void Stop() = 0;
+    /// True until a single play reaches the end or Stop is called.
+    virtual bool Playing() = 0;
+    virtual void SetVolume(int32_t Volume) = 0; ///< clamped to -10000..0
+    virtual void SetPan(int32_t Pan) = 0;       ///< clamped to -10000..10000
+    /// Samples taken from the data per second; false (nothing changed) outside the range above.
+    virtual bool SetFrequency(int32_t Hz) = 0;
+    /// A new buffer on the same data, stopped, with this one's volume, pan and frequency.
+    virtual std::unique_ptr<AudioBuffer> Duplicate() = 0;
+};
+
+/// Music results: 0 success, otherwise one of these.
+enum MusicError : int32_t {
+    MusicOk = 0,
+    MusicNoDevice = 1, ///< the audio device is not open
+    MusicCantOpen = 2, ///< the file is missing or cannot be decoded
+    MusicNotOpen = 3,  ///< no piece is open
+    MusicCantPlay = 4, ///< the mixer refused to play it
+};
+
+/// The audio device: mixes its buffers and one piece of music. When a piece has played to its
+/// end, MSG_MUSICNOTIFY (WParam MUSIC_NOTIFY_SUCCESSFUL) reaches the window procedure through the
+/// platform's message pump; closing or replacing a piece sends nothing.
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    /// Size bytes of Data in Format (whole frames are kept); null for an unsupported format, an
+    /// empty or oversized block.
+    virtual std::unique_ptr<AudioBuffer> CreateBuffer(const PcmFormat& Format, const uint8_t* Data,
+                                                      size_t Size) = 0;
+    /// Opens a music file (WAV, OGG, MP3, MIDI: whatever the decoders installed read), closing
+    /// any open piece first.
+    virtual int32_t MusicOpen(const char* FileName) = 0;
+    /// Plays the open piece once from its current position.
+    virtual int32_t MusicPlay() = 0;
+    virtual int32_t MusicSeekStart() = 0;
+    virtual int32_t MusicClose() = 0;
+    /// The output format: frames per second (channels are always 2, samples 16-bit signed).
+    virtual int32_t Rate() = 0;
+    /// Adds the playing buffers into Frames stereo frames of Out and advances them, as the
+    /// output does on its own thread (offline rendering, measurement).
+    virtual void Mix(int16_t* Out, int32_t Frames) = 0;
+};
+
+/// The SDL2 audio device (SDL2_mixer for music; effects mixed on top of it). MusicEndEvent is the
+/// SDL event type posted when a piece ends (0: none). Null when no device can be opened.
+std::unique_ptr<AudioDevice> CreateSdlAudioDevice(uint32_t MusicEndEvent);
+
 // ---- Platform: window, messages, display, GL context, devices ------------------------------
 
 /// An engine message, as the window procedure receives it (codes in orvex/messages.h).
@@ -181,6 +254,9 @@ public:
 
     /// A modal message box; returns the pressed button's code (1 OK, 2 Cancel, 6 Yes, 7 No).
     virtual int32_t MessageBox(const char* Caption, const char* Text, uint32_t Flags) = 0;
+
+    /// Opens the audio device; null when there is none.
+    virtual std::unique_ptr<AudioDevice> AudioOpen() = 0;
 };
 
 /// The platform in use; the SDL2 one unless SetPlatform chose another.
@@ -245,6 +321,7 @@ public:
         Boxes.emplace_back(Caption ? Caption : "", Text ? Text : "");
         return 1;
     }
+    std::unique_ptr<AudioDevice> AudioOpen() override { return nullptr; }
 
 private:
     WindowProc Proc_ = nullptr;

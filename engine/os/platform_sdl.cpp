@@ -579,6 +579,11 @@ public:
         return pressed;
     }
 
+    std::unique_ptr<AudioDevice> AudioOpen() override {
+        RegisterMusicEvent();
+        return CreateSdlAudioDevice(MusicEvent_);
+    }
+
 private:
     enum class InitState { NotTried, Running, Failed };
 
@@ -595,10 +600,17 @@ private:
                 return false;
             }
             Init_ = InitState::Running;
-            const Uint32 type = SDL_RegisterEvents(1);
-            MusicEvent_ = type == static_cast<Uint32>(-1) ? 0 : type;
+            RegisterMusicEvent();
         }
         return Init_ == InitState::Running;
+    }
+
+    /// The event type the audio device posts when a piece of music ends; registered once, by
+    /// whichever of the window and the audio device starts first.
+    void RegisterMusicEvent() {
+        if (MusicEvent_ != 0) return;
+        const Uint32 type = SDL_RegisterEvents(1);
+        MusicEvent_ = type == static_cast<Uint32>(-1) ? 0 : type;
     }
 
     /// Without a display SDL falls back to drivers that draw nowhere; a game would then run

@@ -1,30 +1,371 @@
-// Sound effects and music on the OS layer's audio device.
+// Sound effects and music on the OS layer's audio device. Depends on the engine clock and log
+// (eng), streams (sys_main) and the audio buffers and music of the OS layer.
 #include "snd.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
 #include "eng.h"
+
+namespace {
+
+uint32_t Le32(const uint8_t* P) {
+    return static_cast<uint32_t>(P[0]) | static_cast<uint32_t>(P[1]) << 8 |
+           static_cast<uint32_t>(P[2]) << 16 | static_cast<uint32_t>(P[3]) << 24;
+}
+uint16_t Le16(const uint8_t* P) {
+    return static_cast<uint16_t>(P[0] | P[1] << 8);
+}
+
+constexpr uint16_t WavePcm = 1, WaveExtensible = 0xFFFE;
+
+std::string Quoted(const std::string& Name) {
+    return "\"" + Name + "\"";
+}
+
+} // namespace
+
+WavResult ReadWav(TStream& Stream, os::PcmFormat& Format, std::vector<uint8_t>& Data) {
+    uint8_t riff[12];
+    if (Stream.Read(riff, 12) != 12) return WavResult::Invalid;
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return WavResult::Invalid;
+
+    bool haveFormat = false;
+    uint16_t tag = 0, channels = 0, bits = 0;
+    uint32_t rate = 0, dataSize = 0;
+    for (;;) {
+        uint8_t chunk[8];
+        if (Stream.Read(chunk, 8) != 8) return WavResult::Invalid; // no "data" chunk
+        const uint32_t size = Le32(chunk + 4);
+        const int64_t start = Stream.Position();
+        const int64_t remaining = static_cast<int64_t>(Stream.Size()) - start;
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) return WavResult::Invalid;
+            if (size > os::AudioMaxBytes) return WavResult::TooLarge;
+            if (static_cast<int64_t>(size) > remaining) return WavResult::Invalid;
+            dataSize = size;
+            break;
+        }
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            uint8_t fmt[16];
+            if (size < 16 || Stream.Read(fmt, 16) != 16) return WavResult::Invalid;
+            tag = Le16(fmt);
+            channels = Le16(fmt + 2);
+            rate = Le32(fmt + 4);
+            bits = Le16(fmt + 14);
+            // The extensible format names the real one in the first two bytes of its sub-format.
+            uint8_t extension[10];
+            if (tag == WaveExtensible && size >= 26 && Stream.Read(extension, 10) == 10)
+                tag = Le16(extension + 8);
+            haveFormat = true;
+        }
+        // Chunks are padded to an even size.
+        const int64_t next = start + static_cast<int64_t>(size) + (size & 1);
+        if (next > Stream.Size()) return WavResult::Invalid;
+        Stream.SetPosition(static_cast<int32_t>(next));
+    }
+
+    if (bits < 8 || tag != WavePcm || (bits != 8 && bits != 16) || channels < 1 || channels > 2)
+        return WavResult::Invalid;
+    Format.Channels = channels;
+    Format.BitsPerSample = bits;
+    Format.Rate = rate > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(rate);
+    Data.resize(dataSize);
+    if (dataSize > 0 &&
+        Stream.Read(Data.data(), static_cast<int32_t>(dataSize)) != static_cast<int32_t>(dataSize))
+        return WavResult::Invalid;
+    return WavResult::Ok;
+}
 
 TSnd::~TSnd() {
     if (Reg.Snd == this) Reg.Snd = nullptr;
 }
-void TSnd::Print(const std::string& Text) { LogLine("Sound   : ", Text); }
 
-// Filled in by the work on this subsystem; every operation is a no-op that reports failure.
-int32_t TSnd::Load(const char*, int32_t) { return -1; }
-int32_t TSnd::LoadFromMemory(const char*, const void*, int32_t, int32_t) { return -1; }
-bool TSnd::Free(int32_t) { return false; }
-int32_t TSnd::Play(int32_t, bool, float, float, float) { return -1; }
-void TSnd::Stop(int32_t) { }
-void TSnd::MarkGroup(int32_t) { }
-void TSnd::FreeGroup(int32_t) { }
-void TSnd::SetVolume(int32_t) { }
-void TSnd::SetFrequency(int32_t) { }
-void TSnd::SetPosition(int32_t, float, float, float) { }
-void TSnd::SetListenerPosition(float, float, float) { }
-void TSnd::SetListenerOrientation(float, float, float, float, float, float) { }
-void TSnd::SetPanFactor(float) { }
-void TSnd::SetRolloff(float) { }
-int32_t TSnd::MusicPlay(const char*, bool) { return -1; }
-int32_t TSnd::MusicStop() { return -1; }
-bool TSnd::Init() { return false; }
-void TSnd::Update() {}
-void TSnd::MusicNotify() {}
+void TSnd::Print(const std::string& Text) {
+    LogLine("Sound   : ", Text);
+}
+
+os::AudioDevice* TSnd::Audio() {
+    if (!Device) Device = os::Sys().AudioOpen();
+    return Device.get();
+}
+
+bool TSnd::Init() {
+    if (!Audio()) {
+        Print("Fatal Error \"DirectSoundCreate\"");
+        return false;
+    }
+    for (TSndSlot& slot : Slots)
+        slot = TSndSlot{};
+    Volume = 100;
+    Frequency = 22050;
+    PanFactor = 0.1f;
+    Rolloff = 0.005f;
+    ListenerPos = {0, 0, 0};
+    ListenerFront = {0, 0, -1};
+    ListenerUp = {0, 1, 0};
+    Initialized = true;
+    Print("DirectSound Initialized");
+    return true;
+}
+
+// ---- Loading -------------------------------------------------------------------------------
+
+int32_t TSnd::Load(const char* FileName, int32_t Group) {
+    if (!Initialized) return -1;
+    const std::string name = FileName ? FileName : "";
+    TFileStream stream(name.c_str());
+    return LoadFromStream(stream, name, Group);
+}
+
+int32_t TSnd::LoadFromMemory(const char* Name, const void* Data, int32_t Size, int32_t Group) {
+    if (!Initialized) return -1;
+    TMemoryStream stream(Data, Size);
+    return LoadFromStream(stream, Name ? Name : "", Group);
+}
+
+int32_t TSnd::LoadFromStream(TStream& Stream, const std::string& Name, int32_t Group) {
+    if (!Initialized) return -1;
+    for (int32_t i = 0; i < SlotCount; ++i) {
+        TSndSlot& slot = Slots[i];
+        // Channels carry no name, so only loaded sounds are matched.
+        if (slot.Buffer && slot.IsSound && slot.Name == Name) {
+            ++slot.RefCount;
+            return i;
+        }
+    }
+    const int32_t s = FindFreeSlot();
+    if (s < 0) return -1;
+    try {
+        if (!Stream.Valid()) {
+            Print("Can't load " + Quoted(Name));
+            return -1;
+        }
+        os::PcmFormat format;
+        std::vector<uint8_t> data;
+        const WavResult read = ReadWav(Stream, format, data);
+        if (read == WavResult::Invalid) {
+            Print("Invalid wave format " + Quoted(Name));
+            return -1;
+        }
+        TSndSlot& slot = Slots[s];
+        slot.Buffer.reset();
+        if (read == WavResult::Ok) slot.Buffer = Device->CreateBuffer(format, data.data(), data.size());
+        if (!slot.Buffer) {
+            Print("Can't create sound buffer for " + Quoted(Name));
+            return -1;
+        }
+        slot.Name = Name;
+        slot.Source = s;
+        slot.RefCount = 1;
+        slot.IsSound = true;
+        slot.Marked = false;
+        slot.Playing = false;
+        slot.Group = Group;
+        Print("Loaded " + Quoted(Name));
+        return s;
+    } catch (...) {
+        Print("Error Loading " + Quoted(Name));
+        return -1;
+    }
+}
+
+int32_t TSnd::FindFreeSlot() {
+    int32_t idle = -1;
+    for (int32_t i = 0; i < SlotCount; ++i) {
+        const TSndSlot& slot = Slots[i];
+        if (slot.IsSound || (slot.Playing && slot.Buffer)) continue;
+        if (!slot.Buffer) return i;
+        idle = i;
+    }
+    return idle;
+}
+
+bool TSnd::Free(int32_t Slot) {
+    if (!Initialized || !ValidSlot(Slot)) return false;
+    TSndSlot& slot = Slots[Slot];
+    if (slot.RefCount == 1)
+        slot.Buffer.reset();
+    else
+        --slot.RefCount;
+    return true;
+}
+
+void TSnd::MarkGroup(int32_t Mask) {
+    for (TSndSlot& slot : Slots)
+        if ((slot.Group & Mask) > 0 || Mask == -1) slot.Marked = true;
+}
+
+void TSnd::FreeGroup(int32_t Mask) {
+    for (int32_t i = 0; i < SlotCount; ++i) {
+        const TSndSlot& slot = Slots[i];
+        if (((slot.Group & Mask) > 0 || Mask == -1) && slot.Marked) Free(i);
+    }
+}
+
+// ---- Playing -------------------------------------------------------------------------------
+
+int32_t TSnd::Play(int32_t Sound, bool Loop, float X, float Y, float Z) {
+    if (!Initialized || !ValidSlot(Sound) || !Slots[Sound].IsSound) return -1;
+    int32_t c = -1;
+    for (int32_t i = 0; i < SlotCount && c < 0; ++i) {
+        const TSndSlot& slot = Slots[i];
+        if (slot.Source == Sound && !slot.Playing && slot.Buffer) c = i;
+    }
+    if (c < 0) {
+        c = FindFreeSlot();
+        if (c < 0) return -1;
+        TSndSlot& slot = Slots[c];
+        slot.Source = Sound;
+        slot.Marked = false;
+        slot.IsSound = false;
+        slot.Buffer.reset();
+        slot.Buffer = Slots[Sound].Buffer->Duplicate();
+        if (!slot.Buffer) return -1;
+    }
+    TSndSlot& slot = Slots[c];
+    if (!slot.IsSound) {
+        slot.RefCount = 1;
+        slot.Name.clear();
+    }
+    slot.Position = {X, Y, Z};
+    Apply3D(c);
+    slot.Buffer->SetFrequency(Frequency);
+    slot.Playing = slot.Buffer->Play(Loop);
+    return c;
+}
+
+void TSnd::Stop(int32_t Channel) {
+    if (!Initialized || Channel < -1 || Channel >= SlotCount) return;
+    for (int32_t i = 0; i < SlotCount; ++i) {
+        if (Channel >= 0 && i != Channel) continue;
+        TSndSlot& slot = Slots[i];
+        if (slot.Playing && slot.Buffer) slot.Buffer->Stop();
+    }
+}
+
+void TSnd::SetVolume(int32_t Value) {
+    if (!Initialized) return;
+    Volume = Value < 0 ? 0 : Value > 100 ? 100 : Value;
+}
+
+void TSnd::SetFrequency(int32_t Hz) {
+    if (!Initialized) return;
+    Frequency = Hz;
+    for (TSndSlot& slot : Slots)
+        if (slot.Playing && slot.Buffer) slot.Buffer->SetFrequency(Hz);
+}
+
+void TSnd::SetPosition(int32_t Slot, float X, float Y, float Z) {
+    if (!Initialized || !ValidSlot(Slot)) return;
+    Slots[Slot].Position = {X, Y, Z};
+    Apply3D(Slot);
+}
+
+void TSnd::SetListenerPosition(float X, float Y, float Z) {
+    if (!Initialized) return;
+    ListenerPos = {X, Y, Z};
+}
+
+void TSnd::SetListenerOrientation(float FrontX, float FrontY, float FrontZ, float UpX, float UpY, float UpZ) {
+    ListenerFront = {FrontX, FrontY, FrontZ};
+    ListenerUp = {UpX, UpY, UpZ};
+}
+
+void TSnd::SetPanFactor(float Factor) {
+    PanFactor = Factor;
+}
+void TSnd::SetRolloff(float Value) {
+    Rolloff = Value;
+}
+
+// ---- Positioning ---------------------------------------------------------------------------
+
+void TSnd::Pan3D(const TVec3& Position, int32_t& Pan, int32_t& V) const {
+    const double dx = static_cast<double>(ListenerPos.x) - Position.x;
+    const double dy = static_cast<double>(ListenerPos.y) - Position.y;
+    const double dz = static_cast<double>(ListenerPos.z) - Position.z;
+    const float dist = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    float side = 0.0f;
+    if (dist != 0.0f)
+        side =
+            static_cast<float>((dx * ListenerRight.x + dy * ListenerRight.y + dz * ListenerRight.z) / dist);
+    // A NaN or an absurd pan factor or rolloff must not overflow the integer conversions.
+    double pan = std::trunc(static_cast<double>(side) * -10000.0 * static_cast<double>(PanFactor));
+    if (std::isnan(pan)) pan = 0.0;
+    Pan = static_cast<int32_t>(std::clamp(pan, -10000.0, 10000.0));
+    double v = std::trunc((1.0 - static_cast<double>(dist) * static_cast<double>(Rolloff)) * 100.0);
+    if (std::isnan(v)) v = 0.0;
+    V = static_cast<int32_t>(std::clamp(v, 0.0, 100.0));
+}
+
+int32_t TSnd::VolumeHundredths(int32_t V) const {
+    const double product = static_cast<double>(static_cast<int64_t>(V) * Volume);
+    const double result = std::trunc(std::sqrt(product * 0.0001) * 10000.0 - 10000.0);
+    return result < -10000.0 ? -10000 : result > 0.0 ? 0 : static_cast<int32_t>(result);
+}
+
+void TSnd::Apply3D(int32_t S) {
+    TSndSlot& slot = Slots[S];
+    int32_t pan = 0, v = 0;
+    Pan3D(slot.Position, pan, v);
+    slot.Buffer->SetPan(pan);
+    ApplyVolume(S, v);
+}
+
+void TSnd::ApplyVolume(int32_t S, int32_t V) {
+    Slots[S].Buffer->SetVolume(VolumeHundredths(V));
+}
+
+// ---- Per-update step -----------------------------------------------------------------------
+
+void TSnd::Update() {
+    if (!Initialized) return;
+    ListenerRight = {ListenerFront.y * ListenerUp.z - ListenerFront.z * ListenerUp.y,
+                     ListenerFront.z * ListenerUp.x - ListenerFront.x * ListenerUp.z,
+                     ListenerFront.x * ListenerUp.y - ListenerFront.y * ListenerUp.x};
+    const auto now = static_cast<uint32_t>(os::Sys().TimeMs());
+    for (int32_t i = 0; i < SlotCount; ++i) {
+        TSndSlot& slot = Slots[i];
+        if (!slot.Buffer) continue;
+        if (slot.Buffer->Playing()) {
+            Apply3D(i);
+            continue;
+        }
+        if (!slot.IsSound) {
+            if (slot.Playing)
+                slot.StopTime = now;
+            else if (now - slot.StopTime > ChannelKeepMs)
+                slot.Buffer.reset();
+        }
+        if (slot.Buffer) slot.Playing = false;
+    }
+}
+
+// ---- Music ---------------------------------------------------------------------------------
+
+int32_t TSnd::MusicPlay(const char* FileName, bool Loop) {
+    MusicLoop = Loop;
+    if (MusicDevice != 0) MusicStop();
+    os::AudioDevice* audio = Audio();
+    if (!audio) return os::MusicNoDevice;
+    const int32_t opened = audio->MusicOpen(FileName);
+    if (opened != os::MusicOk) return opened;
+    if (++MusicSerial == 0) MusicSerial = 1;
+    MusicDevice = MusicSerial;
+    return audio->MusicPlay();
+}
+
+int32_t TSnd::MusicStop() {
+    MusicDevice = 0;
+    if (!Device) return os::MusicNotOpen;
+    return Device->MusicClose();
+}
+
+void TSnd::MusicNotify() {
+    if (MusicDevice == 0 || !MusicLoop || !Device) return;
+    Device->MusicSeekStart();
+    Device->MusicPlay();
+}

@@ -1,13 +1,51 @@
-// Sound effects and music on the OS layer's audio device.
+// Sound effects and music on the OS layer's audio device: WAV sounds in a table of 64 slots,
+// played as positioned sources around a listener, and one piece of music at a time.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "com.h"
 #include "interfaces.h"
+#include "os.h"
+#include "sys_main.h"
+#include "types.h"
+
+/// What ReadWav made of a stream.
+enum class WavResult {
+    Ok,
+    Invalid,  ///< not a RIFF WAVE, no usable "fmt " or "data" chunk, not 8/16-bit PCM in 1 or 2
+              ///< channels, or data running past the end of the stream
+    TooLarge, ///< more sample data than an audio buffer takes
+};
+
+/// Reads a RIFF WAVE from the stream's current position: the "fmt " chunk and the samples of
+/// the first "data" chunk after it, other chunks skipped. Every size is checked against the
+/// stream before anything is read or allocated.
+WavResult ReadWav(TStream& Stream, os::PcmFormat& Format, std::vector<uint8_t>& Data);
+
+/// One entry of the sound table: empty (no Buffer), a loaded sound (IsSound) or a channel.
+struct TSndSlot {
+    std::unique_ptr<os::AudioBuffer> Buffer;
+    int32_t Source = 0; ///< the loaded sound this slot plays (its own number for a sound)
+    bool IsSound = false;
+    bool Playing = false;  ///< the buffer was playing when last looked at
+    uint32_t StopTime = 0; ///< engine clock when a channel was first seen stopped
+    int32_t Group = 0;
+    bool Marked = false;
+    int32_t RefCount = 0;
+    TVec3 Position{};
+    std::string Name;
+};
 
 class TSnd : public TInterface<ISnd> {
 public:
+    static constexpr int32_t SlotCount = 64;
+    /// A stopped channel keeps its buffer this long (ms) for the next play of the same sound.
+    static constexpr uint32_t ChannelKeepMs = 3000;
+
     TSnd() = default;
     ~TSnd() override;
 
@@ -22,7 +60,8 @@ public:
     void SetFrequency(int32_t Hz) override;
     void SetPosition(int32_t Slot, float X, float Y, float Z) override;
     void SetListenerPosition(float X, float Y, float Z) override;
-    void SetListenerOrientation(float FrontX, float FrontY, float FrontZ, float UpX, float UpY, float UpZ) override;
+    void SetListenerOrientation(float FrontX, float FrontY, float FrontZ, float UpX, float UpY,
+                                float UpZ) override;
     void SetPanFactor(float Factor) override;
     void SetRolloff(float Rolloff) override;
     int32_t MusicPlay(const char* FileName, bool Loop) override;
@@ -35,6 +74,39 @@ public:
     /// Music reached its end: restart it when it plays in a loop.
     void MusicNotify();
 
+    int32_t LoadFromStream(TStream& Stream, const std::string& Name, int32_t Group);
+    /// The slot a new sound or channel goes into, -1 when the table is full.
+    int32_t FindFreeSlot();
+    /// Pan (-10000..10000) and volume (0..100) of a source at Position, heard by the listener.
+    void Pan3D(const TVec3& Position, int32_t& Pan, int32_t& V) const;
+    /// The buffer volume in hundredths of a decibel for source volume V under the master volume.
+    int32_t VolumeHundredths(int32_t V) const;
+    /// The audio device, opened on first use (music works without Init); null when there is none.
+    os::AudioDevice* Audio();
+    const TSndSlot& Slot(int32_t Index) const { return Slots[static_cast<size_t>(Index)]; }
+
+    bool Initialized = false;
+    int32_t Volume = 100;
+    int32_t Frequency = 22050;
+    float PanFactor = 0.1f;
+    float Rolloff = 0.005f;
+    TVec3 ListenerPos{0, 0, 0};
+    TVec3 ListenerFront{0, 0, -1};
+    TVec3 ListenerUp{0, 1, 0};
+    TVec3 ListenerRight{0, 0, 0};
+
+    uint16_t MusicDevice = 0; ///< non-zero while a piece is open
+    bool MusicLoop = false;
+
 private:
     void Print(const std::string& Text);
+    void Apply3D(int32_t S);
+    void ApplyVolume(int32_t S, int32_t V);
+    bool ValidSlot(int32_t S) const {
+        return S >= 0 && S < SlotCount && Slots[static_cast<size_t>(S)].Buffer;
+    }
+
+    std::unique_ptr<os::AudioDevice> Device; ///< declared first: the buffers go before it
+    TSndSlot Slots[SlotCount];
+    uint16_t MusicSerial = 0;
 };

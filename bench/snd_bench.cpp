@@ -1,0 +1,99 @@
+// Sound costs against plain copies of the same bytes, on the real SDL audio device (SDL's disk
+// driver, writing to a file in a temporary folder, its own thread kept nearly idle):
+// - mixing one second of output with N looping sounds at 22050 Hz, against copying that second
+//   of 16-bit stereo output N times (what mixing must at least touch);
+// - the per-update step with all 64 slots playing, against copying one update step (20 ms) of
+//   output.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio_support.h"
+#include "bench_pairs.h"
+#include "eng.h"
+#include "orvex.h"
+#include "snd.h"
+
+namespace {
+
+class AudioPlatform : public os::HeadlessPlatform {
+public:
+    std::unique_ptr<os::AudioDevice> AudioOpen() override { return os::CreateSdlAudioDevice(0); }
+};
+
+/// The engine on the headless platform with a real audio device, in a temporary folder.
+struct Engine {
+    Engine() {
+        Dir = std::filesystem::temp_directory_path() / ("snd_bench." + std::to_string(getpid()));
+        std::filesystem::create_directories(Dir);
+        std::filesystem::current_path(Dir);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        setenv("SDL_DISKAUDIODELAY", "1000", 1); // the device's own mixing stays out of the way
+        os::SetPlatform(std::make_unique<AudioPlatform>());
+        OrvexStartup("XLOG.txt");
+        S = Reg.Snd;
+        Ok = S->Init();
+    }
+    ~Engine() {
+        OrvexShutdown();
+        std::filesystem::current_path("/");
+        std::filesystem::remove_all(Dir);
+    }
+    std::filesystem::path Dir;
+    TSnd* S = nullptr;
+    bool Ok = false;
+};
+
+void Mixing(benchmark::State& State) {
+    Engine engine;
+    if (!engine.Ok) return State.SkipWithError("no audio device");
+    const int voices = static_cast<int>(State.range(0));
+    const std::string wav = audio_support::ConstantWav(1000, 22050);
+    const int32_t sound = engine.S->LoadFromMemory("s", wav.data(), static_cast<int32_t>(wav.size()), 0);
+    for (int i = 0; i < voices; ++i)
+        engine.S->Play(sound, true, static_cast<float>(i), 0, 0);
+    const int32_t frames = engine.S->Audio()->Rate();
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 2), copy(out.size());
+    bench_pairs::Pair(
+        State,
+        [&] {
+            std::memset(out.data(), 0, out.size() * 2);
+            engine.S->Audio()->Mix(out.data(), frames);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            for (int i = 0; i < voices; ++i) {
+                std::memcpy(copy.data(), out.data(), out.size() * 2);
+                benchmark::ClobberMemory();
+            }
+        });
+}
+BENCHMARK(Mixing)->Arg(1)->Arg(8)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void UpdateStep(benchmark::State& State) {
+    Engine engine;
+    if (!engine.Ok) return State.SkipWithError("no audio device");
+    const std::string wav = audio_support::ConstantWav(1000, 22050);
+    const int32_t sound = engine.S->LoadFromMemory("s", wav.data(), static_cast<int32_t>(wav.size()), 0);
+    for (int i = 0; i < TSnd::SlotCount; ++i)
+        engine.S->Play(sound, true, static_cast<float>(i), 0, 0);
+    const size_t stepBytes = static_cast<size_t>(engine.S->Audio()->Rate()) / 50 * 4;
+    std::vector<uint8_t> from(stepBytes, 1), to(stepBytes);
+    bench_pairs::Pair(
+        State, [&] { engine.S->Update(); },
+        [&] {
+            std::memcpy(to.data(), from.data(), stepBytes);
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK(UpdateStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,613 @@
+// The sound object on a real SDL audio device (SDL's disk driver, read back from its file) with
+// the headless platform's scripted clock: WAV reading and its refusals, the slot table, pan and
+// volume from the listener, and what the mixer writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio_support.h"
+#include "eng.h"
+#include "orvex.h"
+#include "snd.h"
+#include "sys_main.h"
+#include "test_support.h"
+
+namespace {
+
+using audio_support::Constant16;
+using audio_support::ConstantWav;
+using audio_support::Frame;
+using audio_support::Wav;
+using audio_support::WavFile;
+using testing_support::ReadLogLines;
+using testing_support::Unstamped;
+
+/// The headless platform with the real SDL audio device.
+class AudioPlatform : public os::HeadlessPlatform {
+public:
+    std::unique_ptr<os::AudioDevice> AudioOpen() override { return os::CreateSdlAudioDevice(0); }
+};
+
+class SndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        AudioFile = audio_support::UseDiskAudio();
+        auto platform = std::make_unique<AudioPlatform>();
+        Platform = platform.get();
+        os::SetPlatform(std::move(platform));
+        Platform->Clock = 1000;
+        OrvexStartup("XLOG.txt");
+        S = Reg.Snd;
+        ASSERT_TRUE(S->Init());
+    }
+    void TearDown() override { OrvexShutdown(); }
+
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : ReadLogLines("XLOG.txt"))
+            lines.push_back(Unstamped(line));
+        return lines;
+    }
+    int32_t LoadBytes(const std::string& Name, const std::string& Bytes, int32_t Group = 0) {
+        return S->LoadFromMemory(Name.c_str(), Bytes.data(), static_cast<int32_t>(Bytes.size()), Group);
+    }
+    void Advance(int32_t Ms) { Platform->Clock += Ms; }
+    /// Runs Update until the slot is seen stopped.
+    bool WaitStopped(int32_t Slot) {
+        return audio_support::WaitFor([&] {
+            S->Update();
+            return !S->Slot(Slot).Playing;
+        });
+    }
+    /// Plays Sound looping and returns frames [Play + 4096, Play + 8192) of the output: steady
+    /// state, whatever the device's latency.
+    std::vector<Frame> SteadyFrames(int32_t Sound, TVec3 At = {0, 0, 0}, int32_t* Channel = nullptr) {
+        const size_t mark = audio_support::FrameCount(AudioFile);
+        const int32_t c = S->Play(Sound, true, At.x, At.y, At.z);
+        if (Channel) *Channel = c;
+        EXPECT_GE(c, 0);
+        EXPECT_TRUE(audio_support::WaitForFrames(AudioFile, mark + 8192));
+        const std::vector<Frame> all = audio_support::ReadFrames(AudioFile);
+        return {all.begin() + static_cast<std::ptrdiff_t>(mark + 4096),
+                all.begin() + static_cast<std::ptrdiff_t>(mark + 8192)};
+    }
+
+    testing_support::TempDir Dir;
+    std::string AudioFile;
+    AudioPlatform* Platform = nullptr;
+    TSnd* S = nullptr;
+};
+
+// ---- Pan and volume from the listener -------------------------------------------------------
+
+struct PositionCase {
+    const char* Name;
+    TVec3 Listener, Front, Up, Source;
+    float PanFactor, Rolloff;
+    bool Updated; ///< the listener's right-hand direction is computed by Update
+    int32_t Pan, V;
+};
+void PrintTo(const PositionCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+using PositionTest = testing::WithParamInterface<PositionCase>;
+class SndPositionTest : public SndTest, public PositionTest {};
+
+TEST_P(SndPositionTest, PanAndVolumeFollowTheListener) {
+    const PositionCase& c = GetParam();
+    S->SetListenerPosition(c.Listener.x, c.Listener.y, c.Listener.z);
+    S->SetListenerOrientation(c.Front.x, c.Front.y, c.Front.z, c.Up.x, c.Up.y, c.Up.z);
+    S->SetPanFactor(c.PanFactor);
+    S->SetRolloff(c.Rolloff);
+    if (c.Updated) S->Update();
+    int32_t pan = -1, v = -1;
+    S->Pan3D(c.Source, pan, v);
+    EXPECT_EQ(pan, c.Pan);
+    EXPECT_EQ(v, c.V);
+}
+
+constexpr TVec3 Origin{0, 0, 0}, Ahead{0, 0, -1}, Upward{0, 1, 0};
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SndPositionTest,
+    testing::Values(
+        PositionCase{"right", Origin, Ahead, Upward, {10, 0, 0}, 0.1f, 0.005f, true, 1000, 95},
+        PositionCase{"left", Origin, Ahead, Upward, {-10, 0, 0}, 0.1f, 0.005f, true, -1000, 95},
+        PositionCase{"ahead", Origin, Ahead, Upward, {0, 0, -10}, 0.1f, 0.005f, true, 0, 95},
+        PositionCase{"behind", Origin, Ahead, Upward, {0, 0, 100}, 0.1f, 0.005f, true, 0, 50},
+        PositionCase{"at_listener", Origin, Ahead, Upward, {0, 0, 0}, 0.1f, 0.005f, true, 0, 100},
+        PositionCase{"out_of_range", Origin, Ahead, Upward, {250, 0, 0}, 0.1f, 0.005f, true, 1000, 0},
+        PositionCase{"diagonal", Origin, Ahead, Upward, {10, 0, -10}, 0.1f, 0.005f, true, 707, 92},
+        PositionCase{"moved_listener", {20, 0, 0}, Ahead, Upward, {10, 0, 0}, 0.1f, 0.005f, true, -1000, 95},
+        PositionCase{"facing_x", Origin, {1, 0, 0}, Upward, {0, 0, 10}, 0.1f, 0.005f, true, 1000, 95},
+        PositionCase{"full_pan", Origin, Ahead, Upward, {1, 0, 0}, 1.0f, 0.005f, true, 10000, 99},
+        PositionCase{"pan_clamped", Origin, Ahead, Upward, {-1, 0, 0}, 5.0f, 0.005f, true, -10000, 99},
+        PositionCase{"no_rolloff", Origin, Ahead, Upward, {0, 0, -1000}, 0.1f, 0.0f, true, 0, 100},
+        PositionCase{"absurd_rolloff", Origin, Ahead, Upward, {0, 0, -10}, 0.1f, -1e30f, true, 0, 100},
+        PositionCase{"before_update", Origin, Ahead, Upward, {10, 0, 0}, 0.1f, 0.005f, false, 0, 95}),
+    [](const testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.Name); });
+
+struct VolumeCase {
+    int32_t V, Volume, Hundredths;
+};
+void PrintTo(const VolumeCase& c, std::ostream* out) {
+    *out << "V" << c.V << "_volume" << c.Volume;
+}
+class SndVolumeTest : public SndTest, public testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(SndVolumeTest, BufferVolumeInHundredthsOfADecibel) {
+    const VolumeCase& c = GetParam();
+    S->SetVolume(c.Volume);
+    EXPECT_EQ(S->VolumeHundredths(c.V), c.Hundredths);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SndVolumeTest,
+                         testing::Values(VolumeCase{100, 100, 0}, VolumeCase{25, 100, -5000},
+                                         VolumeCase{100, 25, -5000}, VolumeCase{50, 50, -5000},
+                                         VolumeCase{81, 100, -1000}, VolumeCase{1, 100, -9000},
+                                         VolumeCase{0, 100, -10000}, VolumeCase{100, 0, -10000},
+                                         VolumeCase{95, 100, -253}));
+
+TEST_F(SndTest, MasterVolumeIsClampedToPercent) {
+    for (auto [given, stored] : {std::pair{150, 100}, {-5, 0}, {40, 40}}) {
+        S->SetVolume(given);
+        EXPECT_EQ(S->Volume, stored) << given;
+    }
+}
+
+// ---- WAV files -----------------------------------------------------------------------------
+
+struct WavCase {
+    const char* Name;
+    std::string Bytes;
+    WavResult Result;
+};
+void PrintTo(const WavCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+Wav With(void (*Change)(Wav&)) {
+    Wav w;
+    w.Samples = Constant16(1000, 8);
+    Change(w);
+    return w;
+}
+
+std::vector<WavCase> WavCases() {
+    const std::string good = WavFile(With([](Wav&) {}));
+    return {
+        {"canonical", good, WavResult::Ok},
+        {"eight_bit_stereo",
+         WavFile(With([](Wav& w) { w.Bits = 8, w.Channels = 2, w.Samples = "\x80\x90\x70\xa0"; })),
+         WavResult::Ok},
+        {"other_chunks_first",
+         WavFile(With([](Wav& w) { w.ChunksBefore = audio_support::Chunk("LIST", "abc"); })), WavResult::Ok},
+        {"extensible_pcm",
+         WavFile(With([](Wav& w) { w.Tag = 0xFFFE, w.FmtExtra = audio_support::Extensible(1, 16); })),
+         WavResult::Ok},
+        {"extensible_float",
+         WavFile(With([](Wav& w) { w.Tag = 0xFFFE, w.FmtExtra = audio_support::Extensible(3, 16); })),
+         WavResult::Invalid},
+        {"extensible_cut_short",
+         WavFile(With([](Wav& w) { w.Tag = 0xFFFE, w.FmtExtra = std::string(2, '\0'); })),
+         WavResult::Invalid},
+        {"fmt_size_overlapping_data", WavFile(With([](Wav& w) { w.FmtSize = 18; })), WavResult::Invalid},
+        {"four_bits", WavFile(With([](Wav& w) { w.Bits = 4; })), WavResult::Invalid},
+        {"not_wave", WavFile(With([](Wav& w) { w.Wave = "WAVX"; })), WavResult::Invalid},
+        {"not_riff", WavFile(With([](Wav& w) { w.Riff = "RIFX"; })), WavResult::Invalid},
+        {"float_samples", WavFile(With([](Wav& w) { w.Tag = 3, w.Bits = 32; })), WavResult::Invalid},
+        {"compressed", WavFile(With([](Wav& w) { w.Tag = 2; })), WavResult::Invalid},
+        {"twenty_four_bits", WavFile(With([](Wav& w) { w.Bits = 24; })), WavResult::Invalid},
+        {"three_channels", WavFile(With([](Wav& w) { w.Channels = 3; })), WavResult::Invalid},
+        {"no_channels", WavFile(With([](Wav& w) { w.Channels = 0; })), WavResult::Invalid},
+        {"data_before_fmt", WavFile(With([](Wav& w) { w.DataFirst = true; })), WavResult::Invalid},
+        {"data_past_end", WavFile(With([](Wav& w) { w.DataSize = 17; })), WavResult::Invalid},
+        {"absurd_data_size", WavFile(With([](Wav& w) { w.DataSize = 0xFFFFFFFFu; })), WavResult::TooLarge},
+        {"absurd_fmt_size", WavFile(With([](Wav& w) { w.FmtSize = 0xFFFFFFF0u; })), WavResult::Invalid},
+        {"short_fmt", WavFile(With([](Wav& w) { w.FmtSize = 12; })), WavResult::Invalid},
+        {"header_only", good.substr(0, 20), WavResult::Invalid},
+        {"empty", "", WavResult::Invalid},
+    };
+}
+
+class WavReadTest : public testing::TestWithParam<WavCase> {};
+
+TEST_P(WavReadTest, ReadsPcmAndRefusesTheRest) {
+    const WavCase& c = GetParam();
+    // An exact-size heap copy, so that a read past the end is caught by the sanitizer build.
+    std::vector<uint8_t> bytes(c.Bytes.begin(), c.Bytes.end());
+    TMemoryStream stream(bytes.empty() ? nullptr : bytes.data(), static_cast<int32_t>(bytes.size()));
+    os::PcmFormat format;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(ReadWav(stream, format, data), c.Result);
+    if (c.Result != WavResult::Ok) return;
+    EXPECT_EQ(data.size(), std::string(c.Name) == "eight_bit_stereo" ? 4u : 16u);
+    EXPECT_EQ(format.Rate, 22050);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WavReadTest, testing::ValuesIn(WavCases()),
+                         [](const testing::TestParamInfo<WavCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+TEST(WavReadTest, EightBitStereoFormatAndSamplesAreKept) {
+    Wav w;
+    w.Bits = 8, w.Channels = 2, w.Rate = 11025, w.Samples = "\x80\x90\x70\xa0";
+    const std::string bytes = WavFile(w);
+    TMemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    os::PcmFormat format;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(ReadWav(stream, format, data), WavResult::Ok);
+    EXPECT_EQ(format.Channels, 2);
+    EXPECT_EQ(format.BitsPerSample, 8);
+    EXPECT_EQ(format.Rate, 11025);
+    EXPECT_EQ(data, (std::vector<uint8_t>{0x80, 0x90, 0x70, 0xa0}));
+}
+
+// Damaged files: every truncation and thousands of random corruptions of a file with an extra
+// chunk. Under the sanitizer build this proves that no size in a file leads to a read past it.
+TEST(WavFuzzTest, DamagedFilesNeverReadOutOfBounds) {
+    Wav base;
+    base.ChunksBefore = audio_support::Chunk("LIST", "INFOabcde");
+    base.Samples = Constant16(1234, 40, 2);
+    base.Channels = 2;
+    const std::string good = WavFile(base);
+    std::mt19937 random(20261215);
+    const uint32_t interesting[] = {
+        0, 1, 15, 16, 17, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, static_cast<uint32_t>(good.size())};
+    int accepted = 0;
+    auto check = [&](const std::string& file) {
+        std::vector<uint8_t> bytes(file.begin(), file.end());
+        TMemoryStream stream(bytes.empty() ? nullptr : bytes.data(), static_cast<int32_t>(bytes.size()));
+        os::PcmFormat format;
+        std::vector<uint8_t> data;
+        if (ReadWav(stream, format, data) != WavResult::Ok) return;
+        ++accepted;
+        EXPECT_LE(data.size(), bytes.size());
+        EXPECT_TRUE(format.Channels == 1 || format.Channels == 2);
+        EXPECT_TRUE(format.BitsPerSample == 8 || format.BitsPerSample == 16);
+    };
+    for (size_t length = 0; length <= good.size(); ++length)
+        check(good.substr(0, length));
+    for (int i = 0; i < 20000; ++i) {
+        std::string file = good;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int k = 0; k < changes; ++k) {
+            const size_t at = random() % file.size();
+            if (random() % 2) {
+                file[at] = static_cast<char>(random());
+            } else if (at + 4 <= file.size()) {
+                const uint32_t value = interesting[random() % std::size(interesting)];
+                std::memcpy(&file[at], &value, 4);
+            }
+        }
+        if (random() % 4 == 0) file.resize(random() % file.size());
+        check(file);
+    }
+    EXPECT_GT(accepted, 0); // the corruptions also leave loadable files: the accept path runs too
+}
+
+struct LoadCase {
+    const char* Name;
+    std::string Bytes;
+    std::string Line;
+};
+void PrintTo(const LoadCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+class SndLoadTest : public SndTest, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(SndLoadTest, LoadsOrRefusesWithItsLogLine) {
+    const LoadCase& c = GetParam();
+    const int32_t s = LoadBytes(c.Name, c.Bytes);
+    EXPECT_EQ(s, c.Line.rfind("Loaded", 0) == 0 ? 0 : -1);
+    const auto lines = LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Sound   : " + c.Line), lines.end()) << c.Line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SndLoadTest,
+    testing::Values(
+        LoadCase{"good", ConstantWav(1000, 100), "Loaded \"good\""},
+        LoadCase{"four_bits", WavFile(With([](Wav& w) { w.Bits = 4; })), "Invalid wave format \"four_bits\""},
+        LoadCase{"truncated", ConstantWav(1000, 100).substr(0, 100), "Invalid wave format \"truncated\""},
+        LoadCase{"huge", WavFile(With([](Wav& w) { w.DataSize = 0x7FFFFFF0u; })),
+                 "Can't create sound buffer for \"huge\""},
+        LoadCase{"empty_data", WavFile(With([](Wav& w) { w.Samples.clear(); })),
+                 "Can't create sound buffer for \"empty_data\""},
+        LoadCase{"rate_zero", WavFile(With([](Wav& w) { w.Rate = 0; })),
+                 "Can't create sound buffer for \"rate_zero\""}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(SndTest, LoadsFilesAndRefusesMissingOnes) {
+    testing_support::WriteFile("beep.wav", ConstantWav(1000, 100));
+    EXPECT_EQ(S->Load("beep.wav", 0), 0);
+    EXPECT_EQ(S->Load("missing.wav", 0), -1);
+    EXPECT_EQ(S->LoadFromMemory("nothing", nullptr, 10, 0), -1);
+    const auto lines = LogLines();
+    for (const char* line : {"Sound   : DirectSound Initialized", "Sound   : Loaded \"beep.wav\"",
+                             "Sound   : Can't load \"missing.wav\"", "Sound   : Can't load \"nothing\""})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
+// ---- The slot table ------------------------------------------------------------------------
+
+TEST_F(SndTest, SameNameLoadsOnceAndNeedsOneFreePerLoad) {
+    const std::string wav = ConstantWav(1000, 100);
+    const int32_t a = LoadBytes("a", wav);
+    EXPECT_EQ(LoadBytes("a", wav), a);
+    EXPECT_EQ(LoadBytes("A", wav), a + 1); // names are case-sensitive
+    EXPECT_EQ(S->Slot(a).RefCount, 2);
+    EXPECT_TRUE(S->Free(a));
+    EXPECT_TRUE(S->Slot(a).Buffer);
+    EXPECT_TRUE(S->Free(a));
+    EXPECT_FALSE(S->Slot(a).Buffer);
+    EXPECT_FALSE(S->Free(a));
+    // The released sound's slot is never handed out again; the name loads into a new one.
+    EXPECT_TRUE(S->Slot(a).IsSound);
+    EXPECT_EQ(LoadBytes("a", wav), a + 2);
+    EXPECT_EQ(S->Play(a, false, 0, 0, 0), -1);
+}
+
+TEST_F(SndTest, ThreePlaysUseOwnSlotAndTwoDuplicatesReleasedAfterThreeSeconds) {
+    const int32_t s = LoadBytes("s", ConstantWav(1000, 22050));
+    const int32_t first = S->Play(s, true, 0, 0, 0);
+    const int32_t second = S->Play(s, true, 0, 0, 0);
+    const int32_t third = S->Play(s, true, 0, 0, 0);
+    EXPECT_EQ(first, s);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(third, 2);
+    for (int32_t c : {second, third}) {
+        EXPECT_FALSE(S->Slot(c).IsSound);
+        EXPECT_EQ(S->Slot(c).Source, s);
+        EXPECT_EQ(S->Slot(c).RefCount, 1);
+    }
+    EXPECT_EQ(S->Play(second, false, 0, 0, 0), -1); // a channel is not a sound
+
+    S->Stop(-1);
+    S->Update(); // sees the stop: the channels' time starts now
+    for (int32_t c : {first, second, third})
+        EXPECT_FALSE(S->Slot(c).Playing);
+    Advance(3000);
+    S->Update();
+    EXPECT_TRUE(S->Slot(second).Buffer);
+    Advance(1);
+    S->Update();
+    EXPECT_TRUE(S->Slot(first).Buffer);
+    EXPECT_FALSE(S->Slot(second).Buffer);
+    EXPECT_FALSE(S->Slot(third).Buffer);
+}
+
+TEST_F(SndTest, AStoppedChannelIsReusedByTheSameSound) {
+    const int32_t s = LoadBytes("s", ConstantWav(1000, 22050));
+    ASSERT_EQ(S->Play(s, true, 0, 0, 0), s);
+    const int32_t c = S->Play(s, true, 0, 0, 0);
+    S->Stop(c);
+    S->Update();
+    Advance(2000);
+    EXPECT_EQ(S->Play(s, false, 0, 0, 0), c);
+    EXPECT_TRUE(S->Slot(c).Playing);
+}
+
+TEST_F(SndTest, RefusedPlays) {
+    const int32_t s = LoadBytes("s", ConstantWav(1000, 100));
+    ASSERT_EQ(S->Play(s, true, 0, 0, 0), s);
+    const int32_t c = S->Play(s, true, 0, 0, 0);
+    ASSERT_GE(c, 0);
+    for (int32_t sound : {-1, 64, 1000, c, 40})
+        EXPECT_EQ(S->Play(sound, false, 0, 0, 0), -1) << sound;
+}
+
+TEST_F(SndTest, AFullTableRefusesLoadsAndDuplicatesSilently) {
+    const std::string wav = ConstantWav(1000, 100);
+    for (int32_t i = 0; i < TSnd::SlotCount; ++i)
+        ASSERT_EQ(LoadBytes("s" + std::to_string(i), wav), i);
+    const size_t lines = LogLines().size();
+    EXPECT_EQ(LoadBytes("one more", wav), -1);
+    EXPECT_EQ(S->Play(5, true, 0, 0, 0), 5);
+    EXPECT_EQ(S->Play(5, true, 0, 0, 0), -1);
+    EXPECT_EQ(LogLines().size(), lines);
+}
+
+TEST_F(SndTest, AnIdleChannelIsTakenWhenNoSlotIsEmpty) {
+    const std::string wav = ConstantWav(1000, 100);
+    for (int32_t i = 0; i < TSnd::SlotCount - 2; ++i)
+        ASSERT_EQ(LoadBytes("s" + std::to_string(i), wav), i);
+    EXPECT_EQ(S->Play(0, true, 0, 0, 0), 0);
+    EXPECT_EQ(S->Play(0, true, 0, 0, 0), 62);
+    EXPECT_EQ(S->Play(0, true, 0, 0, 0), 63);
+    EXPECT_EQ(LoadBytes("busy", wav), -1); // playing channels are never taken
+    S->Stop(-1);
+    S->Update();
+    EXPECT_EQ(LoadBytes("new", wav), 63); // the last idle channel
+    EXPECT_TRUE(S->Slot(63).IsSound);
+    EXPECT_EQ(S->Play(1, false, 0, 0, 0), 1);
+}
+
+TEST_F(SndTest, FreeGroupTakesOneReferenceFromMarkedSounds) {
+    const std::string wav = ConstantWav(1000, 100);
+    const int32_t a = LoadBytes("a", wav, 1);
+    const int32_t b = LoadBytes("b", wav, 2);
+    const int32_t c = LoadBytes("c", wav, 3);
+    const int32_t d = LoadBytes("d", wav, INT32_MIN);
+    S->MarkGroup(1);
+    EXPECT_TRUE(S->Slot(a).Marked);
+    EXPECT_FALSE(S->Slot(b).Marked);
+    EXPECT_TRUE(S->Slot(c).Marked);
+    EXPECT_EQ(LoadBytes("a", wav, 1), a); // still wanted: a second reference
+    S->FreeGroup(1);
+    EXPECT_TRUE(S->Slot(a).Buffer);
+    EXPECT_EQ(S->Slot(a).RefCount, 1);
+    EXPECT_TRUE(S->Slot(b).Buffer);
+    EXPECT_FALSE(S->Slot(c).Buffer);
+    // A mask and group sharing only the sign bit give a negative AND: no match.
+    S->MarkGroup(INT32_MIN);
+    EXPECT_FALSE(S->Slot(d).Marked);
+    // -1 matches every slot.
+    S->MarkGroup(-1);
+    S->FreeGroup(-1);
+    for (int32_t s : {a, b, d})
+        EXPECT_FALSE(S->Slot(s).Buffer) << s;
+}
+
+TEST(SndSilentTest, WithoutAnAudioDeviceEveryOperationFails) {
+    testing_support::TempDir dir;
+    testing_support::UseHeadlessPlatform();
+    OrvexStartup("XLOG.txt");
+    TSnd* s = Reg.Snd;
+    EXPECT_FALSE(s->Init());
+    const std::string wav = ConstantWav(1000, 100);
+    EXPECT_EQ(s->LoadFromMemory("a", wav.data(), static_cast<int32_t>(wav.size()), 0), -1);
+    EXPECT_EQ(s->Load("a.wav", 0), -1);
+    EXPECT_EQ(s->Play(0, false, 0, 0, 0), -1);
+    EXPECT_FALSE(s->Free(0));
+    s->SetVolume(5);
+    EXPECT_EQ(s->Volume, 100);
+    s->SetListenerOrientation(1, 0, 0, 0, 0, 1); // stored even so
+    EXPECT_EQ(s->ListenerFront.x, 1.0f);
+    EXPECT_NE(s->MusicPlay("a.wav", false), 0);
+    EXPECT_NE(s->MusicStop(), 0);
+    s->Update();
+    OrvexShutdown();
+    std::vector<std::string> lines;
+    for (const std::string& line : ReadLogLines("XLOG.txt"))
+        lines.push_back(Unstamped(line));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Sound   : Fatal Error \"DirectSoundCreate\""),
+              lines.end());
+}
+
+// ---- What the mixer writes -----------------------------------------------------------------
+
+struct RateCase {
+    int32_t Hz;
+    size_t Frames; ///< output frames of a 2205-sample sound at 44100 Hz
+};
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << c.Hz << "Hz";
+}
+class SndRateTest : public SndTest, public testing::WithParamInterface<RateCase> {};
+
+TEST_P(SndRateTest, ASoundPlaysOnceAtTheEngineFrequency) {
+    const RateCase& c = GetParam();
+    S->SetFrequency(c.Hz);
+    const int32_t s = LoadBytes("s", ConstantWav(8000, 2205));
+    ASSERT_EQ(S->Play(s, false, 0, 0, 0), s);
+    ASSERT_TRUE(WaitStopped(s));
+    ASSERT_TRUE(audio_support::WaitForFrames(AudioFile, audio_support::FrameCount(AudioFile) + 4096));
+    size_t sounding = 0;
+    for (const Frame& f : audio_support::ReadFrames(AudioFile)) {
+        if (f.L == 0 && f.R == 0) continue;
+        ++sounding;
+        ASSERT_EQ(f.L, 8000);
+        ASSERT_EQ(f.R, 8000);
+    }
+    EXPECT_EQ(sounding, c.Frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SndRateTest,
+                         testing::Values(RateCase{22050, 4410}, RateCase{44100, 2205},
+                                         RateCase{11025, 8820}));
+
+/// The level of a 16000 sample under an attenuation in hundredths of a decibel.
+double Level(double Hundredths) {
+    return Hundredths <= -10000 ? 0.0 : 16000.0 * std::pow(10.0, Hundredths / 2000.0);
+}
+
+struct LevelCase {
+    const char* Name;
+    TVec3 Source;
+    int32_t Volume;
+    float PanFactor;
+    double Left, Right;
+};
+void PrintTo(const LevelCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+class SndLevelTest : public SndTest, public testing::WithParamInterface<LevelCase> {};
+
+TEST_P(SndLevelTest, VolumeAndPanSetTheChannelLevels) {
+    const LevelCase& c = GetParam();
+    S->SetVolume(c.Volume);
+    S->SetPanFactor(c.PanFactor);
+    S->Update();
+    const int32_t s = LoadBytes("s", ConstantWav(16000, 2205));
+    for (const Frame& f : SteadyFrames(s, c.Source)) {
+        ASSERT_NEAR(f.L, c.Left, 2.0);
+        ASSERT_NEAR(f.R, c.Right, 2.0);
+    }
+}
+
+// Volumes in hundredths of a decibel: distance 10 gives V 95, -253; pan 1000 takes 10 dB
+// from the far channel.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SndLevelTest,
+    testing::Values(LevelCase{"centre", {0, 0, 0}, 100, 0.1f, 16000, 16000},
+                    LevelCase{"right", {10, 0, 0}, 100, 0.1f, Level(-253 - 1000), Level(-253)},
+                    LevelCase{"left", {-10, 0, 0}, 100, 0.1f, Level(-253), Level(-253 - 1000)},
+                    LevelCase{"quarter_volume", {0, 0, 0}, 25, 0.1f, Level(-5000), Level(-5000)},
+                    LevelCase{"hard_right", {1, 0, 0}, 100, 1.0f, 0, Level(-50)},
+                    LevelCase{"out_of_range", {300, 0, 0}, 100, 0.1f, 0, 0}),
+    [](const testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(SndTest, ChannelsFollowTheListenerAtTheNextUpdate) {
+    S->Update();
+    const int32_t s = LoadBytes("s", ConstantWav(16000, 2205));
+    int32_t c = -1;
+    SteadyFrames(s, {0, 0, 0}, &c);
+    S->SetListenerPosition(10, 0, 0); // the source is now 10 to the left
+    S->Update();
+    const size_t mark = audio_support::FrameCount(AudioFile);
+    ASSERT_TRUE(audio_support::WaitForFrames(AudioFile, mark + 8192));
+    const Frame f = audio_support::ReadFrames(AudioFile)[mark + 8000];
+    EXPECT_NEAR(f.L, Level(-253), 2.0);
+    EXPECT_NEAR(f.R, Level(-253 - 1000), 2.0);
+    S->SetPosition(c, 10, 0, 0); // back at the listener, at once
+    const size_t mark2 = audio_support::FrameCount(AudioFile);
+    ASSERT_TRUE(audio_support::WaitForFrames(AudioFile, mark2 + 8192));
+    const Frame g = audio_support::ReadFrames(AudioFile)[mark2 + 8000];
+    EXPECT_EQ(g.L, 16000);
+    EXPECT_EQ(g.R, 16000);
+}
+
+TEST_F(SndTest, ALoopPlaysOnUntilStopped) {
+    const int32_t s = LoadBytes("s", ConstantWav(8000, 2205)); // 0.1 s at 22050 Hz
+    int32_t c = -1;
+    SteadyFrames(s, {0, 0, 0}, &c);
+    // Many times the sound's length later, it still plays.
+    const size_t later = audio_support::FrameCount(AudioFile) + 44100;
+    ASSERT_TRUE(audio_support::WaitForFrames(AudioFile, later + 4096));
+    std::vector<Frame> frames = audio_support::ReadFrames(AudioFile);
+    for (size_t i = later; i < later + 4096; ++i)
+        ASSERT_EQ(frames[i].L, 8000) << i;
+    S->Update();
+    EXPECT_TRUE(S->Slot(c).Playing);
+
+    S->Stop(c);
+    const size_t stop = audio_support::FrameCount(AudioFile);
+    ASSERT_TRUE(audio_support::WaitForFrames(AudioFile, stop + 8192));
+    frames = audio_support::ReadFrames(AudioFile);
+    for (size_t i = stop + 4096; i < stop + 8192; ++i)
+        ASSERT_EQ(frames[i].L, 0) << i;
+    S->Update();
+    EXPECT_FALSE(S->Slot(c).Playing);
+}
+
+TEST_F(SndTest, DuplicatesPlayTogether) {
+    const int32_t s = LoadBytes("s", ConstantWav(8000, 2205));
+    ASSERT_EQ(S->Play(s, true, 0, 0, 0), s);
+    ASSERT_GE(S->Play(s, true, 0, 0, 0), 0);
+    for (const Frame& f : SteadyFrames(s))
+        ASSERT_EQ(f.L, 24000);
+}
+
+} // namespace
