@@ -78,6 +78,8 @@ last=${lines[${#lines[@]} - 1]}
 [[ $last == '"Orvex 4.0.0" log close' ]] || fail "the log's last line is '$last', not the close line"
 for line in "${lines[@]}"; do
     case $line in
+    # A machine without an audio device runs silently; that is not the example's fault.
+    'Sound   : Fatal Error "DirectSoundCreate"') ;;
     *'Fatal Error'* | *'Error in Proc'*) fail "the log has: $line" ;;
     esac
 done
