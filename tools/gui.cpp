@@ -17,6 +17,14 @@ struct TPainter {
         Target.Colour.At(X, Y) = C;
         Target.Alpha[size_t(Y) * size_t(Target.Colour.Width()) + size_t(X)] = A;
     }
+    /// Lays C at coverage A over what the pixel holds.
+    void Over(int X, int Y, TColor C, float A) {
+        if (X < 0 || Y < 0 || X >= Target.Colour.Width() || Y >= Target.Colour.Height()) return;
+        const float below = Target.Alpha[size_t(Y) * size_t(Target.Colour.Width()) + size_t(X)];
+        const float alpha = A + below * (1 - A);
+        if (alpha <= 0) return;
+        Put(X, Y, (C * A + Target.Colour.At(X, Y) * (below * (1 - A))) * (1 / alpha), alpha);
+    }
     /// Fills columns X1..X2-1 of rows Y1..Y2-1.
     void Fill(int X1, int Y1, int X2, int Y2, TColor C) {
         for (int y = Y1; y < Y2; ++y)
@@ -109,7 +117,7 @@ template <typename F> void PaintCell(TPainter& P, int X, int Y, F&& Shade) {
                     sum = sum + s.first * s.second;
                     alpha += s.second;
                 }
-            if (alpha > 0) P.Put(X + x, Y + y, sum * (1.0f / alpha), alpha / 16);
+            if (alpha > 0) P.Over(X + x, Y + y, sum * (1.0f / alpha), alpha / 16);
         }
 }
 
@@ -134,12 +142,13 @@ void PaintBoxes(TPainter& P) {
             }
             return {Rgb(250, 250, 252), 1.0f};
         });
-        // Radio box: a white disc with a dark ring, and a dot when selected.
+        // Radio box: a white disc with a dark ring, and a dot when selected. The cell's last nine
+        // rows are also the panel's top edge, so the disc stays above them, a little off centre.
         PaintCell(P, 144 + 32 * checked, 128, [&](float x, float y) -> std::pair<TColor, float> {
-            const float r = std::hypot(x, y);
-            if (r > 14) return none;
-            if (r > 11) return {Shadow, 1.0f};
-            if (checked && r < 6) return {Rgb(30, 60, 170), 1.0f};
+            const float r = std::hypot(x, y + 5);
+            if (r > 10) return none;
+            if (r > 7.5f) return {Shadow, 1.0f};
+            if (checked && r < 4.5f) return {Rgb(30, 60, 170), 1.0f};
             return {Rgb(250, 250, 252), 1.0f};
         });
     }

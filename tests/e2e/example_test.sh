@@ -111,4 +111,4 @@ done
 for text in "${expected[@]}"; do
     log_has "$text" || fail "no log line holds \"$text\""
 done
-echo "PASS: $title drew (brightness $brightness), ended on Escape with exit code 0, log closed"
+echo "PASS: $title drew (brightness $brightness)${click:+, answered a click at $click}, ended on Escape with exit code 0, log closed"

@@ -41,8 +41,8 @@ const TSkinPoint SkinPoints[] = {
     {"panel, middle", 130, 230, true},
     {"check box", 160, 176, true},
     {"check box, checked", 192, 176, true},
-    {"radio box", 160, 144, true},
-    {"radio box, checked", 192, 144, true},
+    {"radio box", 160, 139, true},
+    {"radio box, checked", 192, 139, true},
     {"cursor, near the tip", 86, 84, true},
     {"cursor, beside the arrow", 140, 70, false},
     {"cursor, below the arrow", 82, 126, false},
@@ -64,7 +64,7 @@ TEST_F(ContentGuiMapSoundTest, TheSkinIsOpaqueWhereTheWindowDrawsItAndTransparen
             EXPECT_EQ(alpha, 0) << point.Region;
     }
     // A checked box differs from an unchecked one at its middle (the tick, the dot).
-    for (int row : {144, 176}) {
+    for (int row : {139, 176}) {
         const uint8_t* off = skin.At(160, row);
         const uint8_t* on = skin.At(192, row);
         EXPECT_GT(std::abs(int(off[0]) - int(on[0])) + std::abs(int(off[1]) - int(on[1])), 100)
