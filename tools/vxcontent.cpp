@@ -1,5 +1,6 @@
 // vxcontent: writes the game's whole Data folder (textures, sky cube, buttons, font, models and
-// levels) from code and the level texts, and on request the contact sheet. Every random choice
+// levels, and the GUI skin and font, terrain heightmap, sound and music of the example programs)
+// from code and the level texts, and on request the contact sheet. Every random choice
 // is a fixed seed, so two runs write the same bytes. Depends on every other unit of tools/.
 #include <cstdio>
 #include <cstring>
@@ -13,12 +14,17 @@
 
 #include "buttons.h"
 #include "glyphs.h"
+#include "gui.h"
 #include "image.h"
 #include "levels.h"
 #include "models.h"
 #include "sheet.h"
 #include "sky.h"
+#include "sounds.h"
+#include "terrain.h"
 #include "textures.h"
+#include "tga.h"
+#include "wav.h"
 
 #ifndef VXCONTENT_LEVELS
 #define VXCONTENT_LEVELS "content/levels"
@@ -28,8 +34,9 @@ namespace {
 
 constexpr int JpegQuality = 90;
 constexpr int SkySize = 512;
-constexpr int HudPixels = 14;   // the heads-up lines are 20 pixels apart
-constexpr int LabelPixels = 30; // capitals about 22 of the button's 64 rows
+constexpr int HudPixels = 14;     // the heads-up lines are 20 pixels apart
+constexpr int LabelPixels = 30;   // capitals about 22 of the button's 64 rows
+constexpr int GuiTextPixels = 12; // the GUI window's glyph cells are 16 pixels high
 
 const char* const Usage = "usage: vxcontent [--levels DIR] [--sheet FILE.png] OUTDIR\n"
                           "       vxcontent --level LEVEL.txt OUT.txtx\n";
@@ -119,6 +126,16 @@ void Generate(const std::string& levelDir, const std::string& outDir, const std:
         WriteIfChanged(data + "Levels/" + level + ".txtx", LevelBytes(cells));
         sheet.Levels.emplace_back(std::string(level) + ".txt", cells);
     }
+
+    const TRgbaImage skin = MakeGuiSkin();
+    WriteIfChanged(data + "Gui/skin.tga", EncodeTga(skin.Colour, skin.Alpha));
+    TFontFace guiFace("DejaVu Sans");
+    const TGuiFont guiFont = MakeGuiFont(guiFace, GuiTextPixels);
+    WriteIfChanged(data + "font.fnt", TBytes(guiFont.Widths.begin(), guiFont.Widths.end()));
+    WriteIfChanged(data + "font.tga", EncodeTga(guiFont.Atlas.Colour, guiFont.Atlas.Alpha));
+    WriteIfChanged(data + "Maps/hills.raw", MakeHeightmap());
+    WriteIfChanged(data + "Sounds/chime.wav", EncodeWav(MakeChime(), 1, SoundRate));
+    WriteIfChanged(data + "Music/loop.wav", EncodeWav(MakeMusicLoop(), 1, SoundRate));
 
     if (!sheetPath.empty()) WriteIfChanged(sheetPath, EncodePng(MakeContactSheet(sheet)));
 }

@@ -2,8 +2,9 @@
 # End-to-end: one example program, in a temporary working folder beside the content's Data, on
 # the X server in DISPLAY. It must open its window, draw something that is not black, end with
 # exit code 0 when Escape is held, and leave XLOG.txt closed by the log's close line with no
-# fatal error or guarded fault in it; each EXPECT is a text some log line must hold.
-#   example_test.sh PROGRAM TITLE SHOT [EXPECT...]
+# fatal error or guarded fault in it; each EXPECT is a text some log line must hold. With --click,
+# the left button is clicked at window pixel X,Y until a log line holds TEXT, before Escape.
+#   example_test.sh PROGRAM TITLE SHOT [--click X,Y TEXT] [EXPECT...]
 set -euo pipefail
 export LC_ALL=C
 
@@ -13,6 +14,11 @@ if [[ -z ${DISPLAY:-} ]]; then
 fi
 program=$1 title=$2 shot=$3
 shift 3
+click='' clicked=''
+if [[ ${1:-} == --click ]]; then
+    click=$2 clicked=$3
+    shift 3
+fi
 expected=("$@")
 here=$(dirname "${BASH_SOURCE[0]}")
 # shellcheck source=scripts/game.sh
@@ -40,6 +46,11 @@ cp "$program" "$work/"
 data=$(dirname "$program")/Data
 [[ -d $data ]] || fail "no Data folder beside $program"
 ln -s "$(realpath "$data")" "$work/Data"
+# Every example opens the audio device with its window: SDL's disk driver records the output to
+# a file in the working folder instead of looking for a sound card. Without a session bus, an
+# address that cannot connect keeps libdbus from trying to start one.
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent}
 
 game_start "$work" "./$(basename "$program")"
 status=0
@@ -69,6 +80,22 @@ drawn() {
 }
 wait_for 30 "$GamePid" drawn || fail "the window stayed black (mean brightness ${brightness:-unknown})"
 
+# A click: the press must be seen by a frame before the release ends it, and neither can be
+# watched from here, so it is tried again (each press held a little longer) until the log shows
+# what the click does.
+if [[ -n $click ]]; then
+    press=0.1
+    click_once() {
+        game_mouse_to "${click%,*}" "${click#*,}"
+        game_hold_button 1
+        sleep "$press"
+        game_release_button 1
+        press=$(awk -v p="$press" 'BEGIN { print (p < 1 ? p * 2 : p) }')
+        wait_for 2 "$GamePid" log_has "$clicked"
+    }
+    wait_for 40 "$GamePid" click_once || fail "clicking at $click left no log line holding \"$clicked\""
+fi
+
 game_hold_key_until_exit Escape 20 || fail "the example did not end within 20 s of Escape being held"
 ((GameStatus == 0)) || fail "the example ended with exit code $GameStatus"
 
@@ -86,4 +113,4 @@ done
 for text in "${expected[@]}"; do
     log_has "$text" || fail "no log line holds \"$text\""
 done
-echo "PASS: $title drew (brightness $brightness), ended on Escape with exit code 0, log closed"
+echo "PASS: $title drew (brightness $brightness)${click:+, answered a click at $click}, ended on Escape with exit code 0, log closed"

@@ -38,6 +38,8 @@ const TImageFile Images[] = {
     {"Data\\Button\\load.bmp", 512, 64},
     {"Data\\Button\\options.bmp", 512, 64},
     {"Data\\Button\\exit.bmp", 512, 64},
+    {"Data\\Gui\\skin.tga", 256, 256},
+    {"Data\\font.tga", 256, 256},
     {"Data\\Button\\new_on.bmp", 512, 64},
     {"Data\\Button\\save_on.bmp", 512, 64},
     {"Data\\Button\\load_on.bmp", 512, 64},
@@ -112,8 +114,9 @@ TEST(ContentGeneratorTest, WritesTheSameBytesOnEveryRunAndTheBuildStepWroteThem)
         ASSERT_EQ(run.Status, 0) << run.Output;
     }
     auto first = ReadTree("first/Data"), second = ReadTree("second/Data");
-    // 4 textures and the gold bar bitmap, 6 sky faces, 10 buttons, the font, 4 models, 2 levels.
-    ASSERT_EQ(first.size(), 28u);
+    // 4 textures and the gold bar bitmap, 6 sky faces, 10 buttons, the font, 4 models, 2 levels;
+    // the GUI skin and its font (widths and glyphs), the heightmap, a sound and a piece of music.
+    ASSERT_EQ(first.size(), 34u);
     for (const auto& [name, bytes] : first) {
         ASSERT_TRUE(second.count(name)) << name;
         EXPECT_TRUE(bytes == second[name]) << name << " differs between two runs";
@@ -148,7 +151,9 @@ TEST_F(ContentTest, TiledTexturesJoinTheirOppositeEdges) {
 TEST_F(ContentTest, NoTextureHoldsAPixelTheColourKeyWouldRemove) {
     Tex->SetColorKey(0xFF00FF);
     for (const TImageFile& image : Images) {
-        if (std::string(image.Path).find("Button") != std::string::npos) continue;
+        // Buttons are keyed on purpose; the GUI's TGA pictures carry transparency of their own.
+        const std::string path = image.Path;
+        if (path.find("Button") != std::string::npos || path.ends_with(".tga")) continue;
         TPicture p = Decode(image.Path);
         ASSERT_TRUE(p.Ok) << image.Path;
         size_t keyed = 0;
