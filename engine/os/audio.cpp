@@ -271,6 +271,9 @@ public:
         MusicHalting = true;
         Mix_HaltMusic();
         MusicHalting = false;
+        // A piece that ended before it was closed may have left its notice in the queue; the
+        // window would take it for the end of whatever plays next and restart that.
+        if (EndEvent_ != 0) SDL_FlushEvent(EndEvent_);
         Mix_FreeMusic(Music_);
         Music_ = nullptr;
         return MusicOk;

@@ -139,7 +139,8 @@ enum MusicError : int32_t {
 
 /// The audio device: mixes its buffers and one piece of music. When a piece has played to its
 /// end, MSG_MUSICNOTIFY (WParam MUSIC_NOTIFY_SUCCESSFUL) reaches the window procedure through the
-/// platform's message pump; closing or replacing a piece sends nothing.
+/// platform's message pump; closing or replacing a piece sends nothing, and takes back a notice
+/// of the closed piece that has not been dispatched yet.
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;

@@ -108,6 +108,23 @@ TEST_F(SndMusicTest, ASecondPieceClosesTheFirstWithoutANotice) {
     EXPECT_EQ(Notices, 1); // only the second piece's end
 }
 
+TEST_F(SndMusicTest, TheEndOfAPieceNotYetDispatchedDoesNotRestartTheNextOne) {
+    testing_support::WriteFile("Data/next.wav", Piece(-7000, PieceFrames));
+    ASSERT_EQ(S->MusicPlay("Data/music.wav", false), 0);
+    // The first piece ends while no message is dispatched: its notice waits in the queue.
+    ASSERT_TRUE(audio_support::WaitFor([&] { return CountFrames(5000) >= PieceFrames - 2; }));
+    Flush();
+    ASSERT_EQ(S->MusicPlay("Data/next.wav", true), 0);
+    while (os::Sys().DispatchNext()) {
+    }
+    EXPECT_EQ(Notices, 0);
+    // The looping second piece plays through once before its own end restarts it.
+    ASSERT_TRUE(WaitForNotices(1));
+    Flush();
+    EXPECT_GE(CountFrames(-7000), static_cast<size_t>(PieceFrames) - 2);
+    EXPECT_EQ(S->MusicStop(), 0);
+}
+
 TEST_F(SndMusicTest, FilesThatCannotBePlayedAreRefused) {
     testing_support::WriteFile("Data/noise.ogg", std::string(4000, '\x5A'));
     for (const char* name : {"Data/missing.ogg", "Data/noise.ogg", ""}) {
