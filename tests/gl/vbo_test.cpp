@@ -51,16 +51,7 @@ class VBOTest : public GLTest {
         OpenWindow(W, H);
         vbo = static_cast<TVBO*>(VBO.Get());
         tex = static_cast<TTex*>(Tex.Get());
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, W, H, 0, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_LIGHTING);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        Tex->Disable(0);
-        glClearColor(0, 0, 0, 0);
+        PlainPixelView(W, H);
     }
 
     int32_t CompileStrip() {

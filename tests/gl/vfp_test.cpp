@@ -59,16 +59,7 @@ class VFPTest : public GLTest {
         GLTest::SetUp();
         OpenWindow(W, H);
         vfp = static_cast<TVFP*>(VFP.Get());
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, W, H, 0, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_LIGHTING);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        Tex->Disable(0);
-        glClearColor(0, 0, 0, 0);
+        PlainPixelView(W, H);
         glClear(GL_COLOR_BUFFER_BIT);
     }
 

@@ -32,6 +32,21 @@ protected:
         OGL->Swap();
     }
 
+    /// Window pixels with y down, no lighting, depth test, culling or texture on stage 0, and a
+    /// black clear colour: what a test of flat drawing needs, whatever the engine set up.
+    void PlainPixelView(int32_t W, int32_t H) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, W, H, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        Tex->Disable(0);
+        glClearColor(0, 0, 0, 0);
+    }
+
     /// The log so far, without time stamps.
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;
