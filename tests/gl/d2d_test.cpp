@@ -56,12 +56,6 @@ void ExpectNear(const Rgb& Actual, const Rgb& Expected, int Tolerance, const std
         EXPECT_NEAR(Actual[c], Expected[c], Tolerance) << Where << " channel " << c;
 }
 
-GLint Integer(GLenum Name) {
-    GLint value = 0;
-    glGetIntegerv(Name, &value);
-    return value;
-}
-
 GLfloat Float(GLenum Name) {
     GLfloat value = 0;
     glGetFloatv(Name, &value);

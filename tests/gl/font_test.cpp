@@ -25,12 +25,6 @@ class FontTest : public GLTest {
     TOGL* Context = nullptr;
 };
 
-GLint Integer(GLenum Name) {
-    GLint value = 0;
-    glGetIntegerv(Name, &value);
-    return value;
-}
-
 } // namespace
 
 TEST_F(FontTest, StartupFontIsIndexZeroAndFreedIndexesAreReusedLowestFirst) {

@@ -61,12 +61,6 @@ GLint TexParam(uint32_t Id, GLenum Name) {
     return value;
 }
 
-GLint Integer(GLenum Name) {
-    GLint value = 0;
-    glGetIntegerv(Name, &value);
-    return value;
-}
-
 /// Level 0 of a texture as RGBA bytes, rows from the first texture row on.
 std::vector<uint8_t> TexelsOf(uint32_t Id, int32_t Width, int32_t Height) {
     std::vector<uint8_t> rgba(size_t(Width) * Height * 4);

@@ -142,12 +142,6 @@ class WinTest : public GLTest {
     TGuiWin* Gui = nullptr;
 };
 
-GLint Integer(GLenum Name) {
-    GLint value = 0;
-    glGetIntegerv(Name, &value);
-    return value;
-}
-
 } // namespace
 
 TEST_F(WinTest, FrameRegionsLandWhereTheAtlasTableSays) {

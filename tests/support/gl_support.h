@@ -72,4 +72,11 @@ inline int IndexOf(const std::vector<std::string>& Lines, const std::string& Tex
     return -1;
 }
 
+/// One integer of GL state.
+inline GLint Integer(GLenum Name) {
+    GLint value = 0;
+    glGetIntegerv(Name, &value);
+    return value;
+}
+
 } // namespace testing_support
