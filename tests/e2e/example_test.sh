@@ -26,26 +26,10 @@ source "$here/../../scripts/game.sh"
 # shellcheck source=tests/e2e/xlog.sh
 source "$here/xlog.sh"
 GameTitle=$title
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvex-example.XXXXXX")
-cleanup() {
-    game_kill
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    if [[ -f $work/XLOG.txt ]]; then
-        xlog_show "$work/XLOG.txt"
-    fi
-    exit 1
-}
-
-cp "$program" "$work/"
-data=$(dirname "$program")/Data
-[[ -d $data ]] || fail "no Data folder beside $program"
-ln -s "$(realpath "$data")" "$work/Data"
+# shellcheck source=tests/e2e/workdir.sh
+source "$here/workdir.sh"
+workdir_init "$program" orvex-example
+[[ -e $work/Data ]] || fail "no Data folder beside $program"
 # Every example opens the audio device with its window: SDL's disk driver records the output to
 # a file in the working folder instead of looking for a sound card. Without a session bus, an
 # address that cannot connect keeps libdbus from trying to start one.

@@ -17,29 +17,9 @@ here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../../scripts/game.sh"
 # shellcheck source=tests/e2e/xlog.sh
 source "$here/xlog.sh"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vexmire3d-e2e.XXXXXX")
-cleanup() {
-    game_kill
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    if [[ -f $work/XLOG.txt ]]; then
-        xlog_show "$work/XLOG.txt"
-    fi
-    exit 1
-}
-
-# A copy of the program, so the test shows it needs nothing but its working folder; the
-# content it reads is shared, not copied.
-cp "$game" "$work/"
-data=$(dirname "$game")/Data
-if [[ -d $data ]]; then
-    ln -s "$(realpath "$data")" "$work/Data"
-fi
+# shellcheck source=tests/e2e/workdir.sh
+source "$here/workdir.sh"
+workdir_init "$game" vexmire3d-e2e
 
 game_start "$work" "./$(basename "$game")"
 status=0
