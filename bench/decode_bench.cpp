@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench_pairs.h"
-#include "orvex.h"
-#include "os.h"
+#include "orvex/orvex.h"
+#include "os/os.h"
 
 namespace {
 

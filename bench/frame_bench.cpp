@@ -21,7 +21,7 @@
 #include <string>
 
 #include "bench_pairs.h"
-#include "orvex.h"
+#include "orvex/orvex.h"
 #include "vx_3d.h"
 #include "vx_main.h"
 #include "vx_var.h"

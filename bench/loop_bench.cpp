@@ -7,9 +7,9 @@
 #include <string>
 
 #include "bench_pairs.h"
-#include "eng.h"
-#include "orvex.h"
-#include "os.h"
+#include "core/eng.h"
+#include "orvex/orvex.h"
+#include "os/os.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "map.h"
-#include "orvex.h"
+#include "scene/map.h"
+#include "orvex/orvex.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <map>
 #include <string>
 
-#include "eng.h"
+#include "core/eng.h"
 #include "mesh_files.h"
-#include "ogl.h"
-#include "orvex.h"
+#include "graphics/ogl.h"
+#include "orvex/orvex.h"
 
 namespace {
 

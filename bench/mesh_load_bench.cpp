@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "ase.h"
-#include "eng.h"
+#include "scene/ase.h"
+#include "core/eng.h"
 #include "mesh_files.h"
-#include "ogl.h"
-#include "orvex.h"
-#include "os.h"
-#include "vbo.h"
+#include "graphics/ogl.h"
+#include "orvex/orvex.h"
+#include "os/os.h"
+#include "graphics/vbo.h"
 
 namespace {
 

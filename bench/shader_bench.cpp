@@ -14,8 +14,8 @@
 #include <string>
 
 #include "bench_pairs.h"
-#include "ogl.h"
-#include "orvex.h"
+#include "graphics/ogl.h"
+#include "orvex/orvex.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "audio_support.h"
 #include "bench_pairs.h"
-#include "eng.h"
-#include "orvex.h"
-#include "snd.h"
+#include "core/eng.h"
+#include "orvex/orvex.h"
+#include "sound/snd.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench_pairs.h"
-#include "ogl.h"
-#include "orvex.h"
-#include "os.h"
+#include "graphics/ogl.h"
+#include "orvex/orvex.h"
+#include "os/os.h"
 
 namespace {
 

@@ -7,9 +7,8 @@
 
 #include <cstdio>
 
+#include <orvex/gui.h>
 #include <orvex/orvex.h>
-
-#include "win.h" // the window's elements and their click handlers
 
 namespace {
 
@@ -17,7 +16,6 @@ constexpr int32_t Width = 800, Height = 600;
 // Where the window stands and how big it is, in window pixels.
 constexpr int32_t GuiX = 380, GuiY = 140, GuiWidth = 360, GuiHeight = 260;
 
-TGuiWin* Gui = nullptr;
 int32_t Font = 0;
 float Turn = 0;
 float Direction = 1;
@@ -28,7 +26,7 @@ void Message(uint32_t Msg, uint32_t, uint32_t LParam) {
     if (Msg == MSG_LBUTTONUP) GuiWin->MouseUp(int16_t(LParam & 0xFFFF), int16_t(LParam >> 16));
 }
 
-void Reverse(TButton&) {
+void Reverse() {
     Direction = -Direction;
     ++Clicks;
     char line[64];
@@ -52,9 +50,7 @@ void Init() {
     GuiWin->AddText(16, 198, "Close box hides, G shows");
     GuiWin->AddButton(236, 214, 104, 28, "Reverse");
 
-    // Element state and handlers live on the engine's window class.
-    Gui = static_cast<TGuiWin*>(GuiWin.Get());
-    Gui->Buttons[0].OnClick = Reverse;
+    GuiOnClick(GuiWin.Get(), 0, Reverse);
     Eng->SetProc(2, ProcPtr(Message));
 
     Font = OGL->FontCreate("Sans", 14);
@@ -63,8 +59,8 @@ void Init() {
 
 void Update() {
     if (Inp->KeyDown(KEY_ESCAPE, false)) Eng->Quit();
-    if (Inp->KeyDown(KEY_G, true)) Gui->Visible = true;
-    if (Gui->Checks[0].Checked) {
+    if (Inp->KeyDown(KEY_G, true)) GuiSetVisible(GuiWin.Get(), true);
+    if (GuiChecked(GuiWin.Get(), 0)) {
         Turn += Direction;
         if (Turn >= 360) Turn -= 360;
         if (Turn < 0) Turn += 360;
@@ -84,8 +80,9 @@ void Render() {
     glRotatef(25, 1, 0, 0);
     glRotatef(Turn, 0, 1, 0);
     // Each face a shade of the chosen colour, so the box reads as solid without lighting.
-    const float colour[3] = {Gui->Radios[0].Checked ? 0.95f : 0.25f, Gui->Radios[0].Checked ? 0.55f : 0.5f,
-                             Gui->Radios[0].Checked ? 0.15f : 0.95f};
+    const float colour[3] = {GuiRadioChecked(GuiWin.Get(), 0) ? 0.95f : 0.25f,
+                             GuiRadioChecked(GuiWin.Get(), 0) ? 0.55f : 0.5f,
+                             GuiRadioChecked(GuiWin.Get(), 0) ? 0.15f : 0.95f};
     // Per face: the axis it faces along, its side, and its shade.
     const struct {
         int Axis;

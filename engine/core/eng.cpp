@@ -1,24 +1,24 @@
 // The engine object and the registry: creation order, the fixed-step main loop and the
 // guards around the game's procedures. Depends on every subsystem's class header.
-#include "eng.h"
+#include "core/eng.h"
 
 #include <string>
 
-#include "ase.h"
-#include "d2d.h"
-#include "d3d.h"
-#include "inp.h"
-#include "log.h"
-#include "map.h"
-#include "ogl.h"
-#include "os.h"
-#include "snd.h"
-#include "tex.h"
-#include "vbo.h"
-#include "vec.h"
-#include "vfp.h"
-#include "win.h"
-#include "wnd.h"
+#include "scene/ase.h"
+#include "scene/d2d.h"
+#include "scene/d3d.h"
+#include "platform/inp.h"
+#include "core/log.h"
+#include "scene/map.h"
+#include "graphics/ogl.h"
+#include "os/os.h"
+#include "sound/snd.h"
+#include "graphics/tex.h"
+#include "graphics/vbo.h"
+#include "core/vec.h"
+#include "graphics/vfp.h"
+#include "scene/win.h"
+#include "platform/wnd.h"
 
 TRegistry Reg;
 bool QuitFlag = false;

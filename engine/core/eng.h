@@ -2,8 +2,8 @@
 // registry of plain references through which the subsystems reach each other.
 #pragma once
 
-#include "com.h"
-#include "interfaces.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
 
 class TLog;
 class TVec;

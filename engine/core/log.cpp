@@ -1,12 +1,12 @@
 // The text log: time stamps, the start and close lines, and the line written by the
 // fatal-signal handler. Depends on the file functions and the clock of sys_main.
-#include "log.h"
+#include "core/log.h"
 
 #include <cstring>
 #include <string>
 
-#include "eng.h"
-#include "os.h"
+#include "core/eng.h"
+#include "os/os.h"
 
 namespace {
 constexpr char StartLine[] = "\"Orvex 4.0.0\" log start";

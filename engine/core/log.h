@@ -2,9 +2,9 @@
 // previous stamped line, CR LF ends, flushed to disk after every line by default.
 #pragma once
 
-#include "com.h"
-#include "interfaces.h"
-#include "sys_main.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
+#include "orvex/sys_main.h"
 
 class TLog : public TInterface<ILog> {
 public:

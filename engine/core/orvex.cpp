@@ -1,12 +1,12 @@
 // The facade: the fifteen interface globals a game calls, ordered start-up and shut-down,
 // and the last log line of a fatal signal.
-#include "orvex.h"
+#include "orvex/orvex.h"
 
 #include <cstring>
 
-#include "eng.h"
-#include "log.h"
-#include "os.h"
+#include "core/eng.h"
+#include "core/log.h"
+#include "os/os.h"
 
 Ref<ILog> Log;
 Ref<IEng> Eng;

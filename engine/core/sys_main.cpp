@@ -1,11 +1,11 @@
 // Clock, text and file-name helpers, file handles and streams. The file functions are thin
 // wrappers over the OS layer; the clock is the engine platform's clock.
-#include "sys_main.h"
+#include "orvex/sys_main.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "os.h"
+#include "os/os.h"
 
 int32_t GetTime() { return os::Sys().TimeMs(); }
 

@@ -1,9 +1,9 @@
 // Vector math. Every result is computed in long double and rounded once to float.
-#include "vec.h"
+#include "core/vec.h"
 
 #include <cmath>
 
-#include "eng.h"
+#include "core/eng.h"
 
 namespace {
 using Ext = long double;

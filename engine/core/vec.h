@@ -1,8 +1,8 @@
 // TVec: vector math on TVec3/TVec2, computed in extended precision and stored as 32-bit floats.
 #pragma once
 
-#include "com.h"
-#include "interfaces.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
 
 class TVec : public TInterface<IVec> {
 public:

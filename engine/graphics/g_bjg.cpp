@@ -1,12 +1,12 @@
 // The picture decoder: reads a picture file through sys_main, has the OS layer decode it into
 // 32-bit BGRA rows from the top down, and turns the colour key into alpha.
-#include "g_bjg.h"
+#include "graphics/g_bjg.h"
 
 #include <cstdlib>
 #include <vector>
 
-#include "os.h"
-#include "sys_main.h"
+#include "os/os.h"
+#include "orvex/sys_main.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The TGA decoder: image types 1 (colour-mapped), 2 (true-colour) and 3 (greyscale), uncompressed,
 // 8, 16, 24 or 32 bits a pixel, read through TStream; the size limits come from the OS layer's
 // picture section so that every decoder refuses the same hostile sizes.
-#include "g_tga.h"
+#include "graphics/g_tga.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "os.h"
-#include "sys_main.h"
+#include "os/os.h"
+#include "orvex/sys_main.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The OpenGL context object. Context creation and the swap go through the OS layer; the
 // extension entry points are fetched here once, and everything newer than OpenGL 1.1 is
 // called through them.
-#include "ogl.h"
+#include "graphics/ogl.h"
 
 #include <GL/glu.h>
 
 #include <algorithm>
 
-#include "eng.h"
-#include "os.h"
-#include "sys_main.h"
-#include "tex.h"
-#include "wnd.h"
+#include "core/eng.h"
+#include "os/os.h"
+#include "orvex/sys_main.h"
+#include "graphics/tex.h"
+#include "platform/wnd.h"
 
 bool SwapControlSupported = false;
 bool MultitextureSupported = false;

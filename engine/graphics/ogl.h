@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
-#include "interfaces.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
 
 /// Set once by TOGL::ReadExtensions; an extension is present when the driver names it and its
 /// entry point resolves.

@@ -4,7 +4,7 @@
 // Bind cache: every bind this object makes updates Bound for the active stage, and deleting a
 // texture clears the stages that held it (the driver unbinds it), so Bound always tells the truth
 // and ITex::Enable never skips a bind it needs.
-#include "tex.h"
+#include "graphics/tex.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <new>
 
-#include "eng.h"
-#include "g_bjg.h"
-#include "g_tga.h"
-#include "ogl.h"
-#include "sys_main.h"
+#include "core/eng.h"
+#include "graphics/g_bjg.h"
+#include "graphics/g_tga.h"
+#include "graphics/ogl.h"
+#include "orvex/sys_main.h"
 
 namespace {
 constexpr uint32_t StageCount = 17;

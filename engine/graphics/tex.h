@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
-#include "interfaces.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
 
 struct TTexData {
     uint32_t ID = 0;

@@ -1,17 +1,17 @@
 // Vertex buffers: copied chunks packed into an index block and a non-interleaved vertex block, in
 // static buffer objects or client arrays, one range-checked indexed draw per unit. Depends on ogl
 // (extension table), tex (bind cache) and ase (mesh reader).
-#include "vbo.h"
+#include "graphics/vbo.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "ase.h"
-#include "eng.h"
-#include "ogl.h"
-#include "tex.h"
+#include "scene/ase.h"
+#include "core/eng.h"
+#include "graphics/ogl.h"
+#include "graphics/tex.h"
 
 namespace {
 

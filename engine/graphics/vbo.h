@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
-#include "interfaces.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
 
 /// Number of array kinds: 0 indexes, 1 positions, 2 normals, 3 colours, 4 and 5 texture coordinates.
 constexpr uint32_t VBOKinds = 6;

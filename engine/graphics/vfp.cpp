@@ -1,7 +1,7 @@
 // Shaders: GLSL programs built from texts of "[VP" and "[FP" sections. The walk over the sections
 // is a pure function of the text; the rest calls the shader-object entry points of the extension
 // table (ogl), and reads sources through the file and memory streams (sys_main).
-#include "vfp.h"
+#include "graphics/vfp.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -10,10 +10,10 @@
 #include <new>
 #include <vector>
 
-#include "eng.h"
-#include "ogl.h"
-#include "os.h"
-#include "sys_main.h"
+#include "core/eng.h"
+#include "graphics/ogl.h"
+#include "os/os.h"
+#include "orvex/sys_main.h"
 
 namespace {
 

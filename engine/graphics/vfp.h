@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "com.h"
-#include "interfaces.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
 
 class TStream;
 

@@ -1,7 +1,7 @@
 // The SDL2 audio device: SDL2_mixer owns the output and plays the music; the sound buffers are
 // mixed on top of its output in the post-mix hook, on the audio thread, under one lock.
 // Depends on SDL2 (audio, events) and SDL2_mixer.
-#include "os.h"
+#include "os/os.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

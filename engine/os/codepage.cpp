@@ -1,6 +1,6 @@
 // Code page 1251, the engine's 8-bit text encoding: the table of its upper half and the
 // conversion to UTF-8 that SDL and FreeType expect.
-#include "os.h"
+#include "os/os.h"
 
 namespace os {
 

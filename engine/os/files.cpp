@@ -1,7 +1,7 @@
 // File access for the engine on POSIX: "\" separators become "/", and a path component that is
 // missing under its exact name is looked up case-insensitively, so "Data\textures" finds
 // "Data/Textures". Depends on <dirent.h>, <fcntl.h>, <sys/uio.h>, <unistd.h>.
-#include "os.h"
+#include "os/os.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // System fonts: fontconfig picks the installed face that best matches a requested name and
 // FreeType renders the 256 codes of code page 1251 into a 512 by 512 coverage atlas.
-#include "os.h"
+#include "os/os.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -1,10 +1,10 @@
 // The headless platform: no window, no GL, no devices. Tests script its clock, keyboard,
 // mouse and message queue, and it answers the engine exactly as the SDL2 platform would.
-#include "os.h"
+#include "os/os.h"
 
 #include <cstring>
 
-#include "messages.h"
+#include "orvex/messages.h"
 
 namespace os {
 

@@ -1,7 +1,7 @@
 // Scan code to virtual-key translation for the keyboard messages: a fixed US layout, so that
 // key bindings and WParam values do not depend on the desktop's keyboard settings.
 // Depends only on os.h.
-#include "os.h"
+#include "os/os.h"
 
 #include <array>
 

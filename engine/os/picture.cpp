@@ -1,7 +1,7 @@
 // Picture decoding for the texture manager: JPEG through TurboJPEG (libjpeg-turbo), BMP, GIF and
 // PNG through SDL2_image, all into 32-bit BGRA rows from the top down. Each file's declared size is
 // checked against the limits in os.h before a library is allowed to allocate for it.
-#include "os.h"
+#include "os/os.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

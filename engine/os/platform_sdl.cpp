@@ -1,7 +1,7 @@
 // The SDL2 platform: the main window and its GL context, SDL events turned into engine messages,
 // display modes, keyboard and mouse state and message boxes. Depends on SDL2 (video and events),
 // the layer's code page conversion, and X11 through SDL_syswm.h for native window ids and geometry.
-#include "os.h"
+#include "os/os.h"
 #include "orvex/keys.h"
 #include "orvex/messages.h"
 

@@ -1,6 +1,6 @@
 // Process-wide OS services: the monotonic clock, the fatal-signal handler and the choice of
 // platform (SDL2 by default). Depends on <time.h> and <signal.h>.
-#include "os.h"
+#include "os/os.h"
 
 #include <signal.h>
 #include <time.h>

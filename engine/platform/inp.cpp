@@ -1,11 +1,11 @@
 // Keyboard and mouse. Device reads fill the 256-byte key state (0x80 = down, by scan code) and
 // the relative mouse motion; a device that is missing or unreadable reads as nothing pressed.
-#include "inp.h"
+#include "platform/inp.h"
 
 #include <cstring>
 
-#include "eng.h"
-#include "os.h"
+#include "core/eng.h"
+#include "os/os.h"
 
 TInp::TInp() { Print("Initial"); }
 

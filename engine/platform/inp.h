@@ -2,8 +2,8 @@
 // reads the device's current state. One one-shot latch serves all keys.
 #pragma once
 
-#include "com.h"
-#include "interfaces.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
 
 class TInp : public TInterface<IInp> {
 public:

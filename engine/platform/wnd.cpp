@@ -1,15 +1,15 @@
 // The main window and display modes, on the OS layer's window. The window procedure is the
 // one place where window messages become engine events (quit, activation, ProcMessage).
-#include "wnd.h"
+#include "platform/wnd.h"
 
 #include <GL/gl.h>
 
-#include "eng.h"
-#include "inp.h"
-#include "messages.h"
-#include "ogl.h"
-#include "snd.h"
-#include "sys_main.h"
+#include "core/eng.h"
+#include "platform/inp.h"
+#include "orvex/messages.h"
+#include "graphics/ogl.h"
+#include "sound/snd.h"
+#include "orvex/sys_main.h"
 
 TWnd::TWnd() { Print("Initial"); }
 

@@ -2,9 +2,9 @@
 // it, switches display modes and runs the window procedure that turns messages into engine events.
 #pragma once
 
-#include "com.h"
-#include "interfaces.h"
-#include "os.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
+#include "os/os.h"
 
 class TWnd : public TInterface<IWnd> {
 public:

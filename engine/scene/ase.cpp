@@ -1,7 +1,7 @@
 // The mesh manager: .mxs meshes and .mxss scenes, drawn in immediate mode or through
 // vertex-buffer units. Files are read through bounded block reads; every count is checked
 // against the bytes left in the file before anything is allocated for it.
-#include "ase.h"
+#include "scene/ase.h"
 
 #include <GL/gl.h>
 
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <type_traits>
 
-#include "eng.h"
-#include "tex.h"
-#include "vbo.h"
-#include "vec.h"
+#include "core/eng.h"
+#include "graphics/tex.h"
+#include "graphics/vbo.h"
+#include "core/vec.h"
 
 static_assert(sizeof(TVec3) == 12 && sizeof(TVec2) == 8 && sizeof(TFace) == 12,
               "mesh arrays are read straight from the file's blocks");

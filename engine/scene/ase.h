@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "com.h"
-#include "interfaces.h"
-#include "sys_main.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
+#include "orvex/sys_main.h"
 
 /// Three corner indexes of a triangle.
 using TFace = std::array<int32_t, 3>;

@@ -1,16 +1,16 @@
 // 2D drawing and .fon bitmap-font text in immediate mode. The .fon loader checks every size
 // before it reads, so a truncated or hostile file is refused without reading out of bounds.
-#include "d2d.h"
+#include "scene/d2d.h"
 
 #include <GL/gl.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "eng.h"
-#include "sys_main.h"
-#include "tex.h"
-#include "wnd.h"
+#include "core/eng.h"
+#include "orvex/sys_main.h"
+#include "graphics/tex.h"
+#include "platform/wnd.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
-#include "interfaces.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
 
 /// One glyph's cell in the font texture, in texture pixels; Width is also its advance.
 struct TGlyphRec {

@@ -1,16 +1,16 @@
 // The fly camera, the sky box and the textured box. The camera reads the mouse and keys once per
 // rendered frame and loads the modelview matrix itself. Depends on inp, eng (quit flag), tex.
-#include "d3d.h"
+#include "scene/d3d.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <cmath>
 
-#include "eng.h"
-#include "inp.h"
-#include "keys.h"
-#include "tex.h"
+#include "core/eng.h"
+#include "platform/inp.h"
+#include "orvex/keys.h"
+#include "graphics/tex.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "com.h"
-#include "interfaces.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
 
 class TD3D : public TInterface<ID3D> {
   public:

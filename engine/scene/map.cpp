@@ -1,13 +1,13 @@
 // Heightmap terrain: a bounded read of 513 x 513 samples after the header, and an immediate-mode
 // wireframe of one 16-unit quad per sample, heights divided by 10.
-#include "map.h"
+#include "scene/map.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 
-#include "eng.h"
-#include "sys_main.h"
+#include "core/eng.h"
+#include "orvex/sys_main.h"
 
 TMAP::TMAP() {
     Print("Initial");

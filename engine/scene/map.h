@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
-#include "interfaces.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
 
 class TMAP : public TInterface<IMAP> {
   public:

@@ -1,7 +1,7 @@
 // GUI windows in immediate mode from a 256 by 256 skin atlas, text from 256 display lists over a
 // 16 by 16 glyph grid. Everything is laid out with y growing downward from the window's top edge,
 // as in the 2D projection IOGL::Set2D makes; every atlas region is drawn upright.
-#include "win.h"
+#include "scene/win.h"
 
 #include <GL/gl.h>
 
@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "eng.h"
-#include "inp.h"
-#include "os.h"
-#include "sys_main.h"
-#include "tex.h"
+#include "core/eng.h"
+#include "platform/inp.h"
+#include "os/os.h"
+#include "orvex/gui.h"
+#include "orvex/sys_main.h"
+#include "graphics/tex.h"
 
 namespace {
 
@@ -384,4 +385,63 @@ void TGuiWin::DrawCursor() {
     glEnd();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
+}
+
+// ---- Element state for games (orvex/gui.h) --------------------------------------------------
+
+namespace {
+template <typename T> T* Element(IGuiWin* Win, std::deque<T> TGuiWin::*List, int32_t Index) {
+    auto* gui = dynamic_cast<TGuiWin*>(Win);
+    if (!gui || Index < 0 || static_cast<size_t>(Index) >= (gui->*List).size()) return nullptr;
+    return &(gui->*List)[static_cast<size_t>(Index)];
+}
+template <typename T> T* Element(IGuiWin* Win, std::vector<T> TGuiWin::*List, int32_t Index) {
+    auto* gui = dynamic_cast<TGuiWin*>(Win);
+    if (!gui || Index < 0 || static_cast<size_t>(Index) >= (gui->*List).size()) return nullptr;
+    return &(gui->*List)[static_cast<size_t>(Index)];
+}
+} // namespace
+
+bool GuiOnClick(IGuiWin* Win, int32_t Index, std::function<void()> Handler) {
+    TButton* button = Element(Win, &TGuiWin::Buttons, Index);
+    if (!button) return false;
+    button->OnClick = [Handler = std::move(Handler)](TButton&) {
+        if (Handler) Handler();
+    };
+    return true;
+}
+
+bool GuiChecked(IGuiWin* Win, int32_t Index) {
+    const TGuiCheck* check = Element(Win, &TGuiWin::Checks, Index);
+    return check && check->Checked;
+}
+
+bool GuiSetChecked(IGuiWin* Win, int32_t Index, bool Checked) {
+    TGuiCheck* check = Element(Win, &TGuiWin::Checks, Index);
+    if (!check) return false;
+    check->Checked = Checked;
+    return true;
+}
+
+bool GuiRadioChecked(IGuiWin* Win, int32_t Index) {
+    const TGuiRadio* radio = Element(Win, &TGuiWin::Radios, Index);
+    return radio && radio->Checked;
+}
+
+bool GuiSetRadio(IGuiWin* Win, int32_t Index) {
+    TGuiRadio* radio = Element(Win, &TGuiWin::Radios, Index);
+    if (!radio) return false;
+    auto* gui = static_cast<TGuiWin*>(Win);
+    for (TGuiRadio& other : gui->Radios)
+        if (other.Group == radio->Group) other.Checked = &other == radio;
+    return true;
+}
+
+bool GuiVisible(IGuiWin* Win) {
+    auto* gui = dynamic_cast<TGuiWin*>(Win);
+    return gui && gui->Visible;
+}
+
+void GuiSetVisible(IGuiWin* Win, bool Visible) {
+    if (auto* gui = dynamic_cast<TGuiWin*>(Win)) gui->Visible = Visible;
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
-#include "interfaces.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
 
 struct TButton {
     int32_t X = 0, Y = 0, Width = 0, Height = 0;

@@ -1,13 +1,13 @@
 // Sound effects and music on the OS layer's audio device. Depends on the engine clock and log
 // (eng), streams (sys_main) and the audio buffers and music of the OS layer.
-#include "snd.h"
+#include "sound/snd.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 
-#include "eng.h"
+#include "core/eng.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "com.h"
-#include "interfaces.h"
-#include "os.h"
-#include "sys_main.h"
-#include "types.h"
+#include "core/com.h"
+#include "orvex/interfaces.h"
+#include "os/os.h"
+#include "orvex/sys_main.h"
+#include "orvex/types.h"
 
 /// What ReadWav made of a stream.
 enum class WavResult {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "ase.h"
+#include "scene/ase.h"
 #include "gl_support.h"
 #include "mesh_files.h"
 #include "picture_files.h"
-#include "tex.h"
+#include "graphics/tex.h"
 
 using namespace testing_support;
 using mesh_files::Face;

@@ -6,10 +6,10 @@
 #include <functional>
 #include <map>
 
-#include "d2d.h"
+#include "scene/d2d.h"
 #include "gl_support.h"
-#include "tex.h"
-#include "wnd.h"
+#include "graphics/tex.h"
+#include "platform/wnd.h"
 
 using namespace testing_support;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "d3d.h"
+#include "scene/d3d.h"
 #include "gl_support.h"
 #include "picture_files.h"
-#include "tex.h"
+#include "graphics/tex.h"
 
 using namespace testing_support;
 

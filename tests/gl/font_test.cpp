@@ -1,8 +1,8 @@
 // System fonts rasterised from the installed faces: the start-up font, index reuse and texture
 // names, text widths, and the pixels and state TextOut leaves.
 #include "gl_support.h"
-#include "ogl.h"
-#include "tex.h"
+#include "graphics/ogl.h"
+#include "graphics/tex.h"
 
 using namespace testing_support;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gl_support.h"
-#include "map.h"
+#include "scene/map.h"
 
 using namespace testing_support;
 

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "gl_support.h"
-#include "ogl.h"
-#include "os.h"
-#include "tex.h"
-#include "wnd.h"
+#include "graphics/ogl.h"
+#include "os/os.h"
+#include "graphics/tex.h"
+#include "platform/wnd.h"
 
 using namespace testing_support;
 

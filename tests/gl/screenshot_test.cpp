@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "gl_support.h"
-#include "wnd.h"
+#include "platform/wnd.h"
 
 using namespace testing_support;
 

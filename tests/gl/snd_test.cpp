@@ -8,8 +8,8 @@
 
 #include "audio_support.h"
 #include "gl_support.h"
-#include "messages.h"
-#include "snd.h"
+#include "orvex/messages.h"
+#include "sound/snd.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "gl_support.h"
-#include "ogl.h"
+#include "graphics/ogl.h"
 #include "picture_files.h"
-#include "tex.h"
+#include "graphics/tex.h"
 
 using namespace testing_support;
 using namespace picture_files;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "gl_support.h"
-#include "ogl.h"
-#include "os.h"
-#include "tex.h"
-#include "vbo.h"
+#include "graphics/ogl.h"
+#include "os/os.h"
+#include "graphics/tex.h"
+#include "graphics/vbo.h"
 
 using namespace testing_support;
 

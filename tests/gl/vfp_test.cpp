@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "gl_support.h"
-#include "ogl.h"
-#include "os.h"
-#include "vfp.h"
+#include "graphics/ogl.h"
+#include "os/os.h"
+#include "graphics/vfp.h"
 
 using namespace testing_support;
 

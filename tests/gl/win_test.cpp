@@ -19,9 +19,9 @@
 
 #include "gl_support.h"
 #include "picture_files.h"
-#include "tex.h"
-#include "win.h"
-#include "wnd.h"
+#include "graphics/tex.h"
+#include "scene/win.h"
+#include "platform/wnd.h"
 
 using namespace testing_support;
 

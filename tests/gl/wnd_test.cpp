@@ -1,8 +1,8 @@
 // The main window on a real X server: creation, placement, display-mode refusal, activation,
 // and adopting a window that a host program made.
 #include "gl_support.h"
-#include "os.h"
-#include "wnd.h"
+#include "os/os.h"
+#include "platform/wnd.h"
 
 // After the test framework: Xlib's macros (None, Bool) would clash with its names.
 #include <X11/Xlib.h>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "eng.h"
-#include "orvex.h"
+#include "core/eng.h"
+#include "orvex/orvex.h"
 #include "test_support.h"
 
 namespace testing_support {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "types.h"
+#include "orvex/types.h"
 
 namespace mesh_files {
 

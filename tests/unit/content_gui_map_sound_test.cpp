@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "content_support.h"
-#include "snd.h"
+#include "sound/snd.h"
 
 using namespace content_support;
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "content_support.h"
-#include "inp.h"
+#include "platform/inp.h"
 #include "vx_3d.h"
 #include "vx_game.h"
 #include "vx_var.h"

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "ase.h"
+#include "scene/ase.h"
 #include "content_support.h"
 
 using namespace content_support;

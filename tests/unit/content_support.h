@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "orvex.h"
+#include "orvex/orvex.h"
 #include "test_support.h"
 
 namespace content_support {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "d3d.h"
-#include "eng.h"
-#include "inp.h"
-#include "keys.h"
-#include "orvex.h"
+#include "scene/d3d.h"
+#include "core/eng.h"
+#include "platform/inp.h"
+#include "orvex/keys.h"
+#include "orvex/orvex.h"
 #include "test_support.h"
 
 using namespace testing_support;

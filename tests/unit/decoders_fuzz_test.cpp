@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "g_bjg.h"
-#include "g_tga.h"
-#include "os.h"
+#include "graphics/g_bjg.h"
+#include "graphics/g_tga.h"
+#include "os/os.h"
 #include "picture_files.h"
 
 using namespace picture_files;

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "eng.h"
-#include "orvex.h"
+#include "core/eng.h"
+#include "orvex/orvex.h"
 #include "test_support.h"
-#include "wnd.h"
+#include "platform/wnd.h"
 
 namespace {
 

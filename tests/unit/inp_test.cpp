@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "inp.h"
-#include "keys.h"
+#include "platform/inp.h"
+#include "orvex/keys.h"
 #include "test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "log.h"
+#include "core/log.h"
 #include "test_support.h"
 
 namespace {

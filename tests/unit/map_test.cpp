@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "map.h"
-#include "orvex.h"
+#include "scene/map.h"
+#include "orvex/orvex.h"
 #include "test_support.h"
 
 using namespace testing_support;

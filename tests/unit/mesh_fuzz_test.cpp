@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "ase.h"
-#include "eng.h"
+#include "scene/ase.h"
+#include "core/eng.h"
 #include "mesh_files.h"
-#include "orvex.h"
+#include "orvex/orvex.h"
 #include "test_support.h"
-#include "vbo.h"
+#include "graphics/vbo.h"
 
 using namespace testing_support;
 using mesh_files::Cube;

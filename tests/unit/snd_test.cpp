@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "audio_support.h"
-#include "eng.h"
-#include "orvex.h"
-#include "snd.h"
-#include "sys_main.h"
+#include "core/eng.h"
+#include "orvex/orvex.h"
+#include "sound/snd.h"
+#include "orvex/sys_main.h"
 #include "test_support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "os.h"
-#include "sys_main.h"
+#include "os/os.h"
+#include "orvex/sys_main.h"
 #include "test_support.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "com.h"
-#include "vec.h"
+#include "core/com.h"
+#include "core/vec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vfp.h"
+#include "graphics/vfp.h"
 
 using namespace std::string_literals;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "inp.h"
-#include "orvex.h"
+#include "platform/inp.h"
+#include "orvex/orvex.h"
 #include "test_support.h"
 #include "vx_3d.h"
 #include "vx_game.h"

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "inp.h"
-#include "orvex.h"
+#include "platform/inp.h"
+#include "orvex/orvex.h"
 #include "test_support.h"
-#include "win.h"
+#include "scene/win.h"
 
 using namespace testing_support;
 
