@@ -3,6 +3,7 @@
 #include "orvex/orvex.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/eng.h"
 #include "core/log.h"
@@ -81,7 +82,9 @@ void OrvexShutdown() {
 
 int OrvexRun(void (*Program)(), const char* LogName) {
     int code = 0;
+    const std::string data = OrvexFindData();
     OrvexStartup(LogName);
+    if (!data.empty() && Log) Log->Print(("Engine  : Data folder " + data).c_str());
     try {
         Program();
     } catch (...) {

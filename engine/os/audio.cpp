@@ -254,7 +254,7 @@ public:
 
     int32_t MusicOpen(const char* FileName) override {
         MusicClose();
-        Music_ = Mix_LoadMUS(ResolvePath(FileName ? FileName : "").c_str());
+        Music_ = Mix_LoadMUS(ResolveReadPath(FileName ? FileName : "").c_str());
         return Music_ ? MusicOk : MusicCantOpen;
     }
     int32_t MusicPlay() override {

@@ -95,7 +95,7 @@ std::string ResolvePath(const char* Name) {
 
 int32_t FileOpen(const char* Name, bool Rewrite) {
     if (!Name || !*Name) return -1;
-    std::string path = ResolvePath(Name);
+    std::string path = Rewrite ? ResolvePath(Name) : ResolveReadPath(Name);
     int flags = O_RDWR | O_CLOEXEC | (Rewrite ? O_CREAT | O_TRUNC : 0);
     int fd = Retry([&] { return ::open(path.c_str(), flags, 0644); });
     // Assets installed read-only must still load; reads never need the write access.

@@ -20,6 +20,21 @@ namespace os {
 /// missing (a component found under no spelling is kept as given, so new files can be made).
 std::string ResolvePath(const char* Name);
 
+/// ResolvePath, and when that names nothing and a data root is set, the same relative name under
+/// the data root if it exists there. Files are read through this; they are always written in place.
+std::string ResolveReadPath(const char* Name);
+/// The folder relative names are also read from (empty: the working folder alone).
+void SetDataRoot(const std::string& Folder);
+const std::string& DataRoot();
+/// The running program's executable, absolute; empty when the system does not say.
+std::string ExecutablePath();
+bool IsFolder(const std::string& Path);
+/// Makes Path and its missing parents (owner-only access); true when Path is a folder afterwards.
+bool MakeFolders(const std::string& Path);
+/// Makes Path the working folder.
+bool ChangeFolder(const std::string& Path);
+
+/// Opens for reading and writing; Rewrite creates or truncates. Reads fall back to the data root.
 int32_t FileOpen(const char* Name, bool Rewrite); ///< -1 on failure
 void FileClose(int32_t Handle);
 void FileFlush(int32_t Handle);

@@ -5,9 +5,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/eng.h"
+#include "orvex/camera.h"
 #include "platform/inp.h"
 #include "orvex/keys.h"
 #include "graphics/tex.h"
@@ -74,9 +76,19 @@ void TD3D::Print(const std::string& Text) {
 void TD3D::FlyCamera() {
     Mouse = {};
     if (Reg.Inp) Reg.Inp->MouseDelta(Mouse);
+    int32_t dx = Mouse.X, dy = Mouse.Y;
+    if (MouseSpeed != 1.0f) {
+        // Scaled motion keeps its fractions for the next pass, so slow looks still move.
+        RestX += static_cast<double>(Mouse.X) * MouseSpeed;
+        RestY += static_cast<double>(Mouse.Y) * MouseSpeed;
+        dx = static_cast<int32_t>(RestX);
+        dy = static_cast<int32_t>(RestY);
+        RestX -= dx;
+        RestY -= dy;
+    }
     // The sums wrap instead of overflowing when the mouse keeps moving one way for ever.
-    MouseY = static_cast<int32_t>(static_cast<uint32_t>(MouseY) + static_cast<uint32_t>(Mouse.Y));
-    MouseX = static_cast<int32_t>(static_cast<uint32_t>(MouseX) + static_cast<uint32_t>(Mouse.X));
+    MouseY = static_cast<int32_t>(static_cast<uint32_t>(MouseY) + static_cast<uint32_t>(dy));
+    MouseX = static_cast<int32_t>(static_cast<uint32_t>(MouseX) + static_cast<uint32_t>(dx));
     Angle.y = static_cast<float>(MouseX) / 10.0f;
     Angle.x = static_cast<float>(MouseY) / 10.0f;
 
@@ -148,4 +160,11 @@ void TD3D::Box(float X1, float Y1, float Z1, float X2, float Y2, float Z2) {
     glColor3f(1, 1, 1);
     for (const auto& face : BoxFaces)
         Quad(face, x, y, z);
+}
+
+void FlyCameraSetMouseSpeed(ID3D* D3D, float Speed) {
+    auto* d3d = dynamic_cast<TD3D*>(D3D);
+    if (!d3d || !(Speed == Speed)) return;
+    d3d->MouseSpeed = std::clamp(Speed, 0.1f, 10.0f);
+    d3d->RestX = d3d->RestY = 0;
 }

@@ -26,6 +26,8 @@ class TD3D : public TInterface<ID3D> {
     TMouseState Mouse = {};
     int32_t MouseX = 0;
     int32_t MouseY = 0;
+    float MouseSpeed = 1.0f;     ///< FlyCameraSetMouseSpeed's scale of the mouse motion
+    double RestX = 0, RestY = 0; ///< scaled motion not turned into whole units yet
 
   private:
     void Print(const std::string& Text);

@@ -445,3 +445,26 @@ bool GuiVisible(IGuiWin* Win) {
 void GuiSetVisible(IGuiWin* Win, bool Visible) {
     if (auto* gui = dynamic_cast<TGuiWin*>(Win)) gui->Visible = Visible;
 }
+
+void GuiClear(IGuiWin* Win) {
+    auto* gui = dynamic_cast<TGuiWin*>(Win);
+    if (!gui) return;
+    gui->Buttons.clear();
+    gui->Texts.clear();
+    gui->Panels.clear();
+    gui->Checks.clear();
+    gui->Radios.clear();
+    gui->PressHit = {};
+    gui->PressSeen = false;
+    gui->LeftWasDown = false;
+}
+
+void GuiPlace(IGuiWin* Win, int32_t X, int32_t Y, int32_t Width, int32_t Height) {
+    auto* gui = dynamic_cast<TGuiWin*>(Win);
+    if (!gui) return;
+    gui->X = X;
+    gui->Y = Y;
+    gui->Width = Width;
+    gui->Height = Height;
+    gui->Visible = true;
+}

@@ -18,6 +18,10 @@ bool GuiSetChecked(IGuiWin* Win, int32_t Index, bool Checked);
 bool GuiRadioChecked(IGuiWin* Win, int32_t Index);
 /// Chooses radio box Index and clears the others of its group; false when there is no such box.
 bool GuiSetRadio(IGuiWin* Win, int32_t Index);
+/// Removes every element and any click in progress; the skin, the font and the place stay.
+void GuiClear(IGuiWin* Win);
+/// Moves the window to X, Y (window pixels) at Width by Height and shows it.
+void GuiPlace(IGuiWin* Win, int32_t X, int32_t Y, int32_t Width, int32_t Height);
 /// Whether the window is shown (Init shows it, its close box hides it); false for a null Win.
 bool GuiVisible(IGuiWin* Win);
 /// Shows or hides the window.

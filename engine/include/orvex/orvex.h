@@ -3,6 +3,8 @@
 // down in order after it (also when it throws: exit code 217).
 #pragma once
 
+#include <string>
+
 #include "interfaces.h"
 #include "keys.h"
 #include "messages.h"
@@ -29,7 +31,13 @@ extern Ref<IMAP> MAP;
 void OrvexStartup(const char* LogName = "XLOG.txt");
 /// Releases the globals in shut-down order: MAP, GuiWin, D2D, D3D, ASE, Snd, VFP, Tex, VBO, OGL, Wnd, Inp, Vec, Eng, Log.
 void OrvexShutdown();
-/// Start-up, Program, shut-down. Returns 0, or 217 when Program let an exception escape.
+/// For a game started outside its own folder: when the working folder holds no "Data" folder but
+/// the program's folder or <prefix>/share/<program> (beside the program's bin/ folder) does,
+/// content is read from there and the working folder becomes $XDG_STATE_HOME/<program> (else
+/// ~/.local/state/<program>), made if missing, where the log and screenshots go. Returns the
+/// folder content is read from; empty when that is the working folder (nothing changes).
+std::string OrvexFindData();
+/// OrvexFindData, start-up, Program, shut-down. Returns 0, or 217 when Program let an exception escape.
 int OrvexRun(void (*Program)(), const char* LogName = "XLOG.txt");
 
 /// The game's program; the engine's process entry (library Orvex::main) calls it through OrvexRun.

@@ -1,0 +1,66 @@
+# Installing Orvex: headers, libraries, the CMake package (find_package(Orvex): Orvex::orvex,
+# Orvex::main) and orvex.pc under the prefix; the game and its Data with it when it is built.
+include(CMakePackageConfigHelpers)
+
+set(ORVEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Orvex)
+set_target_properties(orvex_main PROPERTIES EXPORT_NAME main)
+set_target_properties(orvex_os PROPERTIES EXPORT_NAME os)
+install(TARGETS orvex orvex_os orvex_main EXPORT OrvexTargets COMPONENT dev
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY engine/include/orvex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+install(EXPORT OrvexTargets NAMESPACE Orvex:: DESTINATION ${ORVEX_CMAKE_DIR} COMPONENT dev)
+configure_package_config_file(cmake/OrvexConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/OrvexConfig.cmake
+    INSTALL_DESTINATION ${ORVEX_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/OrvexConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/OrvexConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/OrvexConfigVersion.cmake
+    DESTINATION ${ORVEX_CMAKE_DIR} COMPONENT dev)
+
+# pkg-config: a shared engine hides its libraries; a static one needs them on the link line, so
+# they are required publicly and the OS layer's archive follows the engine's.
+set(ORVEX_PC_DEPENDS "sdl2 SDL2_image SDL2_mixer freetype2 fontconfig libturbojpeg x11")
+if(BUILD_SHARED_LIBS)
+    set(ORVEX_PC_REQUIRES "")
+    set(ORVEX_PC_REQUIRES_PRIVATE ${ORVEX_PC_DEPENDS})
+    set(ORVEX_PC_LIBS "")
+else()
+    set(ORVEX_PC_REQUIRES ${ORVEX_PC_DEPENDS})
+    set(ORVEX_PC_REQUIRES_PRIVATE "")
+    set(ORVEX_PC_LIBS "-lorvex_os")
+endif()
+file(RELATIVE_PATH ORVEX_PC_UP /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+configure_file(cmake/orvex.pc.in ${CMAKE_CURRENT_BINARY_DIR}/orvex.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/orvex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+
+# The game: bin/vexmire3d, its content in share/vexmire3d/Data (where the game looks for it when
+# its working folder has none) and a menu entry. A Debian package of it: cpack -G DEB in the build
+# folder, or the target package_deb.
+if(TARGET vexmire3d)
+    install(TARGETS vexmire3d RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+    install(DIRECTORY ${CMAKE_BINARY_DIR}/Data DESTINATION ${CMAKE_INSTALL_DATADIR}/vexmire3d COMPONENT game)
+    install(FILES game/vexmire3d.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
+
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGE_NAME vexmire3d)
+    set(CPACK_PACKAGE_VENDOR "Orvex")
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Vexmire 3D, a 3D platform game on the Orvex engine")
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_DEB_COMPONENT_INSTALL ON)
+    set(CPACK_COMPONENTS_ALL game)
+    set(CPACK_DEBIAN_GAME_PACKAGE_NAME vexmire3d)
+    set(CPACK_DEBIAN_GAME_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex developers")
+    set(CPACK_DEBIAN_PACKAGE_SECTION games)
+    # The libraries the game links (SDL2, FreeType, ...) become the package's dependencies.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+    include(CPack)
+    add_custom_target(package_deb
+        COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        COMMENT "Building the Debian package of Vexmire 3D in package/"
+        VERBATIM)
+    add_dependencies(package_deb vexmire3d content)
+endif()

@@ -1,0 +1,9 @@
+/// @file
+/// The fly camera's settings beyond the fixed slots of ID3D.
+#pragma once
+
+#include "interfaces.h"
+
+/// Scales the fly camera's mouse look: 1 as built (a tenth of a degree per unit of mouse motion),
+/// 0.5 half as fast, 2 twice as fast; clamped to 0.1..10. Nothing happens for a null D3D or NaN.
+void FlyCameraSetMouseSpeed(ID3D* D3D, float Speed);

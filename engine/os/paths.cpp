@@ -1,0 +1,65 @@
+// Folders of the running program: where its executable lies, the folder content is read from
+// when the working folder does not hold it, and making and entering the user's own folders.
+// Depends on <sys/stat.h> and <unistd.h>.
+#include "os/os.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace os {
+
+namespace {
+std::string DataRoot_;
+
+bool Exists(const std::string& Path) {
+    struct stat st;
+    return ::stat(Path.c_str(), &st) == 0;
+}
+} // namespace
+
+std::string ExecutablePath() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0) return {};
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+bool IsFolder(const std::string& Path) {
+    struct stat st;
+    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeFolders(const std::string& Path) {
+    if (Path.empty()) return false;
+    for (size_t pos = 1; pos <= Path.size(); ++pos) {
+        if (pos != Path.size() && Path[pos] != '/') continue;
+        const std::string part = Path.substr(0, pos);
+        // Folders the program makes for its user are the user's alone.
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return IsFolder(Path);
+}
+
+bool ChangeFolder(const std::string& Path) {
+    return ::chdir(Path.c_str()) == 0;
+}
+
+void SetDataRoot(const std::string& Folder) {
+    DataRoot_ = Folder;
+}
+
+const std::string& DataRoot() {
+    return DataRoot_;
+}
+
+std::string ResolveReadPath(const char* Name) {
+    std::string path = ResolvePath(Name);
+    if (DataRoot_.empty() || !Name || Name[0] == '/' || Name[0] == '\\' || Exists(path)) return path;
+    std::string rooted = ResolvePath((DataRoot_ + "/" + Name).c_str());
+    return Exists(rooted) ? rooted : path;
+}
+
+} // namespace os

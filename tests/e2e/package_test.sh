@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# End-to-end: Orvex and Vexmire 3D as installed software, on the X server in DISPLAY.
+#   package_test.sh install BUILD_DIR SOURCE_DIR
+#     cmake --install into a scratch prefix; the out-of-tree game in tests/consumer built against
+#     it with find_package(Orvex) and with one compiler command from pkg-config, each run for a
+#     few frames and ended with Escape; then the installed vexmire3d started from another folder.
+#   package_test.sh deb BUILD_DIR SOURCE_DIR
+#     the Debian package built with CPack, unpacked into a scratch root with dpkg -x, and its game
+#     started from another folder.
+# A game started away from its Data must find it and keep its log in the user's state folder.
+set -euo pipefail
+export LC_ALL=C
+
+if [[ -z ${DISPLAY:-} ]]; then
+    echo "SKIP: DISPLAY is not set; ./test.sh runs these tests on a private Xvfb."
+    exit 77
+fi
+mode=$1 build=$(realpath "$2") source=$(realpath "$3")
+here=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=scripts/game.sh
+source "$here/../../scripts/game.sh"
+# shellcheck source=tests/e2e/xlog.sh
+source "$here/xlog.sh"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvex-package.XXXXXX")
+log=''
+cleanup() {
+    game_kill
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    if [[ -n $log && -f $log ]]; then
+        xlog_show "$log"
+    fi
+    exit 1
+}
+# Nothing of the user's own may be read or written: the state folder is the scratch one.
+export HOME=$scratch/home XDG_STATE_HOME=$scratch/state
+mkdir -p "$HOME"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent}
+
+log_has() {
+    grep -qaF -- "$1" "$log" 2>/dev/null
+}
+
+# run_game FOLDER PROGRAM TITLE LOG EXPECT...: starts PROGRAM in FOLDER, waits for its window and
+# for each EXPECT in LOG, holds Escape until it ends, and wants exit code 0 and the log closed.
+run_game() {
+    local folder=$1 program=$2 expect status=0
+    GameTitle=$3 log=$4
+    shift 4
+    game_start "$folder" "$program"
+    game_wait_window 60 || status=$?
+    if ((status == 2)); then
+        game_wait_exit 5
+        fail "$program ended with exit code $GameStatus before its window \"$GameTitle\" appeared"
+    elif ((status != 0)); then
+        fail "no window \"$GameTitle\" from $program within 60 s"
+    fi
+    for expect in 'Engine  : Main Loop start' "$@"; do
+        wait_for 30 "$GamePid" log_has "$expect" || fail "no \"$expect\" in $log within 30 s"
+    done
+    game_hold_key_until_exit Escape 30 || fail "$program did not end within 30 s of Escape"
+    ((GameStatus == 0)) || fail "$program ended with exit code $GameStatus"
+    local last
+    last=$(tail -n 1 "$log" | tr -d '\r')
+    [[ ${last#*] } == '"Orvex 4.0.0" log close' ]] || fail "$log does not end with the close line: $last"
+    echo "ok: $program"
+}
+
+# The installed game, started from an empty folder: content from the install, log in the state folder.
+run_installed_game() {
+    local game=$1 away=$scratch/away
+    mkdir -p "$away"
+    run_game "$away" "$game" 'Vexmire 3D' "$XDG_STATE_HOME/vexmire3d/XLOG.txt" \
+        "Engine  : Data folder $(dirname "$game")" 'Texture : Loaded #'
+    if log_has 'Texture : Load failed' || log_has 'Fatal'; then
+        fail "the installed game did not load all its content"
+    fi
+    [[ -z $(ls -A "$away") ]] || fail "the game wrote into its working folder: $(ls -A "$away")"
+}
+
+case $mode in
+install)
+    prefix=$scratch/prefix
+    cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
+    for file in include/orvex/orvex.h lib/cmake/Orvex/OrvexConfig.cmake lib/cmake/Orvex/OrvexConfigVersion.cmake \
+        lib/pkgconfig/orvex.pc bin/vexmire3d share/vexmire3d/Data; do
+        [[ -e $prefix/$file ]] || fail "the install holds no $file"
+    done
+
+    # find_package: configured and built with nothing of the source tree on its paths.
+    cp -r "$source/tests/consumer" "$scratch/consumer"
+    cmake -S "$scratch/consumer" -B "$scratch/consumer/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+        >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; fail "find_package(Orvex) failed"; }
+    cmake --build "$scratch/consumer/build" >"$scratch/build.log" 2>&1 ||
+        { cat "$scratch/build.log"; fail "the consumer did not build with find_package(Orvex)"; }
+    mkdir -p "$scratch/run1"
+    run_game "$scratch/run1" "$scratch/consumer/build/consumer" 'Orvex consumer' "$scratch/run1/XLOG.txt" \
+        'Consumer: 10 frames drawn'
+
+    # pkg-config: one compiler command.
+    flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs orvex) || fail "pkg-config knows no orvex"
+    # shellcheck disable=SC2086 # the flags are words
+    c++ -std=c++20 -o "$scratch/consumer-pc" "$scratch/consumer/main.cpp" $flags ||
+        fail "the consumer did not build with pkg-config's flags: $flags"
+    mkdir -p "$scratch/run2"
+    run_game "$scratch/run2" "$scratch/consumer-pc" 'Orvex consumer' "$scratch/run2/XLOG.txt" \
+        'Consumer: 10 frames drawn'
+
+    run_installed_game "$prefix/bin/vexmire3d"
+    ;;
+deb)
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
+        { cat "$scratch/cpack.log"; fail "cpack failed"; }
+    deb=$(find "$scratch/package" -maxdepth 1 -name 'vexmire3d_*.deb' | head -n 1)
+    [[ -n $deb ]] || fail "cpack made no vexmire3d_*.deb"
+    dpkg-deb --field "$deb" Depends | grep -q libsdl2 || fail "the package does not depend on SDL2"
+    dpkg -x "$deb" "$scratch/root"
+    [[ -x $scratch/root/usr/bin/vexmire3d && -d $scratch/root/usr/share/vexmire3d/Data ]] ||
+        fail "the package holds no usr/bin/vexmire3d with usr/share/vexmire3d/Data"
+    run_installed_game "$scratch/root/usr/bin/vexmire3d"
+    ;;
+*)
+    echo "usage: package_test.sh install|deb BUILD_DIR SOURCE_DIR" >&2
+    exit 2
+    ;;
+esac
