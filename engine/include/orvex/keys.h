@@ -1,5 +1,6 @@
-// Keyboard scan codes, the numbering IInp::KeyDown and the 256-byte key state use
-// (PC set-1 codes; the extended keys carry bit 0x80).
+/// @file
+/// Keyboard scan codes, the numbering IInp::KeyDown and the 256-byte key state use
+/// (PC set-1 codes; the extended keys carry bit 0x80).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// The engine's window message codes, delivered to the window procedure and to the game's
-// ProcMessage(Msg, WParam, LParam). The OS layer turns platform events into these codes.
+/// @file
+/// The engine's window message codes, delivered to the window procedure and to the game's
+/// ProcMessage(Msg, WParam, LParam). The OS layer turns platform events into these codes.
 #pragma once
 
 #include <cstdint>

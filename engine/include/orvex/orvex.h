@@ -1,6 +1,7 @@
-// The Orvex engine as a game sees it: the fifteen interface globals of the facade and the
-// program entry. A game defines GameMain(); the engine creates itself before it and shuts
-// down in order after it (also when it throws: exit code 217).
+/// @file
+/// The Orvex engine as a game sees it: the fifteen interface globals of the facade and the
+/// program entry. A game defines GameMain(); the engine creates itself before it and shuts
+/// down in order after it (also when it throws: exit code 217).
 #pragma once
 
 #include "interfaces.h"

@@ -1,5 +1,6 @@
-// Ref<T>: the intrusive smart pointer that holds a counted reference to an engine interface.
-// Copying adds a reference, destruction or Reset gives it back.
+/// @file
+/// Ref<T>: the intrusive smart pointer that holds a counted reference to an engine interface.
+/// Copying adds a reference, destruction or Reset gives it back.
 #pragma once
 
 #include <utility>

@@ -1,6 +1,7 @@
-// Small shared services: the millisecond clock, text and file-name helpers, file handles and
-// the stream classes every loader reads through. Files go through the OS layer, which maps "\"
-// to "/" and resolves each path component case-insensitively.
+/// @file
+/// Small shared services: the millisecond clock, text and file-name helpers, file handles and
+/// the stream classes every loader reads through. Files go through the OS layer, which maps "\"
+/// to "/" and resolves each path component case-insensitively.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// Shared value types of the Orvex engine: vectors, mouse state, handles, procedure pointers.
-// Texts are zero-terminated 8-bit strings in code page 1251; colours are 0x00BBGGRR.
+/// @file
+/// Shared value types of the Orvex engine: vectors, mouse state, handles, procedure pointers.
+/// Texts are zero-terminated 8-bit strings in code page 1251; colours are 0x00BBGGRR.
 #pragma once
 
 #include <cstdint>
