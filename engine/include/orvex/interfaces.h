@@ -70,7 +70,8 @@ struct IEng : IInterface {
     virtual Ref<IMAP> MAP() = 0;
     /// "Orvex 4.0.0"; a constant text.
     virtual const char* Version() = 0;
-    /// 0 update, 1 render, 2 message (TMessageProc), 3 activation (TActiveProc); other indexes change nothing.
+    /// 0 update, 1 render, 2 message (TMessageProc), 3 activation (TActiveProc); other indexes change
+    /// nothing.
     virtual void SetProc(int32_t Index, TProc Proc) = 0;
     /// When true, the loop neither updates nor renders while the window is inactive: it waits for
     /// messages. Off by default.
@@ -204,9 +205,9 @@ struct ITex : IInterface {
     /// id. A Name already in the table returns that texture with one more reference. Unload it when done.
     virtual uint32_t Create(const char* Name, int32_t InternalFormat, int32_t Format, int32_t Width,
                             int32_t Height, const void* Data, bool Clamp, bool MipMap, int32_t Group) = 0;
-    /// Loads a TGA (by its ".tga" name), BMP, JPEG, PNG or GIF file into a texture (one more reference when the name is
-    /// already loaded); returns its id, the default texture's id when the file cannot be decoded, 0 on
-    /// an internal error (out of memory). Unload it when done.
+    /// Loads a TGA (by its ".tga" name), BMP, JPEG, PNG or GIF file into a texture (one more reference when
+    /// the name is already loaded); returns its id, the default texture's id when the file cannot be decoded,
+    /// 0 on an internal error (out of memory). Unload it when done.
     virtual uint32_t LoadFromFile(const char* FileName, bool Clamp, bool MipMap, int32_t Group) = 0;
     /// LoadFromFile from an image file held in Size bytes at Data (the caller keeps them); Name is the
     /// table key (a ".tga" name selects TGA). Same results as LoadFromFile.
@@ -227,7 +228,8 @@ struct ITex : IInterface {
     virtual void Enable(uint32_t ID, uint32_t Stage) = 0;
     /// Binds the default texture on Stage and disables texturing there.
     virtual void Disable(uint32_t Stage) = 0;
-    /// Marks the textures whose group has a bit of Mask (-1 all) for UnloadGroup; a later load of one unmarks it.
+    /// Marks the textures whose group has a bit of Mask (-1 all) for UnloadGroup; a later load of one unmarks
+    /// it.
     virtual void MarkGroup(int32_t Mask) = 0;
     /// Deletes the marked textures of the groups in Mask (-1 all), whatever their references.
     virtual void UnloadGroup(int32_t Mask) = 0;
@@ -236,7 +238,8 @@ struct ITex : IInterface {
     virtual void Filter(int32_t Mode, int32_t Mask) = 0;
     /// Creates (Size > 0) or releases (Size 0) the render target; false without framebuffer support.
     virtual bool RenderTargetInit(int32_t Size) = 0;
-    /// Copies a rectangle of the read buffer (window pixels, origin bottom-left) into mipmap Level of texture ID.
+    /// Copies a rectangle of the read buffer (window pixels, origin bottom-left) into mipmap Level of texture
+    /// ID.
     virtual void CopyToTexture(uint32_t ID, int32_t X, int32_t Y, int32_t Width, int32_t Height,
                                int32_t InternalFormat, int32_t Level) = 0;
     /// Renders into texture ID from now on, as colour (Mode 1) or depth (Mode 2); nothing without
@@ -317,7 +320,8 @@ struct ISnd : IInterface {
     virtual int32_t Load(const char* FileName, int32_t Group) = 0;
     /// Load from a WAV file held in Size bytes at Data (copied; the caller keeps them); Name is its key.
     virtual int32_t LoadFromMemory(const char* Name, const void* Data, int32_t Size, int32_t Group) = 0;
-    /// Gives back one reference of a sound; the last one releases its samples. False for an empty or unknown slot.
+    /// Gives back one reference of a sound; the last one releases its samples. False for an empty or unknown
+    /// slot.
     virtual bool Free(int32_t Slot) = 0;
     /// Plays a sound once or looped at X, Y, Z (world units); returns the channel number, -1 when the
     /// sound is unknown, there is no device or no slot is free. A stopped channel is reused by itself.
@@ -326,7 +330,8 @@ struct ISnd : IInterface {
     virtual void Stop(int32_t Channel) = 0;
     /// Marks the sounds whose group has a bit of Mask (-1 all) for FreeGroup.
     virtual void MarkGroup(int32_t Mask) = 0;
-    /// Takes one reference from each marked sound of the groups in Mask (-1 all); sounds loaded again since survive.
+    /// Takes one reference from each marked sound of the groups in Mask (-1 all); sounds loaded again since
+    /// survive.
     virtual void FreeGroup(int32_t Mask) = 0;
     /// Master volume 0..100 (clamped; 100 by default), applied to playing channels at the next update step.
     virtual void SetVolume(int32_t Volume) = 0;
@@ -378,7 +383,7 @@ struct IVec : IInterface {
 };
 
 /// 2D drawing in window pixels (after IOGL::Set2D) and bitmap-font text. Colours are 0x00BBGGRR,
-/// Alpha 0..255 (below 255 blends); the shapes switch 2D texturing off and leave it on.
+/// Alpha 0..255 (below 255 blends); every shape leaves 2D texturing enabled when it returns.
 struct ID2D : IInterface {
     /// One pixel-sized point.
     virtual void Point(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) = 0;
@@ -389,7 +394,8 @@ struct ID2D : IInterface {
     /// filled when Fill, else outlined.
     virtual void Quad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Color, uint8_t Alpha, bool Fill,
                       bool Textured) = 0;
-    /// A filled rectangle shaded between corner colours C1 top-left, C2 top-right, C3 bottom-right, C4 bottom-left.
+    /// A filled rectangle shaded between corner colours C1 top-left, C2 top-right, C3 bottom-right, C4
+    /// bottom-left.
     virtual void GradientQuad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t C1, uint32_t C2, uint32_t C3,
                               uint32_t C4, uint8_t Alpha) = 0;
     /// An ellipse outline around X, Y of Segments one-pixel lines, always opaque (Alpha is ignored).
