@@ -20,6 +20,7 @@ packages=(
     # a headless X server and the tools the end-to-end tests and the tour drive it with
     xvfb xauth xdotool x11-utils
     valgrind
+    doxygen # the HTML reference of the public headers (target docs)
 )
 
 missing=()

@@ -1,5 +1,6 @@
-// The GUI window's element state and click handlers: what a game reads and sets beyond the fixed
-// slots of IGuiWin. Elements are numbered per kind in the order they were added, from 0.
+/// @file
+/// The GUI window's element state and click handlers: what a game reads and sets beyond the fixed
+/// slots of IGuiWin. Elements are numbered per kind in the order they were added, from 0.
 #pragma once
 
 #include <cstdint>

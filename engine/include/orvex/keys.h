@@ -1,9 +1,13 @@
-// Keyboard scan codes, the numbering IInp::KeyDown and the 256-byte key state use
-// (PC set-1 codes; the extended keys carry bit 0x80).
+/// @file
+/// Keyboard scan codes, the numbering IInp::KeyDown and the 256-byte key state use
+/// (PC set-1 codes; the extended keys carry bit 0x80).
 #pragma once
 
 #include <cstdint>
 
+/// @name Scan codes
+/// The scan code of the key of that name on a US keyboard.
+///@{
 constexpr uint8_t KEY_ESCAPE = 0x01;
 constexpr uint8_t KEY_1 = 0x02, KEY_2 = 0x03, KEY_3 = 0x04, KEY_4 = 0x05, KEY_5 = 0x06;
 constexpr uint8_t KEY_6 = 0x07, KEY_7 = 0x08, KEY_8 = 0x09, KEY_9 = 0x0A, KEY_0 = 0x0B;
@@ -76,3 +80,4 @@ constexpr uint8_t KEY_RWIN = 0xDC;
 constexpr uint8_t KEY_APPS = 0xDD;
 constexpr uint8_t KEY_POWER = 0xDE;
 constexpr uint8_t KEY_SLEEP = 0xDF;
+///@}

@@ -1,5 +1,6 @@
-// The engine's window message codes, delivered to the window procedure and to the game's
-// ProcMessage(Msg, WParam, LParam). The OS layer turns platform events into these codes.
+/// @file
+/// The engine's window message codes, delivered to the window procedure and to the game's
+/// ProcMessage(Msg, WParam, LParam). The OS layer turns platform events into these codes.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +13,15 @@ constexpr uint32_t MSG_KEYUP = 0x0101;       ///< as MSG_KEYDOWN
 constexpr uint32_t MSG_CHAR = 0x0102;        ///< WParam: the typed character (code page 1251)
 constexpr uint32_t MSG_MOUSEMOVE = 0x0200;   ///< LParam: client x in bits 0..15, client y in bits 16..31
 constexpr uint32_t MSG_LBUTTONDOWN = 0x0201; ///< LParam as MSG_MOUSEMOVE
-constexpr uint32_t MSG_LBUTTONUP = 0x0202;
-constexpr uint32_t MSG_RBUTTONDOWN = 0x0204;
-constexpr uint32_t MSG_RBUTTONUP = 0x0205;
-constexpr uint32_t MSG_MBUTTONDOWN = 0x0207;
-constexpr uint32_t MSG_MBUTTONUP = 0x0208;
+constexpr uint32_t MSG_LBUTTONUP = 0x0202;   ///< LParam as MSG_MOUSEMOVE
+constexpr uint32_t MSG_RBUTTONDOWN = 0x0204; ///< LParam as MSG_MOUSEMOVE
+constexpr uint32_t MSG_RBUTTONUP = 0x0205;   ///< LParam as MSG_MOUSEMOVE
+constexpr uint32_t MSG_MBUTTONDOWN = 0x0207; ///< LParam as MSG_MOUSEMOVE
+constexpr uint32_t MSG_MBUTTONUP = 0x0208;   ///< LParam as MSG_MOUSEMOVE
 constexpr uint32_t MSG_MOUSEWHEEL = 0x020A;  ///< WParam bits 16..31: signed wheel delta, 120 per notch
 constexpr uint32_t MSG_MUSICNOTIFY = 0x03B9; ///< music playback ended; WParam MUSIC_NOTIFY_SUCCESSFUL
 
+/// The WParam of MSG_MUSICNOTIFY when the piece played to its end.
 constexpr uint32_t MUSIC_NOTIFY_SUCCESSFUL = 1;
 
 /// Packs client coordinates the way the mouse messages carry them in LParam.

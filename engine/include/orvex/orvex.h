@@ -1,6 +1,7 @@
-// The Orvex engine as a game sees it: the fifteen interface globals of the facade and the
-// program entry. A game defines GameMain(); the engine creates itself before it and shuts
-// down in order after it (also when it throws: exit code 217).
+/// @file
+/// The Orvex engine as a game sees it: the fifteen interface globals of the facade and the
+/// program entry. A game defines GameMain(); the engine creates itself before it and shuts
+/// down in order after it (also when it throws: exit code 217).
 #pragma once
 
 #include <string>
@@ -11,25 +12,42 @@
 #include "sys_main.h"
 #include "types.h"
 
+/// The text log "XLOG.txt"; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<ILog> Log;
+/// The engine object: main loop, clock, quit; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<IEng> Eng;
+/// Vector math; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<IVec> Vec;
+/// The main window and display modes; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<IWnd> Wnd;
+/// The OpenGL context, projections, fonts, screenshots; set by OrvexStartup, null before it and after
+/// OrvexShutdown.
 extern Ref<IOGL> OGL;
+/// Vertex buffers; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<IVBO> VBO;
+/// The texture manager; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<ITex> Tex;
+/// GLSL shader programs; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<IVFP> VFP;
+/// Sound effects and music; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<ISnd> Snd;
+/// Keyboard and mouse; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<IInp> Inp;
+/// 2D drawing and bitmap fonts; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<ID2D> D2D;
+/// The fly camera and the sky box; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<ID3D> D3D;
+/// Meshes and scenes; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<IASE> ASE;
+/// The GUI window; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<IGuiWin> GuiWin;
+/// The heightmap terrain; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<IMAP> MAP;
 
 /// Creates the engine ("XLOG.txt" log) and fills the globals. Safe to call once per process.
 void OrvexStartup(const char* LogName = "XLOG.txt");
-/// Releases the globals in shut-down order: MAP, GuiWin, D2D, D3D, ASE, Snd, VFP, Tex, VBO, OGL, Wnd, Inp, Vec, Eng, Log.
+/// Releases the globals in shut-down order: MAP, GuiWin, D2D, D3D, ASE, Snd, VFP, Tex, VBO, OGL, Wnd, Inp,
+/// Vec, Eng, Log.
 void OrvexShutdown();
 /// For a game started outside its own folder: when the working folder holds no "Data" folder but
 /// the program's folder or <prefix>/share/<program> (beside the program's bin/ folder) does,

@@ -1,6 +1,7 @@
-// Small shared services: the millisecond clock, text and file-name helpers, file handles and
-// the stream classes every loader reads through. Files go through the OS layer, which maps "\"
-// to "/" and resolves each path component case-insensitively.
+/// @file
+/// Small shared services: the millisecond clock, text and file-name helpers, file handles and
+/// the stream classes every loader reads through. Files go through the OS layer, which maps "\"
+/// to "/" and resolves each path component case-insensitively.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 /// An open file; InvalidFile when none.
 using TFileHandle = int32_t;
+/// The handle of no file.
 constexpr TFileHandle InvalidFile = -1;
 
 /// Milliseconds of the monotonic clock, low 32 bits.
@@ -27,9 +29,11 @@ std::string FilePath(const std::string& Name);
 
 /// Opens for reading and writing, or creates/truncates with Rewrite. InvalidFile on failure.
 TFileHandle FileOpen(const char* Name, bool Rewrite);
+/// Whether Handle names an open file (is not InvalidFile).
 bool FileValid(TFileHandle Handle);
 /// Closes a valid handle and sets it to InvalidFile.
 void FileClose(TFileHandle& Handle);
+/// Writes the file's buffered data to disk; nothing for an invalid handle.
 void FileFlush(TFileHandle Handle);
 /// Returns the number of bytes written (0 on failure).
 int32_t FileWrite(TFileHandle Handle, const void* Buffer, int32_t Count);
@@ -39,24 +43,29 @@ int32_t FileRead(TFileHandle Handle, void* Buffer, int32_t Count);
 int32_t FileSeek(TFileHandle Handle, int32_t Pos);
 /// The low 32 bits of the size.
 int32_t FileSize(TFileHandle Handle);
+/// The current position from the start in bytes; -1 on failure.
 int32_t FilePos(TFileHandle Handle);
 
 /// A source of bytes for the loaders: a file or a block of memory. Reads continue where the last stopped.
 class TStream {
 public:
     virtual ~TStream() = default;
+    /// Moves to byte Pos from the start.
     virtual void SetPosition(int32_t Pos) = 0;
     /// There is something to read.
     virtual bool Valid() = 0;
-    /// Returns the number of bytes read.
+    /// Reads up to Count bytes into Buffer; returns how many were read (0 at the end or on failure).
     virtual int32_t Read(void* Buffer, int32_t Count) = 0;
+    /// The size in bytes.
     virtual int32_t Size() = 0;
+    /// The current position in bytes from the start.
     virtual int32_t Position() = 0;
 };
 
 /// A file opened for reading; not Valid when it did not open.
 class TFileStream : public TStream {
 public:
+    /// Opens FileName for reading; check Valid.
     explicit TFileStream(const char* FileName);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
@@ -68,12 +77,14 @@ public:
     int32_t Size() override;
     int32_t Position() override;
 
+    /// The open file; InvalidFile when it did not open. Closed by the destructor.
     TFileHandle Handle = InvalidFile;
 };
 
 /// A block of memory the caller owns. Reads past the end are clamped to the block.
 class TMemoryStream : public TStream {
 public:
+    /// Reads the Size bytes at Memory, which must outlive the stream.
     TMemoryStream(const void* Memory, int32_t Size);
 
     void SetPosition(int32_t Pos) override;
@@ -82,7 +93,10 @@ public:
     int32_t Size() override;
     int32_t Position() override;
 
+    /// The first byte of the block.
     const uint8_t* Memory;
+    /// The size of the block in bytes.
     int32_t MemSize;
+    /// The current position in bytes.
     int32_t Pos = 0;
 };
