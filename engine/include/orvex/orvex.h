@@ -50,9 +50,9 @@ void OrvexStartup(const char* LogName = "XLOG.txt");
 /// Vec, Eng, Log.
 void OrvexShutdown();
 /// For a game started outside its own folder: when the working folder holds no "Data" folder but
-/// the program's folder or <prefix>/share/<program> (beside the program's bin/ folder) does,
-/// content is read from there and the working folder becomes $XDG_STATE_HOME/<program> (else
-/// ~/.local/state/<program>), made if missing, where the log and screenshots go. Returns the
+/// the program's folder or PREFIX/share/PROGRAM (beside the program's bin/ folder) does,
+/// content is read from there and the working folder becomes $XDG_STATE_HOME/PROGRAM (else
+/// ~/.local/state/PROGRAM), made if missing, where the log and screenshots go. Returns the
 /// folder content is read from; empty when that is the working folder (nothing changes).
 std::string OrvexFindData();
 /// OrvexFindData, start-up, Program, shut-down. Returns 0, or 217 when Program let an exception escape.
