@@ -1,7 +1,8 @@
-// vxcontent: writes the game's whole Data folder (textures, sky cube, buttons, font, models and
-// levels, and the GUI skin and font, terrain heightmap, sound and music of the example programs)
-// from code and the level texts, and on request the contact sheet. Every random choice
-// is a fixed seed, so two runs write the same bytes. Depends on every other unit of tools/.
+// vxcontent: writes the game's whole Data folder (textures, sky cube, buttons, font, models,
+// levels, click sound and music, and the GUI skin and font, terrain heightmap, sound and music of
+// the example programs) from code and the level texts, and on request the contact sheet. Every
+// random choice is a fixed seed, so two runs write the same bytes. Depends on every other unit of
+// tools/.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -136,6 +137,8 @@ void Generate(const std::string& levelDir, const std::string& outDir, const std:
     WriteIfChanged(data + "Maps/hills.raw", MakeHeightmap());
     WriteIfChanged(data + "Sounds/chime.wav", EncodeWav(MakeChime(), 1, SoundRate));
     WriteIfChanged(data + "Music/loop.wav", EncodeWav(MakeMusicLoop(), 1, SoundRate));
+    WriteIfChanged(data + "Sounds/click.wav", EncodeWav(MakeClick(), 1, SoundRate));
+    WriteIfChanged(data + "Music/vexmire.wav", EncodeWav(MakeGameMusic(), 1, SoundRate));
 
     if (!sheetPath.empty()) WriteIfChanged(sheetPath, EncodePng(MakeContactSheet(sheet)));
 }
