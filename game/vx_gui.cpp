@@ -99,7 +99,6 @@ void GuiLoad() {
 void OpenOptions() {
     OpenWindow(250, 180, 420, 300);
     GuiWin->AddText(12, 5, "Options");
-    GuiWin->AddPanel(8, 8, 396, 216);
     GuiWin->AddCheck(28, 48, GameSettings.FullScreen);
     GuiWin->AddText(52, 48, "Full screen");
     GuiWin->AddCheck(28, 78, GameSettings.Music);
