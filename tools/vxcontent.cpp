@@ -123,7 +123,9 @@ void Generate(const std::string& levelDir, const std::string& outDir, const std:
 
     for (const char* level : {"l0", "l1"}) {
         const std::string source = levelDir + "/" + level + ".txt";
-        TLevelCells cells = ParseLevel(ReadText(source), source);
+        std::vector<std::string> warnings;
+        TLevelCells cells = ParseLevel(ReadText(source), source, warnings);
+        for (const std::string& warning : warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
         WriteIfChanged(data + "Levels/" + level + ".txtx", LevelBytes(cells));
         sheet.Levels.emplace_back(std::string(level) + ".txt", cells);
     }
@@ -153,7 +155,9 @@ int main(int argc, char** argv) {
                 std::fputs(Usage, stderr);
                 return 2;
             }
-            WriteIfChanged(args[2], LevelBytes(ParseLevel(ReadText(args[1]), args[1])));
+            std::vector<std::string> warnings;
+            WriteIfChanged(args[2], LevelBytes(ParseLevel(ReadText(args[1]), args[1], warnings)));
+            for (const std::string& warning : warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
             return 0;
         }
         std::string levelDir = VXCONTENT_LEVELS, sheetPath, outDir;
