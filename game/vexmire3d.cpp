@@ -1,6 +1,7 @@
-// Vexmire 3D: the game program. Opens the window, registers the update and render procedures
-// (vx_main), sets the 1024 by 768 mode, loads the font, sky, buttons, textures, meshes and the
-// start-up level, and runs the main loop at 50 updates a second.
+// Vexmire 3D: the game program. Takes the number format from the user's locale, opens the window,
+// registers the update, render and message procedures (vx_main), sets the 1024 by 768 mode, loads
+// the font, sky, buttons, textures, meshes, the start-up level, the settings and the sound, runs
+// the main loop at 50 updates a second, and saves a game in progress when it ends.
 #include <GL/gl.h>
 
 #include <orvex/orvex.h>
@@ -8,13 +9,17 @@
 #include "vx_main.h"
 
 void GameMain() {
+    UseLocaleNumbers();
     // Without a window there is nothing to play on; the log says why.
     if (!Wnd->Create("Vexmire 3D", true)) return;
     Eng->SetProc(0, GameUpdate);
     Eng->SetProc(1, GameRender);
+    Eng->SetProc(2, ProcPtr(GameMessage));
     Wnd->SetMode(false, 1024, 768, 32, 100);
     OGL->Clear(true, true, true);
     glClearColor(0, 0, 0, 0);
     GameLoad();
     Eng->MainLoop(50);
+    Eng->SetProc(2, nullptr);
+    GameQuit();
 }

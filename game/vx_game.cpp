@@ -28,8 +28,9 @@ void HeroUpdate() {
         const int32_t c = RoundCell(HeroX), r = RoundCell(HeroY);
         if (LevelCell(c, r) == CellLadder) {
             HeroY = static_cast<float>(HeroY - HeroStep);
-        } else if (LevelCell(c, r + 1) == CellLadder && HeroY > static_cast<float>(r)) {
-            // Out over the top of the ladder: on up to the whole row, never past it.
+        } else if (r >= 1 && LevelCell(c, r + 1) == CellLadder && HeroY > static_cast<float>(r)) {
+            // Out over the top of the ladder: on up to the whole row, never past it, and only
+            // onto a row of the grid (a ladder in row 1 ends at the field's top).
             const double next = HeroY - HeroStep;
             HeroY = next < r ? static_cast<float>(r) : static_cast<float>(next);
         }

@@ -1,10 +1,12 @@
-// The game's start-up loads and its update and render procedures. The update drives the menu, the
-// hero, the camera toggle and screenshots; the render draws the level, the hero, the heads-up text
-// and the menu, then saves a screenshot asked for with F. Depends on the other game units.
+// The game's start-up loads and its update and render procedures. The update drives the menu and
+// its load, save and options actions, the hero, the camera toggle and screenshots; the render draws
+// the level, the hero, the heads-up text, the menu and the game's windows, then saves a screenshot
+// asked for with F. Depends on the other game units.
 #include "vx_main.h"
 
 #include <GL/gl.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,12 +16,19 @@
 #include "vx_3d.h"
 #include "vx_cam.h"
 #include "vx_game.h"
+#include "vx_gui.h"
 #include "vx_menu.h"
+#include "vx_save.h"
 #include "vx_var.h"
+
+int32_t FlyMode = 0;
 
 namespace {
 
-int32_t FlyMode = 0;
+/// The one playable level, "Data\Levels\l1"; a saved game names it by this number.
+constexpr int32_t PlayLevel = 1;
+
+bool CameraKeyWasDown = false;
 bool ScreenShotKeyWasDown = false;
 bool ScreenShotPending = false; ///< F was pressed: save the next frame once it is drawn
 
@@ -73,7 +82,32 @@ struct TFloatText {
 };
 TFloatText HeroXText, HeroYText;
 
+// Play from the saved game, or a word that there is none and the menu again.
+void LoadGame() {
+    TSavedGame saved;
+    if (!ReadSavedGame(saved)) {
+        ShowMessage("No saved game yet");
+        return;
+    }
+    LoadLevel(("Data\\Levels\\l" + std::to_string(saved.Level)).c_str());
+    HeroX = saved.HeroX;
+    HeroY = saved.HeroY;
+    HeroVisible = true;
+    LevelSwitchPending = false;
+    NewClicked = true;
+    FlyMode = saved.FlyMode;
+    Log->Print(("Game    : Game loaded from " + SavedGamePath()).c_str());
+}
+
 } // namespace
+
+void UseLocaleNumbers() {
+    std::setlocale(LC_NUMERIC, "");
+}
+
+std::string HeroCoordinateText(float V) {
+    return TFloatText().Of(V);
+}
 
 void GameLoad() {
     GameFont = D2D->FontLoad("Data\\Fonts\\bb.fon");
@@ -101,19 +135,45 @@ void GameLoad() {
     TexFrame = Tex->LoadFromFile("Data\\Textures\\brick03.jpg", false, true, 0);
     TexBackdrop = Tex->LoadFromFile("Data\\Textures\\ground1.jpg", false, true, 0);
     LoadLevel("Data\\Levels\\l0");
+    GuiLoad();
+}
+
+void GameMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam) {
+    GuiMessage(Msg, WParam, LParam);
+}
+
+void GameQuit() {
+    // Play in progress (after "new" or "load") is kept for the next "load".
+    if (NewClicked) WriteSavedGame({PlayableLevels, HeroX, HeroY, FlyMode});
 }
 
 void GameUpdate() {
     GameFPS = OGL->FPS();
     MenuUpdate();
-    if (NewClicked) HeroUpdate();
-    if (LoadClicked) LoadClicked = false;
-    if (SaveClicked) SaveClicked = false;
-    if (OptionsClicked) OptionsClicked = false;
+    if (NewClicked) {
+        if (GuiWindowOpen()) GuiDismiss();
+        HeroUpdate();
+    }
+    // While one of the windows is open, the leaving menu's further clicks on these do nothing.
+    if (LoadClicked) {
+        LoadClicked = false;
+        if (!GuiWindowOpen() && !NewClicked) LoadGame();
+    }
+    if (SaveClicked) {
+        SaveClicked = false;
+        if (!GuiWindowOpen()) ShowMessage("The game is saved when you quit a game in progress");
+    }
+    if (OptionsClicked) {
+        OptionsClicked = false;
+        if (!GuiWindowOpen()) OpenOptions();
+    }
+    GuiUpdate();
     if (ExitClicked) Eng->Quit();
-    if (Inp->KeyDown(KEY_Q, true)) FlyMode = FlyMode > 0 ? 0 : 1;
-    // F saves a screenshot once per press. The edge is tracked here rather than with the
-    // one-shot query, whose single latch Q already uses.
+    // Q and F act once per press. Their edges are tracked here: the engine's one-shot query keeps
+    // a single latch, which any other key read with Once false (the arrows) clears.
+    const bool cameraKeyDown = Inp->KeyDown(KEY_Q, false);
+    if (cameraKeyDown && !CameraKeyWasDown) FlyMode = FlyMode > 0 ? 0 : 1;
+    CameraKeyWasDown = cameraKeyDown;
     const bool screenShotKeyDown = Inp->KeyDown(KEY_F, false);
     if (screenShotKeyDown && !ScreenShotKeyWasDown) ScreenShotPending = true;
     ScreenShotKeyWasDown = screenShotKeyDown;
@@ -139,6 +199,7 @@ void GameRender() {
     HudInt(350, 75, "X heroy ", RoundCell(HeroX), Orange);
     HudInt(350, 95, "Y heroy ", RoundCell(HeroY), Orange);
     if (MenuVisible) MenuDraw();
+    GuiDraw();
     if (ScreenShotPending) {
         ScreenShotPending = false;
         SaveScreenShot();

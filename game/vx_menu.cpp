@@ -1,4 +1,4 @@
-// The main menu's logic and drawing. The slide arithmetic is exact: buttons 1 and 4 pass an
+// The main menu's logic and drawing, and its click sound. The slide arithmetic is exact: buttons 1 and 4 pass an
 // offset of -2 and button 3 an offset of 2 on their way in, and all rest from the 55th update.
 #include "vx_menu.h"
 
@@ -7,6 +7,7 @@
 #include <orvex/orvex.h>
 
 #include "vx_3d.h"
+#include "vx_gui.h"
 #include "vx_var.h"
 
 namespace {
@@ -31,6 +32,10 @@ const TButton Buttons[6] = {
 constexpr int32_t RestX = 770;
 constexpr int32_t HitLeft = 781;
 constexpr int32_t HitRight = 999;
+
+// The left button was down over a band at the last reading: a click sounds once per press,
+// though the press is taken as a click in every update it lasts.
+bool PressSounded = false;
 
 void Click(int32_t n) {
     switch (n) {
@@ -74,20 +79,33 @@ void MenuUpdate() {
     Inp->MouseState(MenuMouse);
     if (MenuMouse.X < HitLeft || MenuMouse.X > HitRight) {
         for (int n = 1; n <= 5; ++n) MenuHover[n] = 0;
+        PressSounded = false;
         return;
     }
+    bool pressed = false;
     for (int n = 1; n <= 5; ++n) {
         if (MenuMouse.Y >= Buttons[n].BandTop && MenuMouse.Y <= Buttons[n].BandBottom) {
             MenuHover[n] = 1;
-            if (MenuMouse.Button == 1) Click(n);
+            if (MenuMouse.Button == 1) {
+                Click(n);
+                pressed = true;
+            }
         } else {
             MenuHover[n] = 0;
         }
     }
+    if (pressed && !PressSounded) PlayClick();
+    PressSounded = pressed;
     if (NewClicked || LoadClicked || SaveClicked || OptionsClicked || ExitClicked) {
         MenuHiding = true;
         MenuShowing = false;
     }
+}
+
+void MenuShow() {
+    MenuVisible = MenuActive = MenuShowing = true;
+    MenuHiding = false;
+    PressSounded = false;
 }
 
 void MenuDraw() {

@@ -21,6 +21,8 @@ packages=(
     xvfb xauth xdotool x11-utils
     valgrind
     doxygen # the HTML reference of the public headers (target docs)
+    # a comma-decimal locale (de_DE.UTF-8) for the test of the heads-up numbers
+    locales
 )
 
 missing=()
@@ -30,7 +32,21 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
+
+# The tests' comma-decimal locale, generated once; without root the test says it is missing and skips.
+generate_locale() {
+    if locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+        return 0
+    fi
+    if ((EUID == 0)); then
+        localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "deps.sh: could not generate the de_DE.UTF-8 locale" >&2
+    elif command -v sudo >/dev/null; then
+        sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "deps.sh: could not generate the de_DE.UTF-8 locale" >&2
+    fi
+}
+
 if ((${#missing[@]} == 0)); then
+    generate_locale
     exit 0
 fi
 
@@ -47,3 +63,4 @@ echo "deps.sh: installing ${missing[*]}"
 # sudo drops the environment, so the non-interactive front end is passed through env.
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+generate_locale

@@ -24,6 +24,8 @@ for program in "$build/vexmire3d" "$Shot" "$converter"; do
 done
 tour=$build/tour
 Pictures=$(mktemp -d "${TMPDIR:-/tmp}/vexmire3d-tour.XXXXXX")
+# The tour plays with settings and a saved game of its own, not the player's.
+export XDG_CONFIG_HOME=$Pictures/config
 trap 'game_kill; rm -rf "$Pictures"' EXIT
 
 fail() {

@@ -27,7 +27,7 @@ std::string Trimmed(const std::string& s) {
 
 } // namespace
 
-TLevelCells ParseLevel(const std::string& Text, const std::string& Name) {
+TLevelCells ParseLevel(const std::string& Text, const std::string& Name, std::vector<std::string>& Warnings) {
     std::vector<std::string> lines;
     {
         std::istringstream in(Text);
@@ -63,6 +63,9 @@ TLevelCells ParseLevel(const std::string& Text, const std::string& Name) {
                              "a second start cell (the first is on line " + std::to_string(startLine) + ")");
                     startLine = number;
                 }
+                if (found->second == CellLadder && row == 0)
+                    Warnings.push_back(Name + ":" + std::to_string(number) + ": a ladder in row 1 (column " +
+                                       std::to_string(x + 1) + ") leads up out of the playing field");
                 cells[size_t(row * LevelColumns + x)] = found->second;
             }
             if (++row == LevelRows) part = TPart::After;
@@ -99,6 +102,8 @@ TLevelCells ParseLevel(const std::string& Text, const std::string& Name) {
     if (part == TPart::Grid)
         Fail(Name, lines.size(),
              "the grid has " + std::to_string(row) + " lines, expected " + std::to_string(LevelRows));
-    if (!startLine) Fail(Name, gridLine, "the grid has no start cell");
+    if (!startLine)
+        Warnings.push_back(Name + ":" + std::to_string(gridLine) +
+                           ": the grid has no start cell; the hero stays where the level before left it");
     return cells;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int LevelColumns = 32, LevelRows = 22;
 using TLevelCells = std::array<uint8_t, LevelColumns * LevelRows>;
@@ -22,5 +23,8 @@ enum TCellCode : uint8_t {
 
 /// Parses a level text. Name is used in messages only. Throws std::runtime_error with a message
 /// "Name:Line: what is wrong" for a malformed text: a grid line of the wrong width, a grid of the
-/// wrong height, a character missing from the legend, or not exactly one start cell.
-TLevelCells ParseLevel(const std::string& Text, const std::string& Name);
+/// wrong height, a character missing from the legend, or a second start cell. What the game
+/// accepts but a level author should hear of goes to Warnings, in the same form: a level without
+/// a start cell (the hero stays where the level before left it) and a ladder in row 1 (it leads
+/// up out of the playing field).
+TLevelCells ParseLevel(const std::string& Text, const std::string& Name, std::vector<std::string>& Warnings);

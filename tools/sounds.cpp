@@ -53,3 +53,31 @@ std::vector<int16_t> MakeMusicLoop() {
     }
     return ToPcm(mix);
 }
+
+std::vector<int16_t> MakeClick() {
+    std::vector<double> mix(size_t(SoundRate * 0.04));
+    AddTone(mix, 0, 2400, 0.04, 0.7, 90);
+    AddTone(mix, 0, 1200, 0.04, 0.3, 60);
+    return ToPcm(mix);
+}
+
+std::vector<int16_t> MakeGameMusic() {
+    // D minor, B flat major, G minor, A major: each chord two beats of four eighth notes at 120 beats
+    // a minute, played twice with the top note raised the second time.
+    const double chords[4][3] = {{293.66, 349.23, 440.00},
+                                 {233.08, 293.66, 349.23},
+                                 {196.00, 233.08, 293.66},
+                                 {220.00, 277.18, 329.63}};
+    const double step = 0.125;
+    std::vector<double> mix(size_t(SoundRate * 4));
+    for (int i = 0; i < 32; ++i) {
+        const double* chord = chords[(i / 4) % 4];
+        const int pattern[4] = {0, 1, 2, 1};
+        double note = chord[pattern[i % 4]];
+        if (i >= 16 && i % 4 == 2) note *= 2;
+        const size_t start = size_t(std::lround(i * step * SoundRate));
+        AddTone(mix, start, note, step, 0.25, 6);
+        if (i % 4 == 0) AddTone(mix, start, chord[0] / 2, step * 4, 0.3, 1.5);
+    }
+    return ToPcm(mix);
+}

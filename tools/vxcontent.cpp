@@ -1,7 +1,8 @@
-// vxcontent: writes the game's whole Data folder (textures, sky cube, buttons, font, models and
-// levels, and the GUI skin and font, terrain heightmap, sound and music of the example programs)
-// from code and the level texts, and on request the contact sheet. Every random choice
-// is a fixed seed, so two runs write the same bytes. Depends on every other unit of tools/.
+// vxcontent: writes the game's whole Data folder (textures, sky cube, buttons, font, models,
+// levels, click sound and music, and the GUI skin and font, terrain heightmap, sound and music of
+// the example programs) from code and the level texts, and on request the contact sheet. Every
+// random choice is a fixed seed, so two runs write the same bytes. Depends on every other unit of
+// tools/.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -122,7 +123,9 @@ void Generate(const std::string& levelDir, const std::string& outDir, const std:
 
     for (const char* level : {"l0", "l1"}) {
         const std::string source = levelDir + "/" + level + ".txt";
-        TLevelCells cells = ParseLevel(ReadText(source), source);
+        std::vector<std::string> warnings;
+        TLevelCells cells = ParseLevel(ReadText(source), source, warnings);
+        for (const std::string& warning : warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
         WriteIfChanged(data + "Levels/" + level + ".txtx", LevelBytes(cells));
         sheet.Levels.emplace_back(std::string(level) + ".txt", cells);
     }
@@ -136,6 +139,8 @@ void Generate(const std::string& levelDir, const std::string& outDir, const std:
     WriteIfChanged(data + "Maps/hills.raw", MakeHeightmap());
     WriteIfChanged(data + "Sounds/chime.wav", EncodeWav(MakeChime(), 1, SoundRate));
     WriteIfChanged(data + "Music/loop.wav", EncodeWav(MakeMusicLoop(), 1, SoundRate));
+    WriteIfChanged(data + "Sounds/click.wav", EncodeWav(MakeClick(), 1, SoundRate));
+    WriteIfChanged(data + "Music/vexmire.wav", EncodeWav(MakeGameMusic(), 1, SoundRate));
 
     if (!sheetPath.empty()) WriteIfChanged(sheetPath, EncodePng(MakeContactSheet(sheet)));
 }
@@ -150,7 +155,9 @@ int main(int argc, char** argv) {
                 std::fputs(Usage, stderr);
                 return 2;
             }
-            WriteIfChanged(args[2], LevelBytes(ParseLevel(ReadText(args[1]), args[1])));
+            std::vector<std::string> warnings;
+            WriteIfChanged(args[2], LevelBytes(ParseLevel(ReadText(args[1]), args[1], warnings)));
+            for (const std::string& warning : warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
             return 0;
         }
         std::string levelDir = VXCONTENT_LEVELS, sheetPath, outDir;

@@ -80,8 +80,9 @@ game_hold_key_until_exit Escape 30 || fail "the game did not end within 30 s of 
 
 case $mode in
 level)
-    xlog_check "$Work/XLOG.txt" || exit 1
-    echo "PASS: exit code 0; XLOG.txt exactly as in a normal run"
+    xlog_without_saved_game "$Work/XLOG.txt" "$Work/XLOG-rest.txt" || exit 1
+    xlog_check "$Work/XLOG-rest.txt" || exit 1
+    echo "PASS: exit code 0; XLOG.txt exactly as in a normal run, and the game saved on quitting"
     ;;
 assets)
     # The font's refusal reads "В файле шрифта("...") несоотвецтвует версия" in code page 1251.

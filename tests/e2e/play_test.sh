@@ -178,6 +178,7 @@ start=$(grep -naF 'Engine  : Main Loop start' "$Work/XLOG.txt" | cut -d: -f1)
 stop=$(grep -naF 'Engine  : Main Loop stop' "$Work/XLOG.txt" | cut -d: -f1)
 ((${#found[@]} == 1 && found[0] > start && found[0] < stop)) ||
     fail "expected one screenshot line inside the main loop, found it on lines ${found[*]:-none}"
-grep -vaF "$line" "$Work/XLOG.txt" >"$Work/XLOG-rest.txt"
+grep -vaF "$line" "$Work/XLOG.txt" >"$Work/XLOG-played.txt"
+xlog_without_saved_game "$Work/XLOG-played.txt" "$Work/XLOG-rest.txt" || exit 1
 xlog_check "$Work/XLOG-rest.txt" || exit 1
 echo "PASS: Escape in the fly camera ended the game with exit code 0; XLOG.txt as expected"

@@ -27,6 +27,8 @@ session_init() {
     Work=$(mktemp -d "${TMPDIR:-/tmp}/vexmire3d-e2e.XXXXXX")
     Pictures=$Work/pictures
     mkdir "$Pictures"
+    # The game's settings and saved game go to a scratch folder, never the user's own.
+    export XDG_CONFIG_HOME=$Work/config
     trap session_cleanup EXIT
     cp "$1" "$Work/"
     local data

@@ -23,6 +23,8 @@ fail() {
 workdir_init() {
     local data
     work=$(mktemp -d "${TMPDIR:-/tmp}/$2.XXXXXX")
+    # The game's settings and saved game go to a scratch folder, never the user's own.
+    export XDG_CONFIG_HOME=$work/config
     trap workdir_cleanup EXIT
     cp "$1" "$work/"
     data=$(dirname "$1")/Data

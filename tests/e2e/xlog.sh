@@ -23,7 +23,7 @@ xlog_line_matches() {
     local kind=${1%% *} text=${1#* }
     # shellcheck disable=SC2053 # unquoted on purpose: for glob the text is a pattern
     case $kind in
-    exact) [[ $2 == "$text" ]] ;;
+    exact | maybe) [[ $2 == "$text" ]] ;;
     glob) [[ $2 == $text ]] ;;
     *)
         echo "xlog_expected.txt: unknown kind in '$1'" >&2
@@ -46,7 +46,8 @@ xlog_show() {
 }
 
 # xlog_check FILE: every line starts with a "[-----12] " stamp and ends in CR LF, and the lines
-# without their stamps are exactly those of xlog_expected.txt, the close line last.
+# without their stamps are exactly those of xlog_expected.txt (where a "maybe" line may be
+# missing), the close line last.
 xlog_check() {
     local file=$1 i line stamp body
     local -a lines
@@ -61,6 +62,7 @@ xlog_check() {
         return 1
     fi
     mapfile -t lines <"$file"
+    local j=0
     for i in "${!lines[@]}"; do
         line=${lines[i]}
         if [[ $line != *$'\r' ]]; then
@@ -77,21 +79,44 @@ xlog_check() {
             return 1
         fi
         body=${line#"$stamp] "}
-        if ((i >= ${#XlogExpected[@]})); then
+        # A line that may be missing is passed over when this line is not it.
+        while ((j < ${#XlogExpected[@]})) && [[ ${XlogExpected[j]%% *} == maybe ]] &&
+            ! xlog_line_matches "${XlogExpected[j]}" "$body"; do
+            j=$((j + 1))
+        done
+        if ((j >= ${#XlogExpected[@]})); then
             echo "FAIL: line $((i + 1)) is one too many: $(xlog_quote "$body")"
             xlog_show "$file"
             return 1
         fi
-        if ! xlog_line_matches "${XlogExpected[i]}" "$body"; then
+        if ! xlog_line_matches "${XlogExpected[j]}" "$body"; then
             echo "FAIL: line $((i + 1)) is $(xlog_quote "$body")"
-            echo "      expected ${XlogExpected[i]%% *} $(xlog_quote "${XlogExpected[i]#* }")"
+            echo "      expected ${XlogExpected[j]%% *} $(xlog_quote "${XlogExpected[j]#* }")"
             xlog_show "$file"
             return 1
         fi
+        j=$((j + 1))
     done
-    if ((${#lines[@]} < ${#XlogExpected[@]})); then
-        echo "FAIL: the log ends after ${#lines[@]} lines; next expected: $(xlog_quote "${XlogExpected[${#lines[@]}]#* }")"
+    while ((j < ${#XlogExpected[@]})) && [[ ${XlogExpected[j]%% *} == maybe ]]; do
+        j=$((j + 1))
+    done
+    if ((j < ${#XlogExpected[@]})); then
+        echo "FAIL: the log ends after ${#lines[@]} lines; next expected: $(xlog_quote "${XlogExpected[j]#* }")"
         xlog_show "$file"
         return 1
     fi
+}
+
+# xlog_without_saved_game FILE OUT: a game quit from play saves it, one line right after the main
+# loop's stop line; checks that line and writes the log without it to OUT, for xlog_check.
+xlog_without_saved_game() {
+    local file=$1 out=$2 stop saved
+    stop=$(grep -naF 'Engine  : Main Loop stop' "$file" | cut -d: -f1)
+    saved=$(grep -naF 'Game    : Game saved to ' "$file" | cut -d: -f1)
+    if [[ -z $stop || $saved != "$((stop + 1))" ]]; then
+        echo "FAIL: expected one \"Game saved to\" line right after the main loop's stop (line ${stop:-none}), found it on line(s) ${saved:-none}"
+        xlog_show "$file"
+        return 1
+    fi
+    sed "${saved}d" "$file" >"$out"
 }

@@ -68,7 +68,6 @@ std::vector<TRefusal> Refusals() {
         {"too few lines", with([](auto& r) { r.pop_back(); }), FirstGridLine + 20, "21 lines, expected 22"});
     cases.push_back({"too many lines", with([](auto& r) { r.push_back(std::string(32, '.')); }),
                      FirstGridLine + 22, "after the grid"});
-    cases.push_back({"no start", with([](auto& r) { r[19][6] = '.'; }), FirstGridLine - 1, "no start cell"});
     cases.push_back(
         {"two starts", with([](auto& r) { r[21][3] = '@'; }), FirstGridLine + 21, "a second start cell"});
     cases.push_back({"bad legend", std::string(Legend) + "*  lava\ngrid\n", 10, "legend line"});
@@ -238,3 +237,35 @@ TEST_F(ContentLevelTest, TheHeroWalksAndClimbsToEveryChestWithTheArrowKeys) {
 }
 
 #endif
+
+// What the game accepts but an author should hear of: the level is converted, with a warning.
+TEST(ContentLevelTextTest, WarnsOfNoStartCellAndOfALadderInRowOne) {
+    SKIP_WITHOUT_CONTENT();
+    testing_support::TempDir dir;
+    struct Case {
+        const char* Name;
+        void (*Change)(std::vector<std::string>&);
+        std::vector<std::string> Warnings; ///< the line each names and what it says
+    };
+    const Case cases[] = {
+        {"clean", [](auto&) {}, {}},
+        {"no start", [](auto& r) { r[19][6] = '.'; },
+         {"warn.txt:" + std::to_string(FirstGridLine - 1) + ": the grid has no start cell"}},
+        {"ladder in row 1", [](auto& r) { r[0][4] = 'H'; },
+         {"warn.txt:" + std::to_string(FirstGridLine) + ": a ladder in row 1 (column 5)"}},
+        {"ladder in row 2 only", [](auto& r) { r[1][4] = 'H'; }, {}},
+    };
+    for (const Case& c : cases) {
+        auto rows = GridLines();
+        c.Change(rows);
+        testing_support::WriteFile("warn.txt", Text(rows));
+        std::filesystem::remove("warn.txtx");
+        TRun run = RunGenerator("--level warn.txt warn.txtx");
+        EXPECT_EQ(run.Status, 0) << c.Name << ": " << run.Output;
+        EXPECT_EQ(testing_support::ReadFile("warn.txtx").size(), 704u) << c.Name;
+        const size_t count = size_t(std::count(run.Output.begin(), run.Output.end(), '\n'));
+        EXPECT_EQ(count, c.Warnings.size()) << c.Name << ": " << run.Output;
+        for (const std::string& w : c.Warnings)
+            EXPECT_NE(run.Output.find("warning: " + w), std::string::npos) << c.Name << ": " << run.Output;
+    }
+}

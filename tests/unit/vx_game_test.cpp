@@ -1,8 +1,11 @@
 // The game's rules without a window: the menu's slide and hover arithmetic, the hero's movement
-// over the grid, RoundCell, the level loader and the heads-up number format.
+// over the grid, RoundCell, the level loader, the camera toggle, the load action and the
+// heads-up number format.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,7 +15,9 @@
 #include "test_support.h"
 #include "vx_3d.h"
 #include "vx_game.h"
+#include "vx_main.h"
 #include "vx_menu.h"
+#include "vx_save.h"
 #include "vx_var.h"
 
 using namespace testing_support;
@@ -162,6 +167,10 @@ TEST_F(GameTest, HeroMovementRules) {
         {"column rounds past the ladder", 4.6f, 10.0f, {KEY_UP}, {{4, 10}}, 1, 4.6f, 10.0f},
         {"left and up together", 4.0f, 10.0f, {KEY_LEFT, KEY_UP}, {{4, 10}}, 1, 3.9f, 9.9f},
         {"no descent from the bottom row", 4.0f, 22.0f, {KEY_DOWN}, {}, 5, 4.0f, 22.0f},
+        // A ladder reaching the top row ends at the field's edge: the hero stops where its row
+        // rounds to 0 and never climbs out onto the ceiling strip of row 0.
+        {"up a ladder in the top row", 4.0f, 2.0f, {KEY_UP}, {{4, 2}, {4, 1}}, 40, 4.0f, 0.5f},
+        {"no climb-out above row 1", 4.0f, 0.5f, {KEY_UP}, {{4, 1}}, 10, 4.0f, 0.5f},
     };
     for (const Case& c : cases) {
         std::fill(std::begin(LevelCells), std::end(LevelCells), 0);
@@ -252,4 +261,92 @@ TEST(GeneralFloatFormat, Table) {
         {1.5e-7, "1.5E-7"}, {123456.0, "123456"},             {double(32.05f), "32.0499992370605"},
     };
     for (auto [value, text] : cases) EXPECT_EQ(FloatToStr(value), text) << value;
+}
+
+TEST_F(GameTest, QHeldWithAnArrowHeldTogglesTheCameraOnce) {
+    NewClicked = true; // play: the hero update reads the arrows with Once false every update
+    FlyMode = 0;
+    Mouse(0, 0);
+    GameUpdate(); // nothing held: the toggle has seen Q up
+    Platform->Keys[KEY_LEFT] = 0x80;
+    Platform->Keys[KEY_Q] = 0x80;
+    for (int i = 0; i < 10; ++i)
+        GameUpdate();
+    EXPECT_EQ(FlyMode, 1);
+    Platform->Keys[KEY_Q] = 0;
+    GameUpdate();
+    EXPECT_EQ(FlyMode, 1);
+    Platform->Keys[KEY_Q] = 0x80;
+    for (int i = 0; i < 10; ++i)
+        GameUpdate();
+    EXPECT_EQ(FlyMode, 0);
+    std::fill(std::begin(Platform->Keys), std::end(Platform->Keys), 0);
+    GameUpdate();
+}
+
+TEST_F(GameTest, LoadPlaysFromTheSavedGame) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string oldValue = old ? old : "";
+    setenv("XDG_CONFIG_HOME", (Dir.Path() + "/config").c_str(), 1);
+    // The start-up level and the playable one, each with its own start cell.
+    std::filesystem::create_directories("Data/Levels");
+    std::string l1(704, '\0');
+    l1[(21 - 1) * 32 + (3 - 1)] = CellStart;
+    l1[(18 - 1) * 32 + (6 - 1)] = CellLadder;
+    WriteFile("Data/Levels/l1.txtx", l1);
+    ASSERT_TRUE(WriteSavedGame({1, 6.2f, 17.5f, 1}));
+
+    FlyMode = 0;
+    Mouse(900, 325, 1); // "load"
+    GameUpdate();
+    EXPECT_TRUE(HeroVisible);
+    EXPECT_FALSE(LevelSwitchPending);
+    EXPECT_EQ(HeroX, 6.2f);
+    EXPECT_EQ(HeroY, 17.5f);
+    EXPECT_EQ(FlyMode, 1);
+    EXPECT_EQ(LevelCell(6, 18), CellLadder);
+    EXPECT_TRUE(MenuHiding);
+    // Play goes on from there, and quitting saves where it ended.
+    Mouse(0, 0);
+    Platform->Keys[KEY_RIGHT] = 0x80;
+    GameUpdate();
+    Platform->Keys[KEY_RIGHT] = 0;
+    EXPECT_NEAR(HeroX, 6.3f, 1e-5);
+    GameQuit();
+    TSavedGame saved;
+    ASSERT_TRUE(ReadSavedGame(saved));
+    EXPECT_EQ(saved, (TSavedGame{1, HeroX, 17.5f, 1}));
+    FlyMode = 0;
+    old ? setenv("XDG_CONFIG_HOME", oldValue.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(GameTest, NothingIsSavedWithoutAGameInProgress) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string oldValue = old ? old : "";
+    setenv("XDG_CONFIG_HOME", (Dir.Path() + "/config").c_str(), 1);
+    GameQuit(); // the menu only: no play yet
+    EXPECT_FALSE(std::filesystem::exists(SavedGamePath()));
+    old ? setenv("XDG_CONFIG_HOME", oldValue.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+}
+
+// The heads-up numbers take the decimal separator of the user's locale; the C locale keeps '.'.
+TEST(HeadsUpNumbers, FollowTheLocale) {
+    const char* old = std::getenv("LC_ALL");
+    const std::string oldValue = old ? old : "";
+    const std::pair<const char*, const char*> cases[] = {{"C", "6.90000009536743"},
+                                                         {"de_DE.UTF-8", "6,90000009536743"}};
+    for (auto [name, text] : cases) {
+        setenv("LC_ALL", name, 1);
+        UseLocaleNumbers();
+        const bool available = std::string(std::setlocale(LC_NUMERIC, nullptr)) == name;
+        if (available) {
+            EXPECT_EQ(HeroCoordinateText(6.9f), text) << name;
+            EXPECT_EQ(HeroCoordinateText(7.0f), "7") << name;
+        }
+        old ? setenv("LC_ALL", oldValue.c_str(), 1) : unsetenv("LC_ALL");
+        std::setlocale(LC_NUMERIC, "C");
+        if (!available)
+            GTEST_SKIP() << "the locale " << name
+                         << " is not installed (scripts/deps.sh generates de_DE.UTF-8)";
+    }
 }

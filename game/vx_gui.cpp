@@ -1,0 +1,179 @@
+// The options and message windows on the engine's one GUI window, the click sound and the music.
+// The GUI window only ever grows, so each opening empties it first; the skin and the glyph font
+// are loaded once, with the first window. Check and radio boxes change inside the window's MouseUp,
+// so their effects are found by comparing the boxes before and after it.
+#include "vx_gui.h"
+
+#include <GL/gl.h>
+
+#include <orvex/camera.h>
+#include <orvex/gui.h>
+#include <orvex/orvex.h>
+
+#include "vx_menu.h"
+
+TSettings GameSettings;
+
+namespace {
+
+enum class TWindowKind { None, Options, Message };
+
+TWindowKind OpenKind = TWindowKind::None;
+bool SkinLoaded = false;
+int32_t ClickSound = -1;
+bool MusicPlaying = false;
+
+// The options window's boxes, numbered in the order they are added.
+constexpr int32_t CheckFullScreen = 0, CheckMusic = 1, CheckSounds = 2, CheckCount = 3;
+constexpr int32_t RadioCount = 3;
+
+IGuiWin* Gui() {
+    return GuiWin.Get();
+}
+
+void Print(const char* Text) {
+    Log->Print((std::string("Game    : ") + Text).c_str());
+}
+
+// An empty window at the given place, the skin and font loaded the first time.
+void OpenWindow(int32_t X, int32_t Y, int32_t W, int32_t H) {
+    GuiClear(Gui());
+    if (!SkinLoaded) {
+        GuiWin->Init("Data\\Gui\\skin.tga", X, Y, W, H);
+        GuiWin->LoadFont();
+        SkinLoaded = true;
+    } else {
+        GuiPlace(Gui(), X, Y, W, H);
+    }
+}
+
+void CloseClicked() {
+    GuiSetVisible(Gui(), false);
+}
+
+} // namespace
+
+void PlayClick() {
+    if (GameSettings.Sounds && ClickSound >= 0) Snd->Play(ClickSound, false, 0, 0, 0);
+}
+
+void ApplyMusic() {
+    if (GameSettings.Music && !MusicPlaying) {
+        MusicPlaying = Snd->MusicPlay(MusicFile, true) == 0;
+    } else if (!GameSettings.Music && MusicPlaying) {
+        Snd->MusicStop();
+        MusicPlaying = false;
+    }
+}
+
+bool ApplyFullScreen() {
+    if (!Wnd->SetMode(GameSettings.FullScreen, 1024, 768, 32, 100)) GameSettings.FullScreen = false;
+    return GameSettings.FullScreen;
+}
+
+void GuiLoad() {
+    ReadSettings(GameSettings);
+    ClickSound = Snd->Load(ClickSoundFile, 0);
+    ApplyMusic();
+    ApplyMouseSpeed();
+    if (GameSettings.FullScreen) ApplyFullScreen();
+}
+
+void OpenOptions() {
+    OpenWindow(250, 180, 420, 300);
+    GuiWin->AddText(12, 5, "Options");
+    GuiWin->AddCheck(28, 48, GameSettings.FullScreen);
+    GuiWin->AddText(52, 48, "Full screen");
+    GuiWin->AddCheck(28, 78, GameSettings.Music);
+    GuiWin->AddText(52, 78, "Music");
+    GuiWin->AddCheck(28, 108, GameSettings.Sounds);
+    GuiWin->AddText(52, 108, "Sound effects");
+    GuiWin->AddText(28, 146, "Fly camera mouse speed");
+    const char* speeds[3] = {"Slow", "Normal", "Fast"};
+    for (int32_t n = 0; n < 3; ++n) {
+        GuiWin->AddRadio(28 + 120 * n, 176, 1, GameSettings.MouseSpeed == n);
+        GuiWin->AddText(52 + 120 * n, 176, speeds[n]);
+    }
+    GuiWin->AddButton(300, 258, 104, 28, "OK");
+    GuiOnClick(Gui(), 0, CloseClicked);
+    OpenKind = TWindowKind::Options;
+}
+
+void ShowMessage(const char* Text) {
+    OpenWindow(250, 300, 420, 140);
+    GuiWin->AddText(12, 5, "Vexmire 3D");
+    GuiWin->AddText(20, 52, Text);
+    GuiWin->AddButton(300, 98, 104, 28, "OK");
+    GuiOnClick(Gui(), 0, CloseClicked);
+    OpenKind = TWindowKind::Message;
+}
+
+bool GuiWindowOpen() {
+    return OpenKind != TWindowKind::None;
+}
+
+void GuiDismiss() {
+    if (OpenKind == TWindowKind::Options) WriteSettings(GameSettings);
+    GuiSetVisible(Gui(), false);
+    OpenKind = TWindowKind::None;
+}
+
+void GuiUpdate() {
+    if (OpenKind == TWindowKind::None || GuiVisible(Gui())) return;
+    if (OpenKind == TWindowKind::Options) WriteSettings(GameSettings);
+    OpenKind = TWindowKind::None;
+    MenuShow();
+}
+
+void GuiDraw() {
+    if (OpenKind == TWindowKind::None) return;
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    GuiWin->Draw();
+    GuiWin->DrawCursor();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+}
+
+void GuiMessage(uint32_t Msg, uint32_t, uint32_t LParam) {
+    if (Msg != MSG_LBUTTONUP || OpenKind == TWindowKind::None) return;
+    IGuiWin* gui = Gui();
+    bool checks[CheckCount], radios[RadioCount];
+    for (int32_t i = 0; i < CheckCount; ++i)
+        checks[i] = GuiChecked(gui, i);
+    for (int32_t i = 0; i < RadioCount; ++i)
+        radios[i] = GuiRadioChecked(gui, i);
+    const bool wasVisible = GuiVisible(gui);
+    GuiWin->MouseUp(static_cast<int16_t>(LParam & 0xFFFF), static_cast<int16_t>(LParam >> 16));
+
+    // The OK button and the close box hide the window; the boxes change their marks.
+    bool changed = wasVisible && !GuiVisible(gui);
+    for (int32_t i = 0; i < CheckCount; ++i)
+        changed |= checks[i] != GuiChecked(gui, i);
+    for (int32_t i = 0; i < RadioCount; ++i)
+        changed |= radios[i] != GuiRadioChecked(gui, i);
+    if (!changed) return;
+    PlayClick();
+    if (OpenKind != TWindowKind::Options) return;
+
+    if (checks[CheckSounds] != GuiChecked(gui, CheckSounds))
+        GameSettings.Sounds = GuiChecked(gui, CheckSounds);
+    if (checks[CheckMusic] != GuiChecked(gui, CheckMusic)) {
+        GameSettings.Music = GuiChecked(gui, CheckMusic);
+        ApplyMusic();
+    }
+    if (checks[CheckFullScreen] != GuiChecked(gui, CheckFullScreen)) {
+        GameSettings.FullScreen = GuiChecked(gui, CheckFullScreen);
+        GuiSetChecked(gui, CheckFullScreen, ApplyFullScreen());
+        Print(GameSettings.FullScreen ? "Full screen" : "Windowed");
+    }
+    for (int32_t i = 0; i < RadioCount; ++i)
+        if (GuiRadioChecked(gui, i)) GameSettings.MouseSpeed = i;
+    ApplyMouseSpeed();
+}
+
+void ApplyMouseSpeed() {
+    const float speeds[3] = {0.5f, 1.0f, 2.0f};
+    const int32_t n = GameSettings.MouseSpeed;
+    FlyCameraSetMouseSpeed(D3D.Get(), n >= 0 && n < 3 ? speeds[n] : 1.0f);
+}

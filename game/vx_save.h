@@ -1,0 +1,59 @@
+// The game's two small files in the user's configuration folder: the settings and the one saved
+// game. Both are short "key value" texts; a missing, damaged or hostile file is refused with a
+// log line and leaves the defaults. Depends on the engine's log only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// Fly-camera mouse speeds, as the options window offers them.
+constexpr int32_t MouseSlow = 0;
+constexpr int32_t MouseNormal = 1;
+constexpr int32_t MouseFast = 2;
+
+struct TSettings {
+    bool FullScreen = false;
+    bool Music = true;
+    bool Sounds = true;
+    int32_t MouseSpeed = MouseNormal;
+
+    bool operator==(const TSettings&) const = default;
+};
+
+/// The playable levels a saved game may name, 1 to PlayableLevels ("Data\Levels\l1" ...).
+constexpr int32_t PlayableLevels = 1;
+
+struct TSavedGame {
+    int32_t Level = 1; ///< the level file "Data\Levels\l<Level>"
+    float HeroX = 0.0f;
+    float HeroY = 0.0f;
+    int32_t FlyMode = 0;
+
+    bool operator==(const TSavedGame&) const = default;
+};
+
+/// Where both files live: $XDG_CONFIG_HOME/vexmire3d, else $HOME/.config/vexmire3d (only
+/// absolute paths count); empty when neither variable names one.
+std::string ConfigFolder();
+/// The files inside ConfigFolder(); empty when there is no folder.
+std::string SettingsPath();
+std::string SavedGamePath();
+
+/// The settings file's values over the defaults. False, with the defaults and a log line, when
+/// the file is missing or damaged.
+bool ReadSettings(TSettings& Out);
+/// Writes the settings, making the folder when needed. False with a log line on failure.
+bool WriteSettings(const TSettings& Settings);
+
+/// The saved game. False (Out unchanged) when there is none; false with a log line when the file
+/// is damaged.
+bool ReadSavedGame(TSavedGame& Out);
+/// Writes the saved game, making the folder when needed. False with a log line on failure.
+bool WriteSavedGame(const TSavedGame& Game);
+
+/// The texts of both files, and their parsers; false for a damaged text. Parsing never reads
+/// beyond Text and refuses texts over 4 KiB.
+std::string SettingsText(const TSettings& Settings);
+bool ParseSettings(const std::string& Text, TSettings& Out);
+std::string SavedGameText(const TSavedGame& Game);
+bool ParseSavedGame(const std::string& Text, TSavedGame& Out);
