@@ -1,28 +1,35 @@
 // The game's whole frame in its 1024 by 768 window: one update and one render by the game's own
 // procedures (vx_main) and the buffer swap, on level l1 in play (fixed camera, heads-up text,
-// hero) and on the start-up level with the menu at rest. Each frame is timed against the floor of
-// the same window and context, a frame that only clears and swaps. Counts the heap allocations of
-// a frame in the steady state on the main thread: C++ allocations (operator new, replaced here)
-// and malloc calls made straight from engine or game code (malloc interposed here); malloc calls
-// from the GL driver and system libraries are counted apart. Needs an X display.
+// hero), on a level with every cell filled, and on the start-up level with the menu at rest. Each
+// iteration times the frame three ways, back to back in turn: as the game draws it (the level from
+// compiled batches), drawn call by call in immediate mode (one glBegin/glEnd per triangle), and
+// the floor of the same window and context, a frame that only clears and swaps. Counts the heap allocations
+// of a frame in the steady state on the main thread: C++ allocations (operator new, replaced here) and malloc
+// calls made straight from engine or game code (malloc interposed here); malloc calls from the GL driver and
+// system libraries are counted apart. Needs an X display.
 //   frame_bench [benchmark options]      timing and allocations
-//   frame_bench --callgrind FRAMES       draws FRAMES play frames in DrawGameFrame alone, for
-//                                        bench/frame_callgrind.sh
+//   frame_bench --callgrind FRAMES [plain]
+//                                        draws FRAMES play frames in DrawGameFrame alone, for
+//                                        bench/frame_callgrind.sh; "plain": call by call
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "bench_pairs.h"
 #include "orvex/orvex.h"
 #include "vx_3d.h"
+#include "vx_batch.h"
 #include "vx_main.h"
 #include "vx_var.h"
 
@@ -167,6 +174,15 @@ void ShowPlay() {
     MenuVisible = MenuActive = MenuShowing = MenuHiding = false;
 }
 
+// The worst case: level l1's play with all 704 cells filled, bricks, clay, ladders, ropes and
+// chests in turn.
+void ShowFull() {
+    ShowPlay();
+    const uint8_t codes[5] = {CellBrick, CellClay, CellLadder, CellRope, CellChest};
+    for (size_t i = 0; i < sizeof(LevelCells); ++i)
+        LevelCells[i] = codes[i % 5];
+}
+
 // The start-up scene: level l0 without the hero, the menu at rest (its offsets stay 0 while
 // showing).
 void ShowMenu() {
@@ -195,12 +211,54 @@ TAllocations CountAllocations() {
             double(OtherMallocs) / CountedFrames};
 }
 
+void DrawPlainFrame() {
+    LevelBatched = false;
+    DrawGameFrame();
+    LevelBatched = true;
+}
+
+double Median(std::vector<double>& Values) {
+    if (Values.empty()) return 0;
+    std::nth_element(Values.begin(), Values.begin() + ptrdiff_t(Values.size() / 2), Values.end());
+    return Values[Values.size() / 2];
+}
+
+// The game's frame (the subject), the plain immediate-mode frame and the floor, each timed once
+// per iteration in an order that turns from one iteration to the next, so load from other
+// processes hits all three alike. Ratios are medians of the per-iteration ratios.
 void Frame(benchmark::State& State, void (*Show)()) {
     Show();
     const TAllocations allocations = CountAllocations();
-    bench_pairs::Pair(State, DrawGameFrame, DrawFloorFrame);
-    State.counters["fps"] = benchmark::Counter(double(State.iterations()), benchmark::Counter::kIsRate);
-    State.counters["floor_fps"] = 1000 / State.counters["ref_ms"].value;
+    for (int i = 0; i < WarmUpFrames; ++i)
+        DrawPlainFrame();
+    using Clock = std::chrono::steady_clock;
+    void (*const frames[3])() = {DrawGameFrame, DrawPlainFrame, DrawFloorFrame};
+    std::vector<double> plainRatio, floorRatio;
+    double totals[3] = {};
+    int turn = 0;
+    for (auto _ : State) {
+        double seconds[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const int which = (turn + k) % 3;
+            const auto start = Clock::now();
+            frames[which]();
+            seconds[which] = std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        turn = (turn + 1) % 3;
+        State.SetIterationTime(seconds[0]);
+        for (int k = 0; k < 3; ++k)
+            totals[k] += seconds[k];
+        plainRatio.push_back(seconds[1] / seconds[0]);
+        floorRatio.push_back(seconds[0] / seconds[2]);
+    }
+    const double n = double(State.iterations());
+    State.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    State.counters["plain_ms"] = totals[1] * 1000 / n;
+    State.counters["floor_ms"] = totals[2] * 1000 / n;
+    State.counters["plain_fps"] = n / totals[1];
+    State.counters["floor_fps"] = n / totals[2];
+    State.counters["speedup"] = Median(plainRatio); ///< plain frame time / the game's frame time
+    State.counters["over_floor"] = Median(floorRatio);
     State.counters["new_per_frame"] = allocations.New;
     State.counters["engine_malloc_per_frame"] = allocations.EngineMalloc;
     State.counters["driver_malloc_per_frame"] = allocations.OtherMalloc;
@@ -209,11 +267,15 @@ void Frame(benchmark::State& State, void (*Show)()) {
 void PlayFrame(benchmark::State& State) {
     Frame(State, ShowPlay);
 }
+void FullFrame(benchmark::State& State) {
+    Frame(State, ShowFull);
+}
 void MenuFrame(benchmark::State& State) {
     Frame(State, ShowMenu);
 }
 
 BENCHMARK(PlayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(FramesPerCase);
+BENCHMARK(FullFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(FramesPerCase);
 BENCHMARK(MenuFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(FramesPerCase);
 
 // Content lives in Data beside the program (build/Data); the run works in a folder of its own so
@@ -236,7 +298,10 @@ bool EnterWorkFolder(std::string& Folder) {
 int main(int argc, char** argv) {
     MainThread = true;
     int callgrindFrames = 0;
-    if (argc == 3 && std::string(argv[1]) == "--callgrind") callgrindFrames = std::atoi(argv[2]);
+    if (argc >= 3 && std::string(argv[1]) == "--callgrind") {
+        callgrindFrames = std::atoi(argv[2]);
+        if (argc == 4 && std::string(argv[3]) == "plain") LevelBatched = false;
+    }
     if (!callgrindFrames) benchmark::Initialize(&argc, argv);
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "frame_bench needs an X display (run it under Xvfb)\n");

@@ -4,11 +4,13 @@
 # warm-up frames, and split by where they run: the engine and the game (everything linked into the
 # benchmark program), the GL driver (Mesa's libraries and the code llvmpipe generates), and the
 # system libraries (C and C++ libraries, SDL, X). Starts a private Xvfb when DISPLAY is unset.
-#   bench/frame_callgrind.sh [BUILD_FOLDER [FRAMES]]     (FRAMES 20 by default; a few minutes)
+#   bench/frame_callgrind.sh [BUILD_FOLDER [FRAMES [plain]]]   (FRAMES 20 by default; a few minutes)
+# "plain" counts the frame drawn call by call in immediate mode instead of the game's batches.
 set -euo pipefail
 root=$(realpath "$(dirname "${BASH_SOURCE[0]}")/..")
 build=$(realpath "${1:-$root/build}")
 frames=${2:-20}
+way=${3:-}
 program=$build/frame_bench
 [[ -x $program ]] || {
     echo "frame_callgrind: $program is missing; build first (scripts/build.sh normal)" >&2
@@ -32,7 +34,7 @@ out=$(mktemp "${TMPDIR:-/tmp}/frame-callgrind.XXXXXX")
 trap 'rm -f "$out"; [[ -z ${XvfbPid:-} ]] || xvfb_stop' EXIT
 echo "frame_callgrind: $frames frames under callgrind (slow)..."
 valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
-    --toggle-collect='*DrawGameFrame*' "$program" --callgrind "$frames" >/dev/null 2>&1 ||
+    --toggle-collect='*DrawGameFrame*' "$program" --callgrind "$frames" $way >/dev/null 2>&1 ||
     {
         echo "frame_callgrind: the benchmark failed under callgrind" >&2
         exit 1

@@ -14,6 +14,7 @@
 #include <orvex/orvex.h>
 
 #include "vx_3d.h"
+#include "vx_batch.h"
 #include "vx_cam.h"
 #include "vx_game.h"
 #include "vx_gui.h"
@@ -185,9 +186,7 @@ void GameRender() {
     D3D->FlyCamera();
     if (FlyMode == 0) FixedCamera();
     glTranslatef(0, 0, -30);
-    D3D->SkyRender();
-    DrawLevel();
-    if (HeroVisible) DrawHero();
+    DrawWorld();
 
     OGL->Set2D();
     constexpr uint32_t Green = 0x009900, Orange = 0x0099FF;

@@ -57,17 +57,50 @@ TModel MakeRope() {
     m.Kind = TMeshKind::Material;
     // Light hemp: the rope takes the tint of whatever texture the level bound last.
     m.Material = Plain({0.96f, 0.84f, 0.60f}, 0.12f, 0.1f);
-    // Whole turns per cell: the strands meet the next cell's rope in the same phase.
-    const int turns = 3, steps = 48;
-    const double centreY = -0.5, centreZ = 0.88, twist = 0.018;
-    for (int strand = 0; strand < 3; ++strand) {
-        std::vector<TVec3> path;
-        for (int i = 0; i <= steps; ++i) {
-            double x = double(i) / steps, a = 2 * Pi * (turns * x + strand / 3.0);
-            path.push_back({x, centreY + twist * std::cos(a), centreZ + twist * std::sin(a)});
+    // One thick rope hung from the cell's two sides, about 4 pixels across from the fixed camera.
+    // Its six-cornered section alternates between the crowns of three strands and the grooves
+    // between them, and turns as it goes; the flat facets then catch the light in slanting bands.
+    // 7 segments of 12 triangles and two end caps of 6: 96 triangles a cell.
+    const int segments = 7, sides = 6;
+    const double centreY = -0.5, endZ = 0.92, sag = 0.07, crown = 0.06, groove = 0.042;
+    // Two thirds of a turn a cell: the three-fold section meets the next cell's rope in step.
+    const double turn = 2 * Pi * 2 / 3;
+    auto centre = [&](double x) { return TVec3{x, centreY, endZ - sag * std::sin(Pi * x)}; };
+    std::vector<std::vector<TVec3>> rings(segments + 1);
+    for (int i = 0; i <= segments; ++i) {
+        const double x = double(i) / segments;
+        // The ends are square to the cell's side, so they meet the neighbouring rope's ends.
+        TVec3 along = i == 0 || i == segments
+                          ? TVec3{1, 0, 0}
+                          : Normalized(centre(x + 0.5 / segments) - centre(x - 0.5 / segments));
+        TVec3 side{0, -1, 0};
+        TVec3 up = Cross(along, side) * -1.0;
+        for (int k = 0; k < sides; ++k) {
+            const double a = 2 * Pi * k / sides + turn * x, r = k % 2 ? groove : crown;
+            rings[size_t(i)].push_back(centre(x) + up * (r * std::cos(a)) + side * (r * std::sin(a)));
         }
-        // Square ends, so the rope ends exactly on the cell's sides.
-        m.Mesh.Tube(path, 0.02, 6, {}, {1, 0, 0});
+    }
+    auto facet = [&](TVec3 a, TVec3 b, TVec3 c, TVec3 outward) {
+        TVec3 n = Normalized(Cross(b - a, c - a));
+        if (Dot(n, outward) < 0) n = n * -1.0;
+        m.Mesh.Triangle(a, b, c, n, n, n, {}, {}, {}, outward);
+    };
+    for (int i = 0; i < segments; ++i) {
+        const TVec3 mid = centre((i + 0.5) / segments);
+        const std::vector<TVec3>&r0 = rings[size_t(i)], &r1 = rings[size_t(i + 1)];
+        for (int k = 0; k < sides; ++k) {
+            const size_t k0 = size_t(k), k1 = size_t((k + 1) % sides);
+            const TVec3 out = (r0[k0] + r0[k1] + r1[k0] + r1[k1]) * 0.25 - mid;
+            facet(r0[k0], r0[k1], r1[k1], out);
+            facet(r0[k0], r1[k1], r1[k0], out);
+        }
+    }
+    for (int end : {0, segments}) {
+        const TVec3 out{end == 0 ? -1.0 : 1.0, 0, 0};
+        const std::vector<TVec3>& ring = rings[size_t(end)];
+        for (int k = 0; k < sides; ++k)
+            m.Mesh.Triangle(centre(end == 0 ? 0.0 : 1.0), ring[size_t(k)], ring[size_t((k + 1) % sides)], out,
+                            out, out, {}, {}, {}, out);
     }
     return m;
 }

@@ -11,6 +11,6 @@ struct TModel {
 };
 
 TModel MakeLadder(); ///< two rails and four rungs; wears the brick texture bound before it
-TModel MakeRope();   ///< three twisted strands along x near the top of the cell
+TModel MakeRope();   ///< a thick twisted rope along x near the top of the cell, sagging between its ends
 TModel MakeChest();  ///< an open chest heaped with gold bars; wears the gold bar image
 TModel MakeHero();   ///< a small figure in a hat, 0.8 of a cell tall, facing the viewer

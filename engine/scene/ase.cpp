@@ -257,12 +257,20 @@ void TASE::RenderMesh(int32_t Mesh, bool UseVBO) {
 
     // The file's z axis points up in the scene; undone by the opposite turn, not a matrix pop.
     glRotatef(-90, 1, 0, 0);
+    // The reader guarantees in-range corner indexes and, for textured meshes, a texture face per face.
+    const bool normals = mesh.Normals.size() >= mesh.Faces.size() * 3;
+    const bool textured = mesh.HasTexture && mesh.TexFaces.size() >= mesh.Faces.size();
     if (UseVBO) {
         if (Reg.VBO) Reg.VBO->Render(mesh.VBOUnit, GL_TRIANGLES, 0);
+        // Drawing from arrays leaves the current normal and texture coordinate alone; the
+        // immediate path leaves its last corner's. Whatever is drawn next without its own (a mesh
+        // without texture coordinates) then sees the same values either way.
+        if (!mesh.Faces.empty()) {
+            const size_t last = mesh.Faces.size() - 1;
+            if (normals) glNormal3fv(&mesh.Normals[last * 3 + 2].x);
+            if (textured) glTexCoord2fv(&mesh.TexVerts[size_t(mesh.TexFaces[last][2])].x);
+        }
     } else {
-        // The reader guarantees in-range corner indexes and, for textured meshes, a texture face per face.
-        const bool normals = mesh.Normals.size() >= mesh.Faces.size() * 3;
-        const bool textured = mesh.HasTexture && mesh.TexFaces.size() >= mesh.Faces.size();
         for (size_t f = 0; f < mesh.Faces.size(); ++f) {
             glBegin(GL_TRIANGLES);
             for (size_t k = 0; k < 3; ++k) {

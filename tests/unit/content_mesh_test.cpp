@@ -123,16 +123,34 @@ TEST_F(ContentMeshTest, ShapesFitTheirPlaceInTheLevel) {
     // Ladders stack into one: the rails run the whole height of the cell.
     EXPECT_NEAR(ladder.Min[2], 0.0f, 1e-5f);
     EXPECT_NEAR(ladder.Max[2], 1.0f, 1e-5f);
-    // Ropes join across cells, thin and near the top.
-    EXPECT_NEAR(rope.Min[0], 0.0f, 0.02f);
-    EXPECT_NEAR(rope.Max[0], 1.0f, 0.02f);
-    EXPECT_GT(rope.Min[2], 0.8f);
-    EXPECT_LT(rope.Max[2] - rope.Min[2], 0.1f);
+    // Ropes join across cells near the top, and hang lower in the middle than at the cell's sides.
+    EXPECT_NEAR(rope.Min[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(rope.Max[0], 1.0f, 1e-5f);
+    EXPECT_GT(rope.Min[2], 0.7f);
+    EXPECT_LT(rope.Max[2] - rope.Min[2], 0.25f);
+    auto heightNear = [&](float x, bool top) {
+        float z = top ? -1.0f : 2.0f;
+        for (const TVec3& v : Mesh(1).Vertices)
+            if (std::fabs(v.x - x) < 0.08f) z = top ? std::max(z, v.z) : std::min(z, v.z);
+        return z;
+    };
+    for (float x : {0.0f, 0.5f, 1.0f}) {
+        // At least 3 pixels across from the fixed camera, about 31 pixels a cell at 1024 by 768.
+        EXPECT_GT(heightNear(x, true) - heightNear(x, false), 0.1f) << "thickness at x " << x;
+    }
+    EXPECT_LT(heightNear(0.5f, true), heightNear(0.0f, true) - 0.03f) << "sag";
     // The chest stands on the floor; the hero stands on it too and is about 0.8 of a cell tall.
     EXPECT_NEAR(chest.Min[2], 0.0f, 1e-5f);
     EXPECT_NEAR(hero.Min[2], 0.0f, 1e-5f);
     EXPECT_NEAR(hero.Max[2], 0.8f, 0.05f);
     EXPECT_NEAR((hero.Min[0] + hero.Max[0]) / 2, 0.5f, 0.02f) << "centred in its column";
+}
+
+// What a cell costs to draw: every level draws up to 704 of them each frame.
+TEST_F(ContentMeshTest, TriangleBudgetsPerCell) {
+    const int32_t budget[4] = {80, 100, 220, 320};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LE(Mesh(i).FaceCount, budget[i]) << Models[i].Path;
 }
 
 TEST_F(ContentMeshTest, EveryPartIsClosedWithItsNormalsPointingOutward) {
