@@ -1,6 +1,6 @@
 // The GUI skin is painted region by region in skin pixels: each region is drawn stretched onto
 // its place in the window, so borders and ends carry the edges and middles repeat along one axis
-// only. Everything outside the regions is transparent.
+// only. No two regions share a pixel, and everything outside them is transparent.
 #include "gui.h"
 
 #include <algorithm>
@@ -125,7 +125,7 @@ void PaintBoxes(TPainter& P) {
     const std::pair<TColor, float> none{{}, 0.0f};
     for (int checked = 0; checked < 2; ++checked) {
         // Check box: a white square with a dark border, and a tick when checked.
-        PaintCell(P, 144 + 32 * checked, 160, [&](float x, float y) -> std::pair<TColor, float> {
+        PaintCell(P, 144 + 32 * checked, 64, [&](float x, float y) -> std::pair<TColor, float> {
             const float edge = std::max(std::fabs(x), std::fabs(y));
             if (edge > 14) return none;
             if (edge > 11) return {Shadow, 1.0f};
@@ -142,10 +142,9 @@ void PaintBoxes(TPainter& P) {
             }
             return {Rgb(250, 250, 252), 1.0f};
         });
-        // Radio box: a white disc with a dark ring, and a dot when selected. The cell's last nine
-        // rows are also the panel's top edge, so the disc stays above them, a little off centre.
-        PaintCell(P, 144 + 32 * checked, 128, [&](float x, float y) -> std::pair<TColor, float> {
-            const float r = std::hypot(x, y + 5);
+        // Radio box: a white disc with a dark ring, and a dot when selected.
+        PaintCell(P, 144 + 32 * checked, 96, [&](float x, float y) -> std::pair<TColor, float> {
+            const float r = std::hypot(x, y);
             if (r > 10) return none;
             if (r > 7.5f) return {Shadow, 1.0f};
             if (checked && r < 4.5f) return {Rgb(30, 60, 170), 1.0f};

@@ -1,7 +1,9 @@
 // Vector math. Every result is computed in long double and rounded once to float.
 #include "core/vec.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/eng.h"
 
@@ -29,8 +31,10 @@ float TVec::LengthSq(const TVec3& A) { return F(Ext(A.x) * A.x + Ext(A.y) * A.y 
 float TVec::Length(const TVec3& A) { return F(std::sqrt(Ext(A.x) * A.x + Ext(A.y) * A.y + Ext(A.z) * A.z)); }
 
 TVec3 TVec::Normalize(const TVec3& A) {
-    float len = Length(A);
-    if (len == 0.0f) return A;
+    const float len = Length(A);
+    // Below the smallest normal float the reciprocal is no longer finite: such a length counts
+    // as zero, and the vector stays as it is.
+    if (!(len >= std::numeric_limits<float>::min())) return A;
     return Mult(A, F(1.0L / len));
 }
 
@@ -42,7 +46,7 @@ TVec3 TVec::Cross(const TVec3& A, const TVec3& B) {
 }
 
 float TVec::Angle(const TVec3& A, const TVec3& B) {
-    float c = Dot(Normalize(A), Normalize(B));
-    if (std::fabs(c) > 1.0f) return 0.0f;
+    // Rounding can push the cosine of (anti)parallel vectors just past 1 or -1.
+    const float c = std::clamp(Dot(Normalize(A), Normalize(B)), -1.0f, 1.0f);
     return F(std::atan2(std::sqrt(1.0L - Ext(c) * c), Ext(c)));
 }

@@ -341,10 +341,14 @@ int32_t TOGL::FontCreate(const char* Face, int32_t Size) {
         font.TexID = Reg.Tex->Create(name.c_str(), 2, GL_LUMINANCE_ALPHA, 512, 512, pixels.data(), true, false, 0);
 
     font.ListBase = glGenLists(256);
-    const float cy = static_cast<float>(atlas.LineHeight);
+    // A glyph's quad and its texture window stay inside its 32 by 32 cell, where the rasteriser
+    // has cut it off: a larger face shows the part of each glyph that fits, never a neighbour's.
+    // The pen still moves by the whole advance.
+    const float cy = static_cast<float>(std::clamp(atlas.LineHeight, 0, 32));
     for (int c = 0; c < 256; ++c) {
         const float u = static_cast<float>(c % 16) / 16.0f, v = static_cast<float>(c / 16) / 16.0f;
-        const float cx = static_cast<float>(atlas.Advances[c]);
+        const float advance = static_cast<float>(atlas.Advances[c]);
+        const float cx = static_cast<float>(std::clamp(atlas.Advances[c], 0, 32));
         font.Widths[c] = static_cast<uint8_t>(atlas.Advances[c] & 0xFF);
         glNewList(font.ListBase + c, GL_COMPILE);
         glBegin(GL_QUADS);
@@ -357,7 +361,7 @@ int32_t TOGL::FontCreate(const char* Face, int32_t Size) {
         glTexCoord2f(u, 1 - v - cy / 512);
         glVertex2f(0, cy);
         glEnd();
-        glTranslatef(cx, 0, 0);
+        glTranslatef(advance, 0, 0);
         glEndList();
     }
     return static_cast<int32_t>(index);

@@ -1,12 +1,16 @@
 // System fonts: fontconfig picks the installed face that best matches a requested name and
-// FreeType renders the 256 codes of code page 1251 into a 512 by 512 coverage atlas.
+// FreeType renders the 256 codes of code page 1251 into a 512 by 512 coverage atlas. Glyph
+// bitmaps of every pixel mode (1-bit bitmap fonts and embedded bitmaps among them) are brought to
+// 8-bit coverage first.
 #include "os/os.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace os {
@@ -41,6 +45,53 @@ bool MatchFace(const char* Face, std::string& File, int& Index, std::string& Fam
     return ok;
 }
 
+// A face with bitmap strikes only takes the strike nearest the height asked for.
+bool SelectNearestStrike(FT_Face Face, int32_t PixelHeight) {
+    if (Face->num_fixed_sizes <= 0 || !Face->available_sizes) return false;
+    int best = 0;
+    for (int i = 1; i < Face->num_fixed_sizes; ++i)
+        if (std::abs(Face->available_sizes[i].height - PixelHeight) <
+            std::abs(Face->available_sizes[best].height - PixelHeight))
+            best = i;
+    return FT_Select_Size(Face, best) == 0;
+}
+
+// A glyph bitmap as one byte of coverage a pixel, rows going down: the slot's own bitmap when it
+// is that already, otherwise a converted copy this object owns.
+class CoverageBitmap {
+  public:
+    CoverageBitmap(FT_Library Library, const FT_Bitmap& Source) : Library_(Library), Bitmap_(&Source) {
+        FT_Bitmap_Init(&Converted_);
+        const bool ready = Source.pixel_mode == FT_PIXEL_MODE_GRAY && Source.num_grays == 256 &&
+                           Source.pitch >= static_cast<int>(Source.width);
+        if (ready) return;
+        if (FT_Bitmap_Convert(Library, &Source, &Converted_, 1) != 0 || Converted_.num_grays < 2) {
+            Bitmap_ = nullptr;
+            return;
+        }
+        Bitmap_ = &Converted_;
+        Levels_ = Converted_.num_grays - 1;
+    }
+    ~CoverageBitmap() { FT_Bitmap_Done(Library_, &Converted_); }
+    CoverageBitmap(const CoverageBitmap&) = delete;
+    CoverageBitmap& operator=(const CoverageBitmap&) = delete;
+
+    bool Valid() const { return Bitmap_ != nullptr; }
+    unsigned Rows() const { return Bitmap_->rows; }
+    unsigned Width() const { return Bitmap_->width; }
+    /// Coverage 0..255 of pixel (Col, Row).
+    uint8_t At(unsigned Col, unsigned Row) const {
+        const uint8_t value = Bitmap_->buffer[static_cast<ptrdiff_t>(Row) * Bitmap_->pitch + Col];
+        return static_cast<uint8_t>(std::min(255, value * 255 / Levels_));
+    }
+
+  private:
+    FT_Library Library_;
+    const FT_Bitmap* Bitmap_;
+    FT_Bitmap Converted_;
+    int Levels_ = 255;
+};
+
 struct FreeTypeFace {
     FT_Library Library = nullptr;
     FT_Face Face = nullptr;
@@ -60,7 +111,10 @@ bool RasterizeFont(const char* Face, int32_t PixelHeight, FontAtlas& Atlas) {
     FreeTypeFace ft;
     if (FT_Init_FreeType(&ft.Library) != 0) return false;
     if (FT_New_Face(ft.Library, file.c_str(), index, &ft.Face) != 0) return false;
-    if (FT_Set_Pixel_Sizes(ft.Face, 0, static_cast<FT_UInt>(std::clamp(PixelHeight, 1, 256))) != 0) return false;
+    const int32_t height = std::clamp(PixelHeight, 1, 256);
+    if (FT_Set_Pixel_Sizes(ft.Face, 0, static_cast<FT_UInt>(height)) != 0 &&
+        !SelectNearestStrike(ft.Face, height))
+        return false;
 
     Atlas.Coverage.assign(AtlasSize * AtlasSize, 0);
     Atlas.Face = family;
@@ -78,16 +132,16 @@ bool RasterizeFont(const char* Face, int32_t PixelHeight, FontAtlas& Atlas) {
         // The cell's top is the top of the line, as text drawn at a pen position is; what
         // does not fit the 32 by 32 cell is cut off rather than spilled into a neighbour.
         const int cellX = CellSize * (code % 16), cellY = CellSize * (code / 16);
-        const FT_Bitmap& bitmap = slot->bitmap;
-        for (unsigned row = 0; row < bitmap.rows; ++row) {
+        const CoverageBitmap bitmap(ft.Library, slot->bitmap);
+        if (!bitmap.Valid()) continue;
+        for (unsigned row = 0; row < bitmap.Rows(); ++row) {
             int y = ascent - slot->bitmap_top + static_cast<int>(row);
             if (y < 0 || y >= CellSize) continue;
-            const unsigned char* src = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
-            for (unsigned col = 0; col < bitmap.width; ++col) {
+            for (unsigned col = 0; col < bitmap.Width(); ++col) {
                 int x = slot->bitmap_left + static_cast<int>(col);
                 if (x < 0 || x >= CellSize) continue;
                 uint8_t& dst = Atlas.Coverage[static_cast<size_t>(cellY + y) * AtlasSize + cellX + x];
-                dst = std::max(dst, src[col]);
+                dst = std::max(dst, bitmap.At(col, row));
             }
         }
     }

@@ -2,6 +2,8 @@
 // the relative mouse motion; a device that is missing or unreadable reads as nothing pressed.
 #include "platform/inp.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/eng.h"
@@ -65,13 +67,18 @@ uint8_t TInp::Button() const {
 
 void TInp::MouseDelta(TMouseState& State) {
     ReadMouse();
-    State.X = MouseData.X;
-    State.Y = MouseData.Y;
+    State.X = static_cast<int32_t>(std::clamp<int64_t>(PendingX + MouseData.X, INT32_MIN, INT32_MAX));
+    State.Y = static_cast<int32_t>(std::clamp<int64_t>(PendingY + MouseData.Y, INT32_MIN, INT32_MAX));
+    PendingX = PendingY = 0;
     State.Button = Button();
 }
 
 void TInp::MouseState(TMouseState& State) {
     ReadMouse();
+    // The device gives the buttons only together with the motion since its last read; the
+    // motion is kept for the next MouseDelta, so a pointer query in between takes none of it.
+    PendingX = std::clamp<int64_t>(PendingX + MouseData.X, INT32_MIN, INT32_MAX);
+    PendingY = std::clamp<int64_t>(PendingY + MouseData.Y, INT32_MIN, INT32_MAX);
     State.Button = Button();
     // The OS layer reports the cursor in client pixels already, in either presentation.
     State.X = State.Y = 0;

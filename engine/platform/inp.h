@@ -24,6 +24,8 @@ public:
         int32_t X, Y, Z;
         uint8_t Buttons[8];
     } MouseData = {};
+    /// Motion read by MouseState, handed to the next MouseDelta.
+    int64_t PendingX = 0, PendingY = 0;
     uint8_t Keys[256] = {};
     bool Latched = false;
     uint8_t LatchedKey = 0;

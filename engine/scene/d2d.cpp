@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -43,8 +45,23 @@ void TexturedQuad(float x, float y, float w, float h) {
     glEnd();
 }
 
-// Rounds to the nearest integer, halves to even (the default rounding mode).
-int32_t RoundEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+int32_t Saturate(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Rounds to the nearest integer, halves to even (the default rounding mode); values beyond the
+// 32-bit range stop at its ends, and NaN gives 0.
+int32_t RoundEven(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int32_t>(std::nearbyint(std::clamp<double>(v, INT32_MIN, INT32_MAX)));
+}
+
+// A glyph record whose cell lies beyond any texture the loader accepts is damage; refusing it
+// keeps every sum the drawing forms from it well inside 32 bits.
+bool GlyphInRange(int32_t X, int32_t Y, int32_t Width, int32_t Height) {
+    const auto inRange = [](int32_t v) { return v >= 0 && v <= MaxFontSide; };
+    return inRange(X) && inRange(Y) && inRange(Width) && inRange(Height);
+}
 
 } // namespace
 
@@ -146,10 +163,14 @@ void TD2D::GradientQuad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t C1,
 void TD2D::Circle(int32_t X, int32_t Y, int32_t RadiusX, int32_t RadiusY, int32_t Segments, uint32_t Color,
                   uint8_t) {
     // Every segment is drawn opaque, as callers of this outline have always seen it.
+    // The points are summed in 64 bits and stop at the ends of the 32-bit range.
+    const auto at = [](int32_t Centre, double Offset) {
+        return Saturate(int64_t{Centre} + RoundEven(Offset));
+    };
     for (int32_t k = 0; k < Segments; ++k) {
         const double a0 = 2 * Pi * k / Segments, a1 = 2 * Pi * (k + 1) / Segments;
-        Line(X + RoundEven(std::cos(a0) * RadiusX), Y + RoundEven(std::sin(a0) * RadiusY),
-             X + RoundEven(std::cos(a1) * RadiusX), Y + RoundEven(std::sin(a1) * RadiusY), Color, 255, 1.0f, false);
+        Line(at(X, std::cos(a0) * RadiusX), at(Y, std::sin(a0) * RadiusY), at(X, std::cos(a1) * RadiusX),
+             at(Y, std::sin(a1) * RadiusY), Color, 255, 1.0f, false);
     }
 }
 
@@ -188,10 +209,14 @@ int32_t TD2D::FontLoad(const char* FileName) {
     const bool headerRead = FileRead(file, header.data(), FonHeaderSize) == FonHeaderSize;
     const int32_t height = headerRead ? ReadInt32(&header[4]) : 0;
     const int32_t width = headerRead ? ReadInt32(&header[8]) : 0;
-    // A short header, a non-positive or absurd size, or a short pixel block is refused exactly
-    // like a wrong version: the record stays unloaded.
+    // A short header, a non-positive or absurd size, a glyph cell beyond any texture, or a short
+    // pixel block is refused exactly like a wrong version: the record stays unloaded.
     bool valid = headerRead && header[0] == 2 && width > 0 && height > 0 && width <= MaxFontSide &&
                  height <= MaxFontSide && static_cast<int64_t>(width) * height <= MaxFontPixels;
+    for (int g = 0; valid && g < 224; ++g) {
+        const uint8_t* p = &header[12 + 16 * g];
+        valid = GlyphInRange(ReadInt32(p), ReadInt32(p + 4), ReadInt32(p + 8), ReadInt32(p + 12));
+    }
     std::vector<uint8_t> pixels;
     if (valid) {
         const int32_t size = width * height;
@@ -244,6 +269,9 @@ void TD2D::TextOut(int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_
     glAlphaFunc(GL_GEQUAL, 0.1f);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
+    // A scale beyond the float range draws at the range's end rather than outside it.
+    const float scale =
+        static_cast<float>(std::isnan(Scale) ? Scale : std::clamp(Scale, -double(FLT_MAX), double(FLT_MAX)));
     int64_t prefix = 0; // sum of the glyph widths before the current character
     const size_t length = std::strlen(Text);
     for (size_t i = 1; i <= length; ++i) {
@@ -252,8 +280,8 @@ void TD2D::TextOut(int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_
         const TGlyphRec& g = font.Glyphs[c - 32];
         const TRect rect = {c == 32 ? g.X : g.X - 1, g.Y, g.X + g.Width - 4, g.Y + g.Height - 1};
         const int64_t penX = RoundEven(static_cast<double>(prefix) * Scale) + X + static_cast<int64_t>(i) * Step + 3;
-        DrawGlyph(font.Texture, static_cast<float>(penX), static_cast<float>(Y), font.TexWidth, font.TexHeight, 0,
-                  Color, rect, Alpha, static_cast<float>(Scale));
+        DrawGlyph(font.Texture, static_cast<float>(penX), static_cast<float>(Y), font.TexWidth,
+                  font.TexHeight, 0, Color, rect, Alpha, scale);
         prefix += g.Width;
     }
     glPopAttrib();

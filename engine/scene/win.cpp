@@ -29,6 +29,10 @@ constexpr int32_t TitleHeight = 25;
 constexpr int32_t Border = 3;
 constexpr int32_t BoxSize = 16;
 constexpr int32_t CursorSize = 32;
+// The box cells' top rows in the atlas: 32 by 32 each, unchecked at s 144, checked at s 176, in
+// the free rows between the cursor and the panel, so that no two regions share a texel.
+constexpr float CheckCellTop = 64;
+constexpr float RadioCellTop = 96;
 
 /// One atlas rectangle (in texels) onto one window rectangle. With y growing downward the corners
 /// go counter-clockwise on the screen, so the quad faces the viewer and survives back-face culling.
@@ -247,10 +251,12 @@ void TGuiWin::Draw() {
         DrawButton(button);
     for (const TGuiCheck& check : Checks)
         if (check.Visible)
-            DrawBox(check.X, check.Y, check.Checked ? 176.0f : 144.0f, check.Checked ? 208.0f : 176.0f, 160);
+            DrawBox(check.X, check.Y, check.Checked ? 176.0f : 144.0f, check.Checked ? 208.0f : 176.0f,
+                    CheckCellTop);
     for (const TGuiRadio& radio : Radios)
         if (radio.Visible)
-            DrawBox(radio.X, radio.Y, radio.Checked ? 176.0f : 144.0f, radio.Checked ? 208.0f : 176.0f, 128);
+            DrawBox(radio.X, radio.Y, radio.Checked ? 176.0f : 144.0f, radio.Checked ? 208.0f : 176.0f,
+                    RadioCellTop);
     for (const TText& text : Texts)
         DrawText(text.X, text.Y, text.Text);
 

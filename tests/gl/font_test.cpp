@@ -1,5 +1,9 @@
 // System fonts rasterised from the installed faces: the start-up font, index reuse and texture
-// names, text widths, and the pixels and state TextOut leaves.
+// names, text widths, which glyph each character draws and how much of it, and the pixels and
+// state TextOut leaves.
+#include <algorithm>
+#include <cstdlib>
+
 #include "gl_support.h"
 #include "graphics/ogl.h"
 #include "graphics/tex.h"
@@ -21,6 +25,55 @@ class FontTest : public GLTest {
     uint32_t TextureOf(int32_t Font) const { return Context->Fonts.at(size_t(Font))->TexID; }
 
     bool Logged(const std::string& Line) const { return IndexOf(LogLines(), Line) >= 0; }
+
+    /// Window pixels with y down, white text on black, nothing else in the way.
+    void ClearForText() {
+        OGL->Set2D();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3ub(255, 255, 255);
+    }
+
+    /// The red channel of the whole window, rows from the top.
+    std::vector<uint8_t> Reds() const {
+        const int32_t w = Wnd->Width(), h = Wnd->Height();
+        std::vector<uint8_t> rgb(size_t(w) * h * 3), red(size_t(w) * h);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                red[size_t(y) * w + x] = rgb[(size_t(h - 1 - y) * w + x) * 3];
+        return red;
+    }
+
+    /// What one character drawn with its top-left corner at (X, Y) must show: its own 32 by 32
+    /// cell of the atlas, cut to its advance and line height, where the alpha test passes the
+    /// coverage; black everywhere else.
+    std::vector<uint8_t> Expected(const os::FontAtlas& Atlas, uint8_t Code, int32_t X, int32_t Y) const {
+        const int32_t w = Wnd->Width(), h = Wnd->Height();
+        std::vector<uint8_t> red(size_t(w) * h, 0);
+        const int32_t cellX = 32 * (Code % 16), cellY = 32 * (Code / 16);
+        const int32_t right = std::min(Atlas.Advances[Code], 32), bottom = std::min(Atlas.LineHeight, 32);
+        for (int32_t y = 0; y < bottom; ++y)
+            for (int32_t x = 0; x < right; ++x) {
+                const uint8_t coverage = Atlas.Coverage[size_t(cellY + y) * 512 + size_t(cellX + x)];
+                red[size_t(Y + y) * w + size_t(X + x)] = coverage >= 26 ? coverage : 0;
+            }
+        return red;
+    }
+
+    /// Every pixel of Actual within one step of Expected; the first few differences reported.
+    static void ExpectSame(const std::vector<uint8_t>& Actual, const std::vector<uint8_t>& Expected,
+                           int32_t W) {
+        int differences = 0;
+        for (size_t i = 0; i < Actual.size(); ++i)
+            if (std::abs(int(Actual[i]) - int(Expected[i])) > 1 && ++differences <= 5)
+                ADD_FAILURE() << "pixel " << i % W << "," << i / W << ": " << int(Actual[i]) << " instead of "
+                              << int(Expected[i]);
+        EXPECT_EQ(differences, 0);
+    }
 
     TOGL* Context = nullptr;
 };
@@ -153,4 +206,58 @@ TEST_F(FontTest, TextOutOfAFreeFontChangesNothing) {
         OGL->TextOut(font, "HELLO", 10, 10);
     EXPECT_EQ(Integer(GL_ALPHA_TEST_FUNC), GL_ALWAYS);
     EXPECT_EQ(Integer(GL_BLEND_SRC), GL_ONE);
+}
+
+TEST_F(FontTest, EachCharacterDrawsItsOwnGlyph) {
+    // The sizes FontCreate asks the rasteriser for: 16 and 12 points at 96 pixels per inch.
+    struct Face {
+        const char* Name;
+        int32_t Points, Pixels;
+    };
+    for (const Face& face : {Face{"DejaVu Sans", 16, 21}, Face{"FixedSys", 12, 16}}) {
+        SCOPED_TRACE(face.Name);
+        const int32_t font = OGL->FontCreate(face.Name, face.Points);
+        os::FontAtlas atlas;
+        ASSERT_TRUE(os::RasterizeFont(face.Name, face.Pixels, atlas));
+        // Letters in different rows and columns of the atlas, and one each side of the row flip.
+        const uint8_t codes[] = {'A', 'g', 'Q', '7', 0xC6, 0xFF};
+        std::vector<std::vector<uint8_t>> drawn;
+        for (uint8_t code : codes) {
+            SCOPED_TRACE(testing::Message() << "code " << int(code));
+            ClearForText();
+            const char text[] = {char(code), 0};
+            OGL->TextOut(font, text, 40, 30);
+            drawn.push_back(Reds());
+            ExpectSame(drawn.back(), Expected(atlas, code, 40, 30), Wnd->Width());
+        }
+        // Different characters, different pictures.
+        for (size_t i = 0; i < drawn.size(); ++i)
+            for (size_t j = i + 1; j < drawn.size(); ++j)
+                EXPECT_NE(drawn[i], drawn[j]) << int(codes[i]) << " and " << int(codes[j]);
+    }
+}
+
+TEST_F(FontTest, GlyphsLargerThanTheirCellDrawOnlyTheirOwnCell) {
+    // 40 points are 53 pixels: advances and the line height pass the 32-pixel cell.
+    const int32_t font = OGL->FontCreate("DejaVu Sans", 40);
+    os::FontAtlas atlas;
+    ASSERT_TRUE(os::RasterizeFont("DejaVu Sans", 53, atlas));
+    ASSERT_GT(atlas.LineHeight, 32);
+    for (uint8_t code : {'W', 'M', 'g'}) {
+        SCOPED_TRACE(testing::Message() << "code " << int(code));
+        ClearForText();
+        const char text[] = {char(code), 0};
+        OGL->TextOut(font, text, 20, 10);
+        ExpectSame(Reds(), Expected(atlas, code, 20, 10), Wnd->Width());
+    }
+    // The pen still moves by the whole advance.
+    ASSERT_GT(atlas.Advances['W'], 32);
+    ClearForText();
+    OGL->TextOut(font, "WW", 20, 10);
+    std::vector<uint8_t> both = Expected(atlas, 'W', 20, 10);
+    const std::vector<uint8_t> second = Expected(atlas, 'W', 20 + atlas.Advances['W'], 10);
+    for (size_t i = 0; i < both.size(); ++i)
+        both[i] = std::max(both[i], second[i]);
+    ExpectSame(Reds(), both, Wnd->Width());
+    EXPECT_EQ(OGL->TextWidth(font, "WW"), 2 * atlas.Advances['W']);
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -142,6 +144,36 @@ class WinTest : public GLTest {
     TGuiWin* Gui = nullptr;
 };
 
+/// The skin the build generates, beside this test program; empty in a build without content.
+std::string GeneratedSkin() {
+    std::error_code ec;
+    const auto dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    return ReadFile((dir / "Data" / "Gui" / "skin.tga").string());
+}
+
+/// The generated skin in a window at (20, 30), 240 by 180: its pixels are compared with the
+/// skin's own texels, read back from the texture the window drew with.
+class SkinTest : public WinTest {
+  protected:
+    void SetUp() override {
+        WinTest::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string skin = GeneratedSkin();
+        if (skin.empty()) GTEST_SKIP() << "this build has no generated content";
+        WriteFile("Data/gui.tga", skin);
+        GuiWin->Init("Data\\gui.tga", 20, 30, 240, 180);
+        Texels.resize(256 * 256 * 4);
+        glBindTexture(GL_TEXTURE_2D, Gui->SkinTex);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, Texels.data());
+    }
+
+    /// Texel (s, t) as red, green, blue, alpha; t counted the way the window's regions count it.
+    const uint8_t* Texel(int32_t s, int32_t t) const { return &Texels[(size_t(t) * 256 + size_t(s)) * 4]; }
+
+    std::vector<uint8_t> Texels;
+};
+
 } // namespace
 
 TEST_F(WinTest, FrameRegionsLandWhereTheAtlasTableSays) {
@@ -214,10 +246,10 @@ TEST_F(WinTest, PanelsButtonsAndBoxesLandInsideTheWindow) {
 
     // Boxes: 16 by 16 with their top-left corner at their place, upright.
     const float bt = 30 + 150;
-    ExpectMapped({"check", 20 + 20, bt, 20 + 36, bt + 16, 144, 160, 176, 192});
-    ExpectMapped({"checked check", 20 + 50, bt, 20 + 66, bt + 16, 176, 160, 208, 192});
-    ExpectMapped({"radio", 20 + 80, bt, 20 + 96, bt + 16, 144, 128, 176, 160});
-    ExpectMapped({"checked radio", 20 + 110, bt, 20 + 126, bt + 16, 176, 128, 208, 160});
+    ExpectMapped({"check", 20 + 20, bt, 20 + 36, bt + 16, 144, 64, 176, 96});
+    ExpectMapped({"checked check", 20 + 50, bt, 20 + 66, bt + 16, 176, 64, 208, 96});
+    ExpectMapped({"radio", 20 + 80, bt, 20 + 96, bt + 16, 144, 96, 176, 128});
+    ExpectMapped({"checked radio", 20 + 110, bt, 20 + 126, bt + 16, 176, 96, 208, 128});
     // Just outside a box is the client area again.
     const Mapped client = {"client", 23, 55, 257, 207, 6, 151, 104, 250};
     ExpectTexel(client, 20 + 36, int32_t(bt) + 8);
@@ -350,4 +382,95 @@ TEST_F(WinTest, CursorDrawsItsTipAtThePointer) {
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(Integer(GL_BLEND_SRC), GL_SRC_ALPHA);
     EXPECT_EQ(Integer(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
+}
+
+TEST_F(SkinTest, AnEmptyPanelShowsOnlyThePanelsColours) {
+    // 99 by 100: the panel's atlas region one to one (placed as given: not left of or above the
+    // window's own corner).
+    GuiWin->AddPanel(40, 40, 99, 100);
+    GuiWin->Draw();
+    // The panel's colours: its bevelled corners and its face.
+    std::vector<Rgb> colours;
+    const auto add = [&](int32_t s, int32_t t) {
+        const uint8_t* p = Texel(s, t);
+        ASSERT_EQ(p[3], 255) << "panel texel " << s << "," << t;
+        colours.push_back({p[0], p[1], p[2]});
+    };
+    for (int32_t s0 : {107, 198})
+        for (int32_t t0 : {151, 243})
+            for (int32_t t = t0; t < t0 + 8; ++t)
+                for (int32_t s = s0; s < s0 + 8; ++s)
+                    add(s, t);
+    add(156, 201);
+    const int32_t left = 20 + 3 + 40, top = 30 + 25 + 40;
+    int strangers = 0;
+    for (int32_t y = top; y < top + 100; ++y)
+        for (int32_t x = left; x < left + 99; ++x) {
+            const Rgb p = Pixel(x, y);
+            const bool known = std::any_of(colours.begin(), colours.end(), [&](const Rgb& c) {
+                return std::abs(p[0] - c[0]) <= 3 && std::abs(p[1] - c[1]) <= 3 && std::abs(p[2] - c[2]) <= 3;
+            });
+            if (!known && ++strangers <= 5)
+                ADD_FAILURE() << "not a panel colour at " << x << "," << y << ": " << int(p[0]) << " "
+                              << int(p[1]) << " " << int(p[2]);
+        }
+    EXPECT_EQ(strangers, 0);
+}
+
+TEST_F(SkinTest, CheckAndRadioBoxesShowExactlyTheirCells) {
+    // The client area alone first: it is what shows through the boxes' transparent texels.
+    GuiWin->Draw();
+    std::vector<Rgb> background;
+    const int32_t boxX[] = {40, 70, 100, 130}, boxY = 60;
+    for (int32_t x0 : boxX)
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                background.push_back(Pixel(20 + x0 + x, 30 + boxY + y));
+
+    GuiWin->AddCheck(boxX[0], boxY, false);
+    GuiWin->AddCheck(boxX[1], boxY, true);
+    GuiWin->AddRadio(boxX[2], boxY, 1, false);
+    GuiWin->AddRadio(boxX[3], boxY, 1, true);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GuiWin->Draw();
+
+    // Each box's cell, 32 by 32 texels drawn at 16 by 16: every pixel is the mean of its four
+    // texels laid over the client area.
+    struct Cell {
+        const char* Name;
+        int32_t S, T;
+    };
+    const Cell cells[] = {
+        {"check", 144, 64}, {"checked check", 176, 64}, {"radio", 144, 96}, {"checked radio", 176, 96}};
+    size_t k = 0;
+    for (size_t b = 0; b < 4; ++b) {
+        SCOPED_TRACE(cells[b].Name);
+        int differences = 0, covered = 0;
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x, ++k) {
+                float colour[3] = {}, alpha = 0;
+                for (int32_t dy = 0; dy < 2; ++dy)
+                    for (int32_t dx = 0; dx < 2; ++dx) {
+                        const uint8_t* t = Texel(cells[b].S + 2 * x + dx, cells[b].T + 2 * y + dy);
+                        for (int c = 0; c < 3; ++c)
+                            colour[c] += t[c] / 4.0f;
+                        alpha += t[3] / (4.0f * 255);
+                    }
+                if (alpha > 0) ++covered;
+                // The cell's edge holds nothing: no other region reaches into the box.
+                if (x == 0 || y == 0 || x == 15 || y == 15) {
+                    EXPECT_EQ(alpha, 0) << x << "," << y;
+                }
+                const Rgb p = Pixel(20 + boxX[b] + x, 30 + boxY + y);
+                for (int c = 0; c < 3; ++c) {
+                    const float expected = colour[c] * alpha + background[k][c] * (1 - alpha);
+                    if (std::abs(p[c] - expected) > 2 && ++differences <= 5)
+                        ADD_FAILURE() << x << "," << y << " channel " << c << ": " << int(p[c])
+                                      << " instead of " << expected;
+                }
+            }
+        EXPECT_EQ(differences, 0);
+        // Something of the box is there.
+        EXPECT_GT(covered, 50);
+    }
 }

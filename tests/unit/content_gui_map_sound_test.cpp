@@ -39,14 +39,15 @@ const TSkinPoint SkinPoints[] = {
     {"button, pressed", 30, 65, true},
     {"panel, corner", 110, 154, true},
     {"panel, middle", 130, 230, true},
-    {"check box", 160, 176, true},
-    {"check box, checked", 192, 176, true},
-    {"radio box", 160, 139, true},
-    {"radio box, checked", 192, 139, true},
+    {"check box", 160, 80, true},
+    {"check box, checked", 192, 80, true},
+    {"radio box", 160, 112, true},
+    {"radio box, checked", 192, 112, true},
     {"cursor, near the tip", 86, 84, true},
     {"cursor, beside the arrow", 140, 70, false},
     {"cursor, below the arrow", 82, 126, false},
-    {"radio cell, corner", 145, 129, false},
+    {"check cell, corner", 145, 65, false},
+    {"radio cell, bottom corner", 207, 127, false},
     {"unused", 230, 100, false},
 };
 
@@ -63,8 +64,13 @@ TEST_F(ContentGuiMapSoundTest, TheSkinIsOpaqueWhereTheWindowDrawsItAndTransparen
         else
             EXPECT_EQ(alpha, 0) << point.Region;
     }
+    // The panel's middle, stretched over any panel, is one flat colour.
+    const uint8_t* face = skin.At(115, 159);
+    for (int y = 159; y < 243; ++y)
+        for (int x = 115; x < 198; ++x)
+            ASSERT_EQ(std::memcmp(skin.At(x, y), face, 4), 0) << "panel middle at " << x << "," << y;
     // A checked box differs from an unchecked one at its middle (the tick, the dot).
-    for (int row : {139, 176}) {
+    for (int row : {80, 112}) {
         const uint8_t* off = skin.At(160, row);
         const uint8_t* on = skin.At(192, row);
         EXPECT_GT(std::abs(int(off[0]) - int(on[0])) + std::abs(int(off[1]) - int(on[1])), 100)

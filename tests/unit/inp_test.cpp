@@ -13,7 +13,7 @@
 namespace {
 
 class InpTest : public testing::Test {
-protected:
+  protected:
     void StartDevices() {
         ASSERT_TRUE(inp->MouseStartup());
         ASSERT_TRUE(inp->KeyboardStartup());
@@ -78,7 +78,8 @@ TEST_F(InpTest, OneShotLatchSequences) {
         for (size_t i = 0; i < c.queries.size(); ++i) {
             const Query& q = c.queries[i];
             std::fill(std::begin(platform->Keys), std::end(platform->Keys), uint8_t{0});
-            for (uint8_t key : q.held) Hold(key);
+            for (uint8_t key : q.held)
+                Hold(key);
             EXPECT_EQ(inp->KeyDown(q.key, q.once), q.down) << "query " << i;
         }
     }
@@ -109,7 +110,8 @@ TEST_F(InpTest, KeyCharGivesTheUsLayoutCharacterOfTheHighestKeyHeld) {
     StartDevices();
     for (const auto& [held, text] : cases) {
         std::fill(std::begin(platform->Keys), std::end(platform->Keys), uint8_t{0});
-        for (uint8_t key : held) Hold(key);
+        for (uint8_t key : held)
+            Hold(key);
         EXPECT_EQ(inp->KeyChar(), text) << "highest held " << (held.empty() ? 0 : int(held.back()));
     }
 }
@@ -148,14 +150,24 @@ TEST_F(InpTest, MouseDeltaIsTheMotionSinceThePreviousReading) {
     EXPECT_EQ(state.X, 0);
     EXPECT_EQ(state.Y, 0);
 
-    // MouseState reads the device too, so its motion is gone for the next MouseDelta.
+    // MouseState reads the cursor and the buttons; the motion it finds waits for the next
+    // MouseDelta, so a pointer query between two relative reads loses none of it.
     platform->MouseDX = 5;
     platform->MouseDY = 5;
     platform->CursorX = 317;
     platform->CursorY = 42;
+    platform->Buttons[1] = 0x80;
     inp->MouseState(state);
     EXPECT_EQ(state.X, 317);
     EXPECT_EQ(state.Y, 42);
+    EXPECT_EQ(state.Button, 2);
+    platform->MouseDX = -2;
+    platform->MouseDY = 4;
+    inp->MouseState(state);
+    inp->MouseDelta(state);
+    EXPECT_EQ(state.X, 3);
+    EXPECT_EQ(state.Y, 9);
+    EXPECT_EQ(state.Button, 2);
     inp->MouseDelta(state);
     EXPECT_EQ(state.X, 0);
     EXPECT_EQ(state.Y, 0);

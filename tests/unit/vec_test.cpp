@@ -19,7 +19,7 @@ void ExpectVec(const TVec3& actual, float x, float y, float z) {
 }
 
 class VecTest : public testing::Test {
-protected:
+  protected:
     Ref<IVec> vec{CreateObject<TVec>()};
 };
 
@@ -74,6 +74,19 @@ TEST_F(VecTest, NormalizeGivesUnitLengthAndLeavesTheZeroVectorZero) {
     EXPECT_EQ(zero.z, 0.0f);
 }
 
+TEST_F(VecTest, SubnormalLengthsNormalizeLikeTheZeroVector) {
+    // Lengths below the smallest normal float have no finite float reciprocal to scale by.
+    const TVec3 cases[] = {{1e-45f, 0, 0}, {0, -1e-40f, 1e-40f}, {5e-39f, 0, -5e-39f}};
+    for (const TVec3& v : cases) {
+        SCOPED_TRACE(testing::Message() << v.x << ", " << v.y << ", " << v.z);
+        const TVec3 n = vec->Normalize(v);
+        EXPECT_EQ(n.x, v.x);
+        EXPECT_EQ(n.y, v.y);
+        EXPECT_EQ(n.z, v.z);
+        EXPECT_NEAR(vec->Angle(v, {1, 2, 3}), Pi / 2, 1e-6f);
+    }
+}
+
 TEST_F(VecTest, CrossFollowsTheRightHandRule) {
     ExpectVec(vec->Cross({1, 0, 0}, {0, 1, 0}), 0, 0, 1);
     ExpectVec(vec->Cross({0, 1, 0}, {1, 0, 0}), 0, 0, -1);
@@ -107,6 +120,13 @@ TEST_F(VecTest, AngleIsZeroWhenRoundingPushesTheCosinePastOne) {
     const TVec3 unit = vec->Normalize(v);
     ASSERT_GT(vec->Dot(unit, unit), 1.0f);
     EXPECT_EQ(vec->Angle(v, v), 0.0f);
+}
+
+TEST_F(VecTest, AngleIsPiWhenRoundingPushesTheCosineBelowMinusOne) {
+    const TVec3 v{1, 0, 4}, opposite{-1, 0, -4};
+    ASSERT_LT(vec->Dot(vec->Normalize(v), vec->Normalize(opposite)), -1.0f);
+    EXPECT_FLOAT_EQ(vec->Angle(v, opposite), Pi);
+    EXPECT_FLOAT_EQ(vec->Angle(opposite, v), Pi);
 }
 
 } // namespace

@@ -329,6 +329,21 @@ TEST_F(WinTest, DrawAndDrawCursorReadThePointerThroughInput) {
     EXPECT_EQ(Clicks, std::vector<int32_t>{0});
 }
 
+TEST_F(WinTest, DrawingTheWindowLeavesTheMotionToTheNextRelativeRead) {
+    Populate();
+    ASSERT_TRUE(static_cast<TInp*>(Inp.Get())->MouseStartup());
+    // The motion a fly camera reads after the window has drawn itself and its cursor.
+    platform->MouseDX = 11;
+    platform->MouseDY = -6;
+    GuiWin->Draw();
+    platform->MouseDX = 4;
+    GuiWin->DrawCursor();
+    TMouseState delta{};
+    Inp->MouseDelta(delta);
+    EXPECT_EQ(delta.X, 15);
+    EXPECT_EQ(delta.Y, -6);
+}
+
 TEST_F(WinTest, ButtonHandlersMayAddElementsWhileTheyRun) {
     GuiWin->Init("no-skin.tga", 0, 0, 300, 200);
     GuiWin->AddButton(10, 40, 50, 20, "Add");
