@@ -17,6 +17,7 @@
 #include "audio_support.h"
 #include "gl_support.h"
 #include "graphics/tex.h"
+#include "sound/snd.h"
 
 using namespace testing_support;
 

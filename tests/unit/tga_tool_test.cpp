@@ -16,7 +16,7 @@ using namespace picture_files;
 namespace {
 
 // Writes grey-alpha.tga, mapped.tga and, for each, a .bgra file of the pixels Pillow reads back
-// (blue, green, red, alpha, rows from the top).
+// (blue, green, red, alpha, rows from the top). The Debian interpreter is the one deps.sh gives Pillow to.
 const char* const Writer = R"(
 from PIL import Image
 la = Image.new("LA", (3, 2))
@@ -62,8 +62,8 @@ std::string Bgr(const std::string& Bgra) {
 TEST(TgaFromAnotherTool, DecodesAsPillowReadsIt) {
     testing_support::TempDir dir;
     testing_support::WriteFile("write.py", Writer);
-    ASSERT_EQ(std::system("python3 write.py"), 0)
-        << "python3 with Pillow (scripts/deps.sh) writes the fixtures";
+    ASSERT_EQ(std::system("/usr/bin/python3 write.py"), 0)
+        << "the system python3 with Pillow (scripts/deps.sh) writes the fixtures";
 
     const Picture greyAlpha = Load("grey-alpha.tga");
     ASSERT_TRUE(greyAlpha.Ok);
