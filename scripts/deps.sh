@@ -15,8 +15,8 @@ packages=(
     libfreetype-dev libfontconfig-dev fonts-dejavu-core
     # picture decoders
     libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libgif-dev
-    # unit tests and benchmarks
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # unit tests and benchmarks; Pillow writes pictures for the decoder tests
+    libgtest-dev libgmock-dev googletest libbenchmark-dev python3-pil
     # a headless X server and the tools the end-to-end tests and the tour drive it with
     xvfb xauth xdotool x11-utils
     valgrind

@@ -2,6 +2,7 @@
 // 32-bit BGRA rows from the top down, and turns the colour key into alpha.
 #include "graphics/g_bjg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -20,6 +21,17 @@ void ApplyColorKey(uint8_t* pixels, size_t count, uint32_t colorKey) {
         const bool keyed = colorKey != 0 && pixels[0] == keyB && pixels[1] == keyG && pixels[2] == keyR;
         pixels[3] = keyed ? 0 : 255;
     }
+}
+
+// Exactly Count bytes, however the stream hands them out.
+bool ReadAll(TStream& stream, uint8_t* buffer, int32_t count) {
+    int32_t done = 0;
+    while (done < count) {
+        const int32_t got = stream.Read(buffer + done, count - done);
+        if (got <= 0 || got > count - done) return false;
+        done += got;
+    }
+    return true;
 }
 
 } // namespace
@@ -58,14 +70,14 @@ bool PictureLoadFile(const char* FileName, uint32_t ColorKey, int32_t& Width, in
             TFileStream stream(FileName);
             if (!stream.Valid()) return false;
             const int32_t size = stream.Size();
-            if (size <= 0) return false;
+            if (size <= 0 || uint64_t(size) > os::PictureMaxFileBytes) return false;
+            // The signature first: a file of another kind is refused before the rest is read.
+            const int32_t head = std::min(size, int32_t(os::PictureSignatureBytes));
+            bytes.resize(size_t(head));
+            if (!ReadAll(stream, bytes.data(), head) || !os::PictureRecognised(bytes.data(), bytes.size()))
+                return false;
             bytes.resize(size_t(size));
-            int32_t done = 0;
-            while (done < size) {
-                const int32_t got = stream.Read(bytes.data() + done, size - done);
-                if (got <= 0 || got > size - done) return false;
-                done += got;
-            }
+            if (!ReadAll(stream, bytes.data() + head, size - head)) return false;
         }
         return PictureLoadMemory(bytes.data(), static_cast<int32_t>(bytes.size()), ColorKey, Width, Height,
                                  BPP, Data);

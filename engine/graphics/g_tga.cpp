@@ -1,6 +1,6 @@
-// The TGA decoder: image types 1 (colour-mapped), 2 (true-colour) and 3 (greyscale), uncompressed,
-// 8, 16, 24 or 32 bits a pixel, read through TStream; the size limits come from the OS layer's
-// picture section so that every decoder refuses the same hostile sizes.
+// The TGA decoder: image types 1 (colour-mapped), 2 (true-colour) and 3 (greyscale: 8 bits grey, or
+// 16 bits grey and alpha), uncompressed, 8, 16, 24 or 32 bits a pixel, read through TStream; the size limits
+// come from the OS layer's picture section so that every decoder refuses the same hostile sizes.
 #include "graphics/g_tga.h"
 
 #include <cstdlib>
@@ -91,12 +91,19 @@ bool TGALoadStream(TStream& S, int32_t& Width, int32_t& Height, int32_t& BPP, vo
             palette.resize(size_t(mapLength) * 3);
             if (!ReadExact(S, palette.data(), palette.size())) return false;
             position += int64_t(palette.size());
+        } else if (mapType == 1) {
+            // A true-colour or greyscale picture may still carry a colour map: not its pixels.
+            position += int64_t(mapLength) * ((mapEntrySize + 7) / 8);
+            if (position > int64_t(S.Size())) return false;
+            S.SetPosition(int32_t(position));
         }
         if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
+        // Greyscale at 16 bits is grey and alpha.
+        const bool greyAlpha = imageType == 3 && depth == 16;
         if (width <= 0 || height <= 0 || width > os::PictureMaxSide || height > os::PictureMaxSide)
             return false;
 
-        const int32_t bpp = depth >= 32 ? 32 : 24;
+        const int32_t bpp = depth >= 32 || greyAlpha ? 32 : 24;
         const size_t pixelCount = size_t(width) * size_t(height);
         const size_t outSize = pixelCount * size_t(bpp / 8);
         const size_t inSize = pixelCount * size_t(depth / 8);
@@ -128,6 +135,11 @@ bool TGALoadStream(TStream& S, int32_t& Width, int32_t& Height, int32_t& BPP, vo
                 } else if (depth == 8) {
                     for (int32_t x = 0; x < width; ++x, ++src, dst += 3)
                         dst[0] = dst[1] = dst[2] = *src;
+                } else if (greyAlpha) {
+                    for (int32_t x = 0; x < width; ++x, src += 2, dst += 4) {
+                        dst[0] = dst[1] = dst[2] = src[0];
+                        dst[3] = src[1];
+                    }
                 } else {
                     for (int32_t x = 0; x < width; ++x, src += 2, dst += 3) {
                         const uint32_t v = Le16(src);

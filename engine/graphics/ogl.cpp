@@ -152,8 +152,10 @@ void TOGL::ReadExtensions() {
     value = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
     Print("MAX_TEX_SIZE   : " + IntToStr(value));
+    // 0 when the driver has no anisotropic filtering: the texture filters then leave it out.
     GLint anisotropy = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+    if (os::Sys().GLExtensionNamed("GL_EXT_texture_filter_anisotropic"))
+        glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
     MaxAnisotropy = anisotropy;
     Print("MAX_ANISOTROPY : " + IntToStr(MaxAnisotropy));
     Print("USE_AA_SAMPLES : " + IntToStr(AASamples));

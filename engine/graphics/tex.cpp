@@ -92,7 +92,16 @@ uint32_t TTex::AddAndUpload(const std::string& Name, const void* Data, int32_t I
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MipMap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (MipMap)
+    if (MipMap && !Data) {
+        // No pixels: the caller draws into it later (a render target). Every level is allocated
+        // empty, as the mipmap builder needs pixels to scale.
+        for (int32_t level = 0, w = Width, h = Height; w > 0 && h > 0; ++level) {
+            glTexImage2D(GL_TEXTURE_2D, level, InternalFormat, w, h, 0, Format, GL_UNSIGNED_BYTE, nullptr);
+            if (w == 1 && h == 1) break;
+            w = w > 1 ? w / 2 : 1;
+            h = h > 1 ? h / 2 : 1;
+        }
+    } else if (MipMap)
         gluBuild2DMipmaps(GL_TEXTURE_2D, InternalFormat, Width, Height, Format, GL_UNSIGNED_BYTE, Data);
     else
         glTexImage2D(GL_TEXTURE_2D, 0, InternalFormat, Width, Height, 0, Format, GL_UNSIGNED_BYTE, Data);
@@ -118,9 +127,17 @@ uint32_t TTex::Load(const char* Name, const void* Mem, int32_t Size, bool FromMe
     try {
         int32_t width = 0, height = 0, bpp = 0;
         if (!Decode(Name, Mem, Size, FromMemory, width, height, bpp, data)) return result;
+        const int64_t bytes = int64_t(width) * height * (bpp / 8);
+        if (bytes > MemoryBudget - MemoryInUse()) {
+            FreeData(data);
+            Print("Error Loading \"" + name + "\": over the memory budget of " +
+                  std::to_string(MemoryBudget) + " bytes");
+            return result;
+        }
         bool rgb = bpp == 24;
         result = AddAndUpload(name, data, rgb ? GL_RGB8 : GL_RGBA8, rgb ? GL_BGR : GL_BGRA, width, height, Group,
                               Clamp, MipMap);
+        Textures.back().Bytes = bytes;
         FreeData(data);
         Print("Loaded #" + IntToStr(static_cast<int32_t>(result)) + "\t" + name);
         return result;
@@ -129,6 +146,13 @@ uint32_t TTex::Load(const char* Name, const void* Mem, int32_t Size, bool FromMe
         Print("Error Loading \"" + name + "\"");
         return 0;
     }
+}
+
+int64_t TTex::MemoryInUse() const {
+    int64_t total = 0;
+    for (const TTexData& t : Textures)
+        total += t.Bytes;
+    return total;
 }
 
 uint32_t TTex::LoadFromFile(const char* FileName, bool Clamp, bool MipMap, int32_t Group) {
@@ -259,7 +283,9 @@ void TTex::Filter(int32_t Mode, int32_t Mask) {
                                                  GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR};
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(minFilters[Mode]));
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, Mode == 0 ? GL_NEAREST : GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, Mode == 3 ? MaxAnisotropy : 1);
+            // Without anisotropic filtering (no maximum was found) the parameter is an error.
+            if (MaxAnisotropy >= 1)
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, Mode == 3 ? MaxAnisotropy : 1);
         } else {
             GLfloat filter = Mode == 0 ? GL_NEAREST : GL_LINEAR;
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -280,9 +306,10 @@ bool TTex::RenderTargetInit(int32_t Size) {
     if (!FramebufferSupported) return false;
     if (RTFramebuffer) ext::glDeleteFramebuffersEXT(1, &RTFramebuffer);
     if (RTDepth) ext::glDeleteRenderbuffersEXT(1, &RTDepth);
+    // Deleting the framebuffer detached everything from it (and unbound it, when bound).
     RTFramebuffer = RTDepth = 0;
-    if (Size <= 0) return false;
     RTAttached = 0;
+    if (Size <= 0) return false;
     ext::glGenFramebuffersEXT(1, &RTFramebuffer);
     ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, RTFramebuffer);
     ext::glGenRenderbuffersEXT(1, &RTDepth);

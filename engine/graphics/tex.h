@@ -16,6 +16,7 @@ struct TTexData {
     int32_t Group = 0;
     bool Marked = false;
     bool MipMap = false;
+    int64_t Bytes = 0; ///< decoded pixels counted against the memory budget (loaded pictures only)
     std::string Name;
 };
 
@@ -44,6 +45,12 @@ public:
     void RenderTargetAttach(uint32_t ID, int32_t Mode) override;
     void RenderTargetDetach() override;
     void SetColorKey(uint32_t Color) override { ColorKey = Color; }
+    void SetMemoryBudget(int64_t Bytes) override { MemoryBudget = Bytes > 0 ? Bytes : DefaultMemoryBudget; }
+
+    static constexpr int64_t DefaultMemoryBudget = int64_t(512) << 20;
+    int64_t MemoryBudget = DefaultMemoryBudget;
+    /// Decoded bytes the loaded pictures hold now.
+    int64_t MemoryInUse() const;
 
     /// Needs multitexturing; makes the 16 by 16 default texture. False (and a fatal line) without it.
     bool Init();

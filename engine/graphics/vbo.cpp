@@ -312,6 +312,9 @@ void TVBO::Render(int32_t Index, uint32_t Mode, int32_t Count) {
     if (tex0) {
         ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    } else if (tex1) {
+        // Client state selection goes back to stage 0, where the rest of the engine expects it.
+        ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
     }
     if (colours) glDisableClientState(GL_COLOR_ARRAY);
     if (normals) glDisableClientState(GL_NORMAL_ARRAY);

@@ -54,7 +54,8 @@ std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
 // Retries an interrupted system call.
 template <typename F> auto Retry(F f) {
     decltype(f()) r;
-    do r = f();
+    do
+        r = f();
     while (r < 0 && errno == EINTR);
     return r;
 }
@@ -96,17 +97,32 @@ std::string ResolvePath(const char* Name) {
 int32_t FileOpen(const char* Name, bool Rewrite) {
     if (!Name || !*Name) return -1;
     std::string path = Rewrite ? ResolvePath(Name) : ResolveReadPath(Name);
-    int flags = O_RDWR | O_CLOEXEC | (Rewrite ? O_CREAT | O_TRUNC : 0);
+    // Opening never waits: a named pipe with no writer, or a device, would otherwise hold the
+    // caller until something arrives. The mode is put back once the file is known to be plain.
+    int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | (Rewrite ? O_CREAT | O_TRUNC : 0);
     int fd = Retry([&] { return ::open(path.c_str(), flags, 0644); });
     // Assets installed read-only must still load; reads never need the write access.
     if (fd < 0 && !Rewrite && (errno == EACCES || errno == EROFS))
-        fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-    if (fd >= 0) {
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            return -1;
-        }
+        fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+    if (fd < 0) return -1;
+    struct stat st;
+    bool usable = ::fstat(fd, &st) == 0;
+    if (usable && !Rewrite) {
+        // Only a regular file is content: a pipe or a device never ends, a folder has no bytes,
+        // and a file whose size does not fit the 32-bit positions of the file functions cannot
+        // be read as a whole by anything in the engine.
+        usable = S_ISREG(st.st_mode) && st.st_size <= INT32_MAX;
+    } else if (usable) {
+        // Written files may be devices (a log to /dev/null), never folders, pipes or sockets.
+        usable = S_ISREG(st.st_mode) || S_ISCHR(st.st_mode);
+    }
+    if (usable) {
+        const int mode = ::fcntl(fd, F_GETFL);
+        usable = mode >= 0 && ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) == 0;
+    }
+    if (!usable) {
+        ::close(fd);
+        return -1;
     }
     return fd;
 }

@@ -34,8 +34,10 @@ bool MakeFolders(const std::string& Path);
 /// Makes Path the working folder.
 bool ChangeFolder(const std::string& Path);
 
-/// Opens for reading and writing; Rewrite creates or truncates. Reads fall back to the data root.
-int32_t FileOpen(const char* Name, bool Rewrite); ///< -1 on failure
+/// Opens for reading and writing (Rewrite: created or truncated; reads fall back to the data
+/// root). Never waits. For reading only a regular file of less than 2 GiB opens; for writing a
+/// regular file or a device. -1 on failure.
+int32_t FileOpen(const char* Name, bool Rewrite);
 void FileClose(int32_t Handle);
 void FileFlush(int32_t Handle);
 int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
@@ -96,11 +98,20 @@ bool RasterizeFont(const char* Face, int32_t PixelHeight, FontAtlas& Atlas);
 constexpr int32_t PictureMaxSide = 16384;
 constexpr size_t PictureMaxBytes = size_t(256) << 20;
 
+/// The most bytes a picture file may have: the largest picture stored without compression, plus
+/// room for its metadata. A larger file is not a picture the decoders would accept.
+constexpr size_t PictureMaxFileBytes = PictureMaxBytes + (PictureMaxBytes >> 4);
+/// How many leading bytes PictureRecognised needs to tell every format.
+constexpr size_t PictureSignatureBytes = 8;
+/// The leading bytes are those of a JPEG, BMP, GIF or PNG file.
+bool PictureRecognised(const uint8_t* Bytes, size_t Size);
+
 /// Decodes a JPEG (baseline or progressive), BMP, GIF (its first frame) or PNG file held in
 /// memory, recognised by its leading bytes. Bgra receives Width x Height pixels, rows from the top
 /// down, bytes blue, green, red, alpha: the picture as drawn over black (transparent pixels come
 /// out black), alpha its own (255 where the format has none; BMP is always opaque). False, with
-/// nothing changed, for anything that cannot be decoded; never throws.
+/// nothing changed, for anything that cannot be decoded; never throws. A JPEG whose data runs out
+/// before its last row, or is too short for the size its header declares, is refused.
 bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height,
                    std::vector<uint8_t>& Bgra);
 /// The same, decoded straight into a buffer from std::malloc that the caller releases with

@@ -7,11 +7,13 @@
 #include <SDL_image.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace os {
 
@@ -56,30 +58,34 @@ bool BmpSizeAllowed(const uint8_t* b, size_t n) {
     return SizeAllowed(width, height < 0 ? -height : height);
 }
 
-// The GIF loader makes its surface the size of the first image descriptor, so walk the blocks up
-// to it. A first image it could not start decoding would make it scan on for another descriptor
-// byte, so the LZW code size is checked here too: what passes is exactly what gets allocated.
-bool GifSizeAllowed(const uint8_t* b, size_t n) {
-    if (n < 13) return false;
+// The offset of the first image descriptor's fields (after its ',') in a GIF; 0 when there is none.
+size_t GifFirstImage(const uint8_t* b, size_t n) {
+    if (n < 13) return 0;
     size_t pos = 13;
     if (b[10] & 0x80) pos += size_t(3) << ((b[10] & 7) + 1);
     while (pos < n) {
         uint8_t block = b[pos++];
-        if (block == ',') {
-            if (n - pos < 10) return false;
-            if (!SizeAllowed(Le16(b + pos + 4), Le16(b + pos + 6))) return false;
-            uint8_t flags = b[pos + 8];
-            pos += 9;
-            if (flags & 0x80) pos += size_t(3) << ((flags & 7) + 1);
-            return pos < n && b[pos] >= 1 && b[pos] <= 8;
-        }
-        if (block != '!' || pos >= n) return false;
+        if (block == ',') return n - pos < 10 ? 0 : pos;
+        if (block != '!' || pos >= n) return 0;
         ++pos;
         while (pos < n && b[pos] != 0)
             pos += size_t(b[pos]) + 1;
         ++pos;
     }
-    return false;
+    return 0;
+}
+
+// The GIF loader makes its surface the size of the first image descriptor (the canvas it is
+// placed on is checked when it is made). A first image it
+// could not start decoding would make it scan on for another descriptor byte, so the LZW code
+// size is checked here too: what passes is exactly what gets allocated.
+bool GifSizeAllowed(const uint8_t* b, size_t n) {
+    const size_t image = GifFirstImage(b, n);
+    if (!image || !SizeAllowed(Le16(b + image + 4), Le16(b + image + 6))) return false;
+    size_t pos = image + 9;
+    const uint8_t flags = b[image + 8];
+    if (flags & 0x80) pos += size_t(3) << ((flags & 7) + 1);
+    return pos < n && b[pos] >= 1 && b[pos] <= 8;
 }
 
 // The first chunk of a PNG must be IHDR, which holds the only size the file ever declares.
@@ -116,6 +122,34 @@ Pixels AllocatePixels(int32_t width, int32_t height) {
     return Pixels(static_cast<uint8_t*>(std::malloc(size_t(width) * size_t(height) * 4)));
 }
 
+// The start-of-frame marker decides how the entropy data is coded: SOF9..SOF15 (not DHT, JPG, DAC
+// or the reserved C8) use arithmetic coding, which has no least number of bits per block.
+bool JpegArithmetic(const uint8_t* b, size_t n) {
+    size_t pos = 2;
+    while (pos + 4 <= n) {
+        if (b[pos] != 0xFF) return false;
+        const uint8_t marker = b[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker >= 0xC9;
+        if (marker == 0xDA || marker == 0xD9) return false;
+        pos += 2 + ((size_t(b[pos + 2]) << 8) | b[pos + 3]);
+    }
+    return false;
+}
+
+// With Huffman coding every 8 by 8 block of the full-resolution component costs at least one bit
+// (its first DC code, even in a progressive file), so a file below half of that cannot hold the
+// picture its header declares; it is refused before anything is allocated for it.
+bool JpegCanHold(const uint8_t* b, size_t n, int w, int h) {
+    if (JpegArithmetic(b, n)) return true;
+    const uint64_t blocks = (uint64_t(w) + 7) / 8 * ((uint64_t(h) + 7) / 8);
+    return uint64_t(n) * 16 >= blocks;
+}
+
 bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height, Pixels& bgra) {
     std::unique_ptr<void, TjDestroy> tj(tjInitDecompress());
     if (!tj) return false;
@@ -123,16 +157,31 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heig
     if (tjDecompressHeader3(tj.get(), bytes, static_cast<unsigned long>(size), &w, &h, &subsamp,
                             &colorspace) != 0)
         return false;
-    if (!SizeAllowed(w, h)) return false;
+    if (!SizeAllowed(w, h) || !JpegCanHold(bytes, size, w, h)) return false;
+    // A file cut short must tell itself from one that merely lacks its end marker (some writers
+    // leave it out): decoded with the marker in place, only the cut one runs out of data.
+    std::vector<uint8_t> ended;
+    if (size < 2 || bytes[size - 2] != 0xFF || bytes[size - 1] != 0xD9) {
+        ended.reserve(size + 2);
+        ended.assign(bytes, bytes + size);
+        ended.push_back(0xFF);
+        ended.push_back(0xD9);
+        bytes = ended.data();
+        size = ended.size();
+    }
     bgra = AllocatePixels(w, h);
     if (!bgra) return false;
     // A progressive file may carry any number of scans; a limit keeps a hostile one from taking
     // minutes to decode.
     if (tjDecompress2(tj.get(), bytes, static_cast<unsigned long>(size), bgra.get(), w, 0, h, TJPF_BGRA,
                       TJFLAG_LIMITSCANS) != 0) {
-        // A warning (damaged or truncated entropy data) still leaves every row written, as the
-        // library fills what is missing; only real errors refuse the file.
+        // Damaged entropy data is a warning and still leaves every row written (the library
+        // fills what is broken); data that runs out before the last row is a picture that is
+        // mostly not there, and is refused with the real errors.
         if (tjGetErrorCode(tj.get()) != TJERR_WARNING) return false;
+        const char* why = tjGetErrorStr2(tj.get());
+        // libjpeg's "Premature end of JPEG file" and "...: premature end of data segment".
+        if (why && (std::strstr(why, "Premature end") || std::strstr(why, "premature end"))) return false;
     }
     width = w;
     height = h;
@@ -171,15 +220,31 @@ bool DecodeWithSdlImage(Format format, const uint8_t* bytes, size_t size, int32_
     SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_BGRA32, 0));
     if (!converted || !converted->pixels || converted->pitch < converted->w * 4) return false;
 
-    const int32_t w = converted->w, h = converted->h;
+    // A GIF's first frame may cover only part of its logical screen: it is placed at its offset on
+    // a transparent canvas of the whole screen (what it does not cover comes out black, alpha 0).
+    int32_t w = converted->w, h = converted->h, left = 0, top = 0;
+    if (format == Format::Gif) {
+        const size_t image = GifFirstImage(bytes, size);
+        if (!image) return false;
+        left = int32_t(Le16(bytes + image));
+        top = int32_t(Le16(bytes + image + 2));
+        // A screen smaller than the frame (some writers leave it 0) grows to hold it.
+        w = std::max(int32_t(Le16(bytes + 6)), left + converted->w);
+        h = std::max(int32_t(Le16(bytes + 8)), top + converted->h);
+        if (!SizeAllowed(w, h)) return false;
+    }
     bgra = AllocatePixels(w, h);
     if (!bgra) return false;
-    for (int32_t y = 0; y < h; ++y) {
+    if (format == Format::Gif) std::memset(bgra.get(), 0, size_t(w) * size_t(h) * 4);
+    // Only the part of the frame that lies on the canvas.
+    const int32_t rows = std::max(0, std::min(converted->h, h - top));
+    const int32_t columns = std::max(0, std::min(converted->w, w - left));
+    for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* src =
             static_cast<const uint8_t*>(converted->pixels) + size_t(y) * size_t(converted->pitch);
-        uint8_t* dst = bgra.get() + size_t(y) * size_t(w) * 4;
-        std::memcpy(dst, src, size_t(w) * 4);
-        for (int32_t x = 0; x < w; ++x, dst += 4) {
+        uint8_t* dst = bgra.get() + (size_t(y + top) * size_t(w) + size_t(left)) * 4;
+        std::memcpy(dst, src, size_t(columns) * 4);
+        for (int32_t x = 0; x < columns; ++x, dst += 4) {
             // A bitmap's fourth byte is reserved, not alpha, whatever the loader made of it.
             if (format == Format::Bmp) {
                 dst[3] = 255;
@@ -198,6 +263,10 @@ bool DecodeWithSdlImage(Format format, const uint8_t* bytes, size_t size, int32_
 }
 
 } // namespace
+
+bool PictureRecognised(const uint8_t* Bytes, size_t Size) {
+    return Bytes && Detect(Bytes, Size) != Format::Unknown;
+}
 
 bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height, uint8_t*& Bgra) {
     Bgra = nullptr;

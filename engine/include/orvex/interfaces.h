@@ -249,6 +249,9 @@ struct ITex : IInterface {
     virtual void RenderTargetDetach() = 0;
     /// The colour (0x00BBGGRR) the picture decoder makes transparent; 0 = none.
     virtual void SetColorKey(uint32_t Color) = 0;
+    /// Bytes of decoded pixels the loaded pictures may hold together (default 512 MiB; 0 or less
+    /// restores the default). A load that would go over it gives the default texture.
+    virtual void SetMemoryBudget(int64_t Bytes) = 0;
 };
 
 /// Vertex buffers: units of positions, normals, texture coordinates and indexes.
