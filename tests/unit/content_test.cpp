@@ -115,8 +115,9 @@ TEST(ContentGeneratorTest, WritesTheSameBytesOnEveryRunAndTheBuildStepWroteThem)
     }
     auto first = ReadTree("first/Data"), second = ReadTree("second/Data");
     // 4 textures and the gold bar bitmap, 6 sky faces, 10 buttons, the font, 4 models, 2 levels;
-    // the GUI skin and its font (widths and glyphs), the heightmap, a sound and a piece of music.
-    ASSERT_EQ(first.size(), 34u);
+    // the GUI skin and its font (widths and glyphs), the heightmap, the example's sound and music,
+    // and the game's click and music.
+    ASSERT_EQ(first.size(), 36u);
     for (const auto& [name, bytes] : first) {
         ASSERT_TRUE(second.count(name)) << name;
         EXPECT_TRUE(bytes == second[name]) << name << " differs between two runs";
