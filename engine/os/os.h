@@ -1,7 +1,8 @@
 // The OS layer: everything the engine needs from the operating system, in engine terms.
 // Only the .cpp files of this folder include SDL2, X11 or library headers. Two platforms
 // implement the contract: the SDL2 one (real window, GL, devices) and a headless one (no
-// window, scripted clock, keyboard and mouse, an audio output pumped by hand) that the unit tests use.
+// window, scripted clock, keyboard and mouse, an audio output pumped by hand) that the unit
+// tests use.
 #pragma once
 
 #include <cstddef>
