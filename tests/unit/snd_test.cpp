@@ -685,8 +685,11 @@ class DiskPlatform : public os::HeadlessPlatform {
 
 class SndDiskTest : public testing::Test {
   protected:
+    static constexpr const char* Variables[] = {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY",
+                                                "DBUS_SESSION_BUS_ADDRESS"};
+
     void SetUp() override {
-        for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"})
+        for (const char* name : Variables)
             if (const char* value = std::getenv(name)) Saved.emplace_back(name, value);
         AudioFile = audio_support::UseDiskAudio();
         os::SetPlatform(std::make_unique<DiskPlatform>());
@@ -696,7 +699,7 @@ class SndDiskTest : public testing::Test {
     }
     void TearDown() override {
         OrvexShutdown();
-        for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY"})
+        for (const char* name : Variables)
             unsetenv(name);
         for (const auto& [name, value] : Saved)
             setenv(name.c_str(), value.c_str(), 1);
