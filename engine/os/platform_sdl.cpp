@@ -579,9 +579,9 @@ public:
         return pressed;
     }
 
-    std::unique_ptr<AudioDevice> AudioOpen() override {
+    std::unique_ptr<AudioOutput> AudioOpen(int32_t Rate, AudioCallback Callback, void* Context) override {
         RegisterMusicEvent();
-        return CreateSdlAudioDevice(MusicEvent_);
+        return OpenSdlAudio(Rate, Callback, Context, MusicEvent_);
     }
 
 private:
