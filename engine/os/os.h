@@ -21,6 +21,18 @@ namespace os {
 std::string ResolvePath(const char* Name);
 
 int32_t FileOpen(const char* Name, bool Rewrite); ///< -1 on failure
+/// Opens Name for writing as this process's own file: creates it, takes an exclusive lock that
+/// lasts until the handle is closed, and only then empties it. -1 when the file cannot be made,
+/// and -1 with errno EWOULDBLOCK, the file untouched, when another open handle holds the lock.
+int32_t FileOpenLocked(const char* Name);
+/// Creates Name for writing only if nothing of that name exists (no file, folder or link; a
+/// link is never followed). -1 on failure, with errno set.
+int32_t FileCreateNew(const char* Name);
+/// Puts the file From in the place of To, replacing a file or link of that name at once (a link
+/// is replaced, not followed). False, with errno set, when it cannot.
+bool FileReplace(const char* From, const char* To);
+/// Removes a file or link. False, with errno set, when it cannot.
+bool FileDelete(const char* Name);
 void FileClose(int32_t Handle);
 void FileFlush(int32_t Handle);
 int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
