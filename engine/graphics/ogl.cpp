@@ -6,6 +6,8 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "core/eng.h"
 #include "os/os.h"
@@ -420,8 +422,21 @@ bool TOGL::ScreenShot(const char* FileName) {
     if (imageSize > 0) glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
 
-    TFileHandle file = FileOpen(name.c_str(), true);
-    if (!FileValid(file)) return false;
+    // The picture is written beside its name and then put in its place, so a failed write leaves
+    // no partial file (and an earlier file of the name intact), and a link of that name is
+    // replaced rather than followed.
+    const std::string part = name + ".part";
+    TFileHandle file = name.empty() ? InvalidFile : os::FileCreateNew(part.c_str());
+    if (!FileValid(file) && errno == EEXIST && os::FileDelete(part.c_str()))
+        file = os::FileCreateNew(part.c_str());
+    if (!FileValid(file)) {
+        Print("Can't save screenshot \"" + name + "\": " + std::strerror(errno));
+        return false;
+    }
+    bool written = true;
+    const auto write = [&](const void* Bytes, int32_t Count) {
+        if (written && FileWrite(file, Bytes, Count) != Count) written = false;
+    };
     auto put16 = [](uint8_t* p, uint32_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); };
     auto put32 = [](uint8_t* p, uint32_t v) {
         for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -432,7 +447,7 @@ bool TOGL::ScreenShot(const char* FileName) {
         put16(header + 12, uint32_t(width));
         put16(header + 14, uint32_t(height));
         header[16] = 24;
-        FileWrite(file, header, sizeof(header));
+        write(header, sizeof(header));
     } else {
         uint8_t header[54] = {};
         header[0] = 'B';
@@ -445,9 +460,13 @@ bool TOGL::ScreenShot(const char* FileName) {
         put16(header + 26, 1);
         put16(header + 28, 24);
         put32(header + 34, uint32_t(imageSize));
-        FileWrite(file, header, sizeof(header));
+        write(header, sizeof(header));
     }
-    FileWrite(file, pixels.data(), imageSize);
+    if (imageSize > 0) write(pixels.data(), imageSize);
+    const int error = errno;
     FileClose(file);
-    return true;
+    if (written && os::FileReplace(part.c_str(), name.c_str())) return true;
+    Print("Can't save screenshot \"" + name + "\": " + std::strerror(written ? errno : error));
+    os::FileDelete(part.c_str());
+    return false;
 }
