@@ -163,20 +163,22 @@ void TOGL::ReadExtensions() {
 
     auto report = [this](bool present, const char* line) { Print(std::string(line) + (present ? "Ok" : "Fail")); };
 
-    if (os::Sys().SwapControlAvailable()) SwapControlSupported = true;
+    // Each context is probed afresh: a flag left from an earlier context would claim what this
+    // one may not have.
+    SwapControlSupported = os::Sys().SwapControlAvailable();
     report(os::Sys().SwapControlAvailable(), "- WGL_EXT_swap_control\t\t: ");
 
     bool present = Probe(ext::glActiveTextureARB, "GL_ARB_multitexture", "glActiveTextureARB");
     report(present, "- GL_ARB_multitexture\t\t: ");
+    MultitextureSupported = present;
     if (present) {
-        MultitextureSupported = true;
         Fetch(ext::glClientActiveTextureARB, "glClientActiveTextureARB");
     }
 
     present = Probe(ext::glGenRenderbuffersEXT, "GL_EXT_framebuffer_object", "glGenRenderbuffersEXT");
     report(present, "- GL_EXT_framebuffer_object\t\t: ");
+    FramebufferSupported = present;
     if (present) {
-        FramebufferSupported = true;
         Fetch(ext::glDeleteRenderbuffersEXT, "glDeleteRenderbuffersEXT");
         Fetch(ext::glBindRenderbufferEXT, "glBindRenderbufferEXT");
         Fetch(ext::glRenderbufferStorageEXT, "glRenderbufferStorageEXT");
@@ -190,8 +192,8 @@ void TOGL::ReadExtensions() {
 
     present = Probe(ext::glDeleteObjectARB, "GL_ARB_shader_objects", "glDeleteObjectARB");
     report(present, "- GL_ARB_shading_language\t\t: ");
+    ShadingLanguageSupported = present;
     if (present) {
-        ShadingLanguageSupported = true;
         Fetch(ext::glCreateProgramObjectARB, "glCreateProgramObjectARB");
         Fetch(ext::glCreateShaderObjectARB, "glCreateShaderObjectARB");
         Fetch(ext::glShaderSourceARB, "glShaderSourceARB");
@@ -213,8 +215,8 @@ void TOGL::ReadExtensions() {
 
     present = Probe(ext::glBindBufferARB, "GL_ARB_vertex_buffer_object", "glBindBufferARB");
     report(present, "- GL_ARB_vertex_buffer_object\t: ");
+    VertexBufferSupported = present;
     if (present) {
-        VertexBufferSupported = true;
         Fetch(ext::glDeleteBuffersARB, "glDeleteBuffersARB");
         Fetch(ext::glGenBuffersARB, "glGenBuffersARB");
         Fetch(ext::glBufferDataARB, "glBufferDataARB");
