@@ -274,7 +274,11 @@ public:
         SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
         SetSurfaceAttributes(0);
         WindowPtr window(SDL_CreateWindowFrom(reinterpret_cast<const void*>(Native)));
-        if (!window) return false;
+        if (!window) {
+            Error_ = SDL_GetError();
+            return false;
+        }
+        FollowNativeSize(window.get());
         Adopt(std::move(window), true, 0);
         return true;
     }
@@ -307,8 +311,9 @@ public:
     // An adopted window belongs to its host: the calls below that would change how it looks or
     // where it is leave it alone.
 
+    // The caption is the one thing the engine sets on an adopted window too: the game names it.
     void WindowSetCaption(const char* Text) override {
-        if (OwnWindow()) SDL_SetWindowTitle(Window_.get(), Cp1251ToUtf8(Text).c_str());
+        if (Window_ && !LostDisplay) SDL_SetWindowTitle(Window_.get(), Cp1251ToUtf8(Text).c_str());
     }
 
     void WindowSetStyle(bool Caption) override {
@@ -622,8 +627,24 @@ private:
         return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
     }
 
+    /// SDL does not ask for an adopted window's size changes; without them its size (and so the
+    /// engine's viewport) would stay as it was at adoption.
+    static void FollowNativeSize(SDL_Window* Window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return;
+        XSelectInput(info.info.x11.display, info.info.x11.window, attributes.your_event_mask | StructureNotifyMask);
+        XFlush(info.info.x11.display);
+#else
+        (void)Window;
+#endif
+    }
+
     bool OwnWindow() const {
-        return Window_ && !Attached_;
+        return Window_ && !Attached_ && !LostDisplay;
     }
 
     /// Full-screen switches are carried out by the window manager: SDL records the geometry it
@@ -696,6 +717,12 @@ private:
             case SDL_WINDOWEVENT_CLOSE:
                 M.Msg = MSG_CLOSE;
                 return true;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                // The engine sizes its own window; an adopted one is sized by its host.
+                if (!Attached_) return false;
+                M.Msg = MSG_SIZE;
+                M.LParam = MakePointParam(E.window.data1, E.window.data2);
+                return true;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 M.Msg = MSG_ACTIVATEAPP;
@@ -710,8 +737,9 @@ private:
             const uint8_t key = KeyOf(E.key.keysym.scancode);
             if (key == 0) return false;
             M.Msg = E.type == SDL_KEYDOWN ? MSG_KEYDOWN : MSG_KEYUP;
-            M.WParam = ScanCodeToVirtualKey(key);
-            M.LParam = static_cast<uint32_t>(key) << 16;
+            M.WParam = KeyMessageVirtualKey(key);
+            // Bits 16..23 hold the scan code without its extended bit, which goes to bit 24.
+            M.LParam = static_cast<uint32_t>(key & 0x7F) << 16 | (key & 0x80 ? 1u << 24 : 0u);
             return true;
         }
 

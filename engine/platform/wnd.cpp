@@ -43,6 +43,10 @@ bool TWnd::Create(const char* Caption, bool TopMost) {
             return false;
         }
         Created = true;
+        // The host decides the size: the viewport covers its client area, and follows it (MSG_SIZE).
+        int32_t w = 0, h = 0;
+        sys.WindowClientSize(w, h);
+        if (w > 0 && h > 0) FWidth = w, FHeight = h;
         result = true;
     } else {
         if (Reg.OGL) Reg.OGL->ProbeAA();
@@ -139,6 +143,11 @@ void TWnd::WindowProc(const os::Message& M) {
     if (!wnd) return;
     if (M.Msg == MSG_MUSICNOTIFY && M.WParam == MUSIC_NOTIFY_SUCCESSFUL && Reg.Snd) Reg.Snd->MusicNotify();
 
+    if (wnd->Attached && M.Msg == MSG_SIZE) {
+        wnd->FWidth = static_cast<int32_t>(M.LParam & 0xFFFF);
+        wnd->FHeight = static_cast<int32_t>(M.LParam >> 16);
+        glViewport(0, 0, wnd->FWidth, wnd->FHeight);
+    }
     if (!wnd->Attached) {
         if (M.Msg == MSG_DESTROY) {
             QuitFlag = true;
