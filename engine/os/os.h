@@ -59,6 +59,14 @@ int32_t MonotonicMs();
 /// process then ends with exit code 217.
 void InstallFaultHandler(void (*OnFault)(const char* SignalName));
 
+/// Installs what runs when the connection to the display is lost (the X server went away or
+/// closed the connection). OnLost runs once, on the thread that noticed, and ends the process
+/// without returning; from then on the platform makes no more calls to the display. Without a
+/// handler, a lost display ends the process as the display library chooses.
+void InstallDisplayLostHandler(void (*OnLost)());
+/// True once the display has been lost.
+bool DisplayLost();
+
 // ---- Keyboard layout -----------------------------------------------------------------------
 
 /// The US-layout virtual-key code of a scan code (letters give capitals, digits digits);
@@ -222,7 +230,10 @@ public:
     /// Samples > 0 asks for a multisampled GL surface (the count ProbeMultisample found).
     virtual bool WindowCreate(const char* Caption, bool TopMost, int32_t Samples) = 0;
     /// Adopts a host's native window for GL drawing and events; never restyles or destroys it.
+    /// False, with nothing changed, for an id that names no window.
     virtual bool WindowAttach(uintptr_t Native) = 0;
+    /// Why the last WindowCreate or WindowAttach failed, in the system's words.
+    virtual std::string WindowError() = 0;
     /// Delivers MSG_DESTROY to the window procedure, then destroys an own window.
     virtual void WindowDestroy() = 0;
     virtual bool WindowExists() = 0;
@@ -304,6 +315,7 @@ public:
     void DefaultWindowProc(const Message& M) override;
     bool WindowCreate(const char*, bool, int32_t) override { return false; }
     bool WindowAttach(uintptr_t) override { return false; }
+    std::string WindowError() override { return "the headless platform has no windows"; }
     void WindowDestroy() override;
     bool WindowExists() override { return false; }
     uintptr_t WindowNative() override { return 0; }

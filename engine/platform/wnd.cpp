@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+
 #include "core/eng.h"
 #include "platform/inp.h"
 #include "orvex/messages.h"
@@ -38,6 +40,7 @@ bool TWnd::Create(const char* Caption, bool TopMost) {
         sys.SetWindowProc(WindowProc);
         if (!sys.WindowAttach(FHandle)) {
             Print("Fatal Error \"AttachWindow\"");
+            Print(sys.WindowError());
             Attached = false;
             FHandle = 0;
             return false;
@@ -54,8 +57,13 @@ bool TWnd::Create(const char* Caption, bool TopMost) {
         sys.SetWindowProc(WindowProc);
         int32_t samples = Reg.OGL && Reg.OGL->PixelFormat > 0 ? Reg.OGL->AASamples : 0;
         Created = sys.WindowCreate(Caption ? Caption : "", TopMost, samples);
+        CreateFailed = !Created;
         if (!Created) {
+            const std::string reason = sys.WindowError();
             Print("Fatal Error \"CreateWindoEx\"");
+            Print(reason);
+            // The log is a file the person at the terminal may never open.
+            std::fprintf(stderr, "Orvex: the window cannot be created: %s\n", reason.c_str());
             return false;
         }
         FHandle = sys.WindowNative();
