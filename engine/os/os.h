@@ -40,6 +40,18 @@ bool ChangeFolder(const std::string& Path);
 /// root). Never waits. For reading only a regular file of less than 2 GiB opens; for writing a
 /// regular file or a device. -1 on failure.
 int32_t FileOpen(const char* Name, bool Rewrite);
+/// Opens Name for writing as this process's own file: creates it, takes an exclusive lock that
+/// lasts until the handle is closed, and only then empties it. -1 when the file cannot be made,
+/// and -1 with errno EWOULDBLOCK, the file untouched, when another open handle holds the lock.
+int32_t FileOpenLocked(const char* Name);
+/// Creates Name for writing only if nothing of that name exists (no file, folder or link; a
+/// link is never followed). -1 on failure, with errno set.
+int32_t FileCreateNew(const char* Name);
+/// Puts the file From in the place of To, replacing a file or link of that name at once (a link
+/// is replaced, not followed). False, with errno set, when it cannot.
+bool FileReplace(const char* From, const char* To);
+/// Removes a file or link. False, with errno set, when it cannot.
+bool FileDelete(const char* Name);
 void FileClose(int32_t Handle);
 void FileFlush(int32_t Handle);
 int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
@@ -66,11 +78,22 @@ int32_t MonotonicMs();
 /// process then ends with exit code 217.
 void InstallFaultHandler(void (*OnFault)(const char* SignalName));
 
+/// Installs what runs when the connection to the display is lost (the X server went away or
+/// closed the connection). OnLost runs once, on the thread that noticed, and ends the process
+/// without returning; from then on the platform makes no more calls to the display. Without a
+/// handler, a lost display ends the process as the display library chooses.
+void InstallDisplayLostHandler(void (*OnLost)());
+/// True once the display has been lost.
+bool DisplayLost();
+
 // ---- Keyboard layout -----------------------------------------------------------------------
 
 /// The US-layout virtual-key code of a scan code (letters give capitals, digits digits);
-/// 0 when the layout has none.
+/// 0 when the layout has none, as for every extended key (bit 0x80).
 uint8_t ScanCodeToVirtualKey(uint8_t ScanCode);
+/// The virtual-key code a keyboard message carries: as ScanCodeToVirtualKey, and for an extended
+/// key the code of its own key (0xCB Left gives 0x25, 0x9C keypad Enter 0x0D); 0 when none.
+uint8_t KeyMessageVirtualKey(uint8_t ScanCode);
 
 // ---- Text ----------------------------------------------------------------------------------
 
@@ -242,7 +265,10 @@ class Platform {
     /// Samples > 0 asks for a multisampled GL surface (the count ProbeMultisample found).
     virtual bool WindowCreate(const char* Caption, bool TopMost, int32_t Samples) = 0;
     /// Adopts a host's native window for GL drawing and events; never restyles or destroys it.
+    /// False, with nothing changed, for an id that names no window.
     virtual bool WindowAttach(uintptr_t Native) = 0;
+    /// Why the last WindowCreate or WindowAttach failed, in the system's words.
+    virtual std::string WindowError() = 0;
     /// Delivers MSG_DESTROY to the window procedure, then destroys an own window.
     virtual void WindowDestroy() = 0;
     virtual bool WindowExists() = 0;
@@ -326,6 +352,7 @@ class HeadlessPlatform : public Platform {
     void DefaultWindowProc(const Message& M) override;
     bool WindowCreate(const char*, bool, int32_t) override { return false; }
     bool WindowAttach(uintptr_t) override { return false; }
+    std::string WindowError() override { return "the headless platform has no windows"; }
     void WindowDestroy() override;
     bool WindowExists() override { return false; }
     uintptr_t WindowNative() override { return 0; }
