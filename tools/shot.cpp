@@ -6,6 +6,8 @@
 //   shot size FILE                        "WIDTH HEIGHT BITS" from a well-formed 24-bit BMP
 //   shot mean FILE X Y W H                mean "R G B" over the rectangle
 //   shot diff A B X Y W H                 mean absolute difference of the channels over the rectangle
+//   shot count FILE X Y W H R G B T       pixels of the rectangle within T of R G B in every channel
+//   shot vivid FILE X Y W H T             pixels of the rectangle whose channels spread by more than T
 //   shot edge A B X0 X1 Y0 Y1 T           leftmost x in X0..X1-1 where some row Y0..Y1-1 differs
 //                                         by more than T in a channel; -1 if none
 //   shot series WINDOW DIR X Y W H SETTLE_MS DEADLINE_S
@@ -240,7 +242,7 @@ int Series(const char* WindowText, const std::string& Dir, TRect R, int32_t Sett
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: shot grab|series|size|mean|diff|edge|runs ... (see shot.cpp)\n");
+    std::fprintf(stderr, "usage: shot grab|series|size|mean|count|vivid|diff|edge|runs ... (see shot.cpp)\n");
     return 2;
 }
 
@@ -280,6 +282,37 @@ int main(int Argc, char** Argv) {
                     sum[c] += image.At(x, y)[c];
         const double n = std::max(1.0, double(r.W) * double(r.H));
         std::printf("%.1f %.1f %.1f\n", sum[0] / n, sum[1] / n, sum[2] / n);
+        return 0;
+    }
+
+    // Counting pixels: a colour that animation moves around the window is still found.
+    if ((command == "count" && Argc == 11) || (command == "vivid" && Argc == 8)) {
+        TImage image;
+        std::string why;
+        if (!ReadBmp(Argv[2], image, why, true)) {
+            std::fprintf(stderr, "shot: %s: %s\n", Argv[2], why.c_str());
+            return 1;
+        }
+        const TRect r = Clip({Arg(Argv, 3), Arg(Argv, 4), Arg(Argv, 5), Arg(Argv, 6)}, image);
+        const bool vivid = command == "vivid";
+        const int want[3] = {vivid ? 0 : Arg(Argv, 7), vivid ? 0 : Arg(Argv, 8), vivid ? 0 : Arg(Argv, 9)};
+        const int threshold = Arg(Argv, vivid ? 7 : 10);
+        long long count = 0;
+        for (int32_t y = r.Y; y < r.Y + r.H; ++y)
+            for (int32_t x = r.X; x < r.X + r.W; ++x) {
+                const auto* p = image.At(x, y);
+                if (vivid) {
+                    const int hi = std::max({int(p[0]), int(p[1]), int(p[2])});
+                    const int lo = std::min({int(p[0]), int(p[1]), int(p[2])});
+                    count += hi - lo > threshold;
+                } else {
+                    bool near = true;
+                    for (int c = 0; c < 3; ++c)
+                        near = near && std::abs(int(p[c]) - want[c]) <= threshold;
+                    count += near;
+                }
+            }
+        std::printf("%lld\n", count);
         return 0;
     }
 

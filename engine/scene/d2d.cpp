@@ -65,13 +65,17 @@ bool GlyphInRange(int32_t X, int32_t Y, int32_t Width, int32_t Height) {
 
 } // namespace
 
-TD2D::TD2D() { Print("Initial"); }
+TD2D::TD2D() {
+    Print("Initial");
+}
 
 TD2D::~TD2D() {
     if (Reg.D2D == this) Reg.D2D = nullptr;
 }
 
-void TD2D::Print(const std::string& Text) { LogLine("Draw2D  : ", Text); }
+void TD2D::Print(const std::string& Text) {
+    LogLine("Draw2D  : ", Text);
+}
 
 void TD2D::Point(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) {
     glDisable(GL_TEXTURE_2D);
@@ -200,7 +204,8 @@ int32_t TD2D::FontLoad(const char* FileName) {
     if (!FileValid(file)) {
         Fonts.emplace_back();
         // "Font file \"...\" not found!"
-        Print("\xD4\xE0\xE9\xEB \xF8\xF0\xE8\xF4\xF2\xE0 \"" + name + "\" \xED\xE5 \xED\xE0\xE9\xE4\xE5\xED!");
+        Print("\xD4\xE0\xE9\xEB \xF8\xF0\xE8\xF4\xF2\xE0 \"" + name +
+              "\" \xED\xE5 \xED\xE0\xE9\xE4\xE5\xED!");
         return 0;
     }
     Fonts.emplace_back();
@@ -279,7 +284,8 @@ void TD2D::TextOut(int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_
         if (c < 32) continue;
         const TGlyphRec& g = font.Glyphs[c - 32];
         const TRect rect = {c == 32 ? g.X : g.X - 1, g.Y, g.X + g.Width - 4, g.Y + g.Height - 1};
-        const int64_t penX = RoundEven(static_cast<double>(prefix) * Scale) + X + static_cast<int64_t>(i) * Step + 3;
+        const int64_t penX = static_cast<int64_t>(RoundEven(static_cast<double>(prefix) * Scale)) +
+                             static_cast<int64_t>(X) + static_cast<int64_t>(i) * Step + 3;
         DrawGlyph(font.Texture, static_cast<float>(penX), static_cast<float>(Y), font.TexWidth,
                   font.TexHeight, 0, Color, rect, Alpha, scale);
         prefix += g.Width;
@@ -303,7 +309,8 @@ void TD2D::DrawGlyph(uint32_t Texture, float X, float Y, int32_t TexWidth, int32
     if (Angle != 0) glRotatef(Angle, 0, 0, 1);
     SetColor(Color, Alpha);
     const float sL = static_cast<float>(Rect.Left) / TexWidth, sR = static_cast<float>(Rect.Right) / TexWidth;
-    const float tT = static_cast<float>(Rect.Top) / TexHeight, tB = static_cast<float>(Rect.Bottom) / TexHeight;
+    const float tT = static_cast<float>(Rect.Top) / TexHeight,
+                tB = static_cast<float>(Rect.Bottom) / TexHeight;
     const float hw = w / 2.0f * Scale, hh = h / 2.0f * Scale;
     glBegin(GL_QUADS);
     glTexCoord2f(sL, tT);

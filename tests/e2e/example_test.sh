@@ -3,8 +3,11 @@
 # the X server in DISPLAY. It must open its window, draw something that is not black, end with
 # exit code 0 when Escape is held, and leave XLOG.txt closed by the log's close line with no
 # fatal error or guarded fault in it; each EXPECT is a text some log line must hold. With --click,
-# the left button is clicked at window pixel X,Y until a log line holds TEXT, before Escape.
-#   example_test.sh PROGRAM TITLE SHOT [--click X,Y TEXT] [EXPECT...]
+# the left button is clicked at window pixel X,Y until a log line holds TEXT, before Escape. Each
+# --look is a pixel signature of what the example shows, a shot question and the least answer:
+# "count X Y W H R G B T MIN" (at least MIN pixels of the rectangle near that colour) or
+# "vivid X Y W H T MIN" (at least MIN pixels whose channels spread by more than T).
+#   example_test.sh PROGRAM TITLE SHOT [--click X,Y TEXT] [--look SIGNATURE]... [EXPECT...]
 set -euo pipefail
 export LC_ALL=C
 
@@ -19,6 +22,11 @@ if [[ ${1:-} == --click ]]; then
     click=$2 clicked=$3
     shift 3
 fi
+looks=()
+while [[ ${1:-} == --look ]]; do
+    looks+=("$2")
+    shift 2
+done
 expected=("$@")
 here=$(dirname "${BASH_SOURCE[0]}")
 # shellcheck source=scripts/game.sh
@@ -64,6 +72,25 @@ drawn() {
 }
 wait_for 30 "$GamePid" drawn || fail "the window stayed black (mean brightness ${brightness:-unknown})"
 
+# The signatures: animation may move what they look for, so the window is looked at again until
+# every one holds.
+missing=''
+looks_hold() {
+    local look words answer
+    "$shot" grab "$GameWindow" "$work/window.bmp" || return 1
+    for look in "${looks[@]}"; do
+        read -r -a words <<<"$look"
+        answer=$("$shot" "${words[0]}" "$work/window.bmp" "${words[@]:1:${#words[@]}-2}") || return 1
+        if ((answer < ${words[-1]})); then
+            missing="$look (found $answer)"
+            return 1
+        fi
+    done
+}
+if ((${#looks[@]} > 0)); then
+    wait_for 30 "$GamePid" looks_hold || fail "the window does not show its signature: $missing"
+fi
+
 # A click: the press must be seen by a frame before the release ends it, and neither can be
 # watched from here, so it is tried again (each press held a little longer) until the log shows
 # what the click does.
@@ -97,4 +124,4 @@ done
 for text in "${expected[@]}"; do
     log_has "$text" || fail "no log line holds \"$text\""
 done
-echo "PASS: $title drew (brightness $brightness)${click:+, answered a click at $click}, ended on Escape with exit code 0, log closed"
+echo "PASS: $title drew (brightness $brightness, ${#looks[@]} signatures)${click:+, answered a click at $click}, ended on Escape with exit code 0, log closed"
