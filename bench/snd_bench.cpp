@@ -1,12 +1,11 @@
-// Sound costs against plain copies of the same bytes, on the real SDL audio device (SDL's disk
-// driver, writing to a file in a temporary folder, its own thread kept nearly idle):
+// Sound costs against plain copies of the same bytes, on the headless platform's audio output (no
+// device thread: only the measured code mixes):
 // - mixing one second of output with N looping sounds at 22050 Hz, against copying that second
 //   of 16-bit stereo output N times (what mixing must at least touch);
 // - the per-update step with all 64 slots playing, against copying one update step (20 ms) of
 //   output.
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,21 +20,13 @@
 
 namespace {
 
-class AudioPlatform : public os::HeadlessPlatform {
-public:
-    std::unique_ptr<os::AudioDevice> AudioOpen() override { return os::CreateSdlAudioDevice(0); }
-};
-
-/// The engine on the headless platform with a real audio device, in a temporary folder.
+/// The engine on the headless platform, in a temporary folder.
 struct Engine {
     Engine() {
         Dir = std::filesystem::temp_directory_path() / ("snd_bench." + std::to_string(getpid()));
         std::filesystem::create_directories(Dir);
         std::filesystem::current_path(Dir);
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-        setenv("SDL_DISKAUDIODELAY", "1000", 1); // the device's own mixing stays out of the way
-        os::SetPlatform(std::make_unique<AudioPlatform>());
+        os::SetPlatform(std::make_unique<os::HeadlessPlatform>());
         OrvexStartup("XLOG.txt");
         S = Reg.Snd;
         Ok = S->Init();
@@ -58,13 +49,16 @@ void Mixing(benchmark::State& State) {
     const int32_t sound = engine.S->LoadFromMemory("s", wav.data(), static_cast<int32_t>(wav.size()), 0);
     for (int i = 0; i < voices; ++i)
         engine.S->Play(sound, true, static_cast<float>(i), 0, 0);
-    const int32_t frames = engine.S->Audio()->Rate();
+    os::AudioOutput* output = engine.S->Audio();
+    const int32_t frames = output->Rate();
     std::vector<int16_t> out(static_cast<size_t>(frames) * 2), copy(out.size());
     bench_pairs::Pair(
         State,
         [&] {
             std::memset(out.data(), 0, out.size() * 2);
-            engine.S->Audio()->Mix(out.data(), frames);
+            output->Lock();
+            engine.S->Mixer.Mix(out.data(), frames);
+            output->Unlock();
             benchmark::DoNotOptimize(out.data());
         },
         [&] {

@@ -20,6 +20,7 @@
 #include "vx_gui.h"
 #include "vx_menu.h"
 #include "vx_save.h"
+#include "vx_shot.h"
 #include "vx_var.h"
 
 int32_t FlyMode = 0;
@@ -33,22 +34,16 @@ bool CameraKeyWasDown = false;
 bool ScreenShotKeyWasDown = false;
 bool ScreenShotPending = false; ///< F was pressed: save the next frame once it is drawn
 
-// Saves the window as the first free "screenshotNNNN.bmp", so no earlier one is overwritten.
+// Saves the window under the first free screenshot name, so no earlier one is overwritten.
 void SaveScreenShot() {
-    for (int32_t n = 1; n <= 9999; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "screenshot%04d.bmp", static_cast<int>(n));
-        TFileHandle existing = FileOpen(name, false);
-        if (FileValid(existing)) {
-            FileClose(existing);
-            continue;
-        }
-        if (OGL->ScreenShot(name))
-            Log->Print((std::string("Game    : Screenshot saved to ") + name).c_str());
-        else
-            Log->Print((std::string("Game    : Screenshot not saved: ") + name).c_str());
-        return;
-    }
+    std::string name;
+    if (!NextScreenShotName(name))
+        Log->Print("Game    : Screenshot not saved: every name from screenshot0001.bmp to screenshot9999.bmp "
+                   "is taken");
+    else if (OGL->ScreenShot(name.c_str()))
+        Log->Print(("Game    : Screenshot saved to " + name).c_str());
+    else
+        Log->Print(("Game    : Screenshot not saved: " + name).c_str());
 }
 
 // One heads-up line. The texts are built in a buffer on the stack: every frame draws seven of

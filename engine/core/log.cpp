@@ -2,6 +2,7 @@
 // fatal-signal handler. Depends on the file functions and the clock of sys_main.
 #include "core/log.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,15 @@
 namespace {
 constexpr char StartLine[] = "\"Orvex 4.0.0\" log start";
 constexpr char CloseLine[] = "\"Orvex 4.0.0\" log close";
+constexpr int MaxCopies = 9;
+
+// "XLOG.txt" and 2 give "XLOG-2.txt"; a name without an extension gets the suffix at its end.
+std::string CopyName(const std::string& Name, int Copy) {
+    const size_t slash = Name.find_last_of("\\/");
+    size_t dot = Name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = Name.size();
+    return Name.substr(0, dot) + "-" + std::to_string(Copy) + Name.substr(dot);
+}
 } // namespace
 
 size_t FormatStamp(char* Out, int32_t Elapsed) {
@@ -41,7 +51,13 @@ TLog::~TLog() {
 
 bool TLog::Open(const char* FileName) {
     Close();
-    File = FileOpen(FileName, true);
+    // The log is this process's own file: while another copy of the program holds it, this one
+    // writes to "name-2.ext", "name-3.ext" ... (up to 9), leaving the other's log whole.
+    const std::string name = FileName ? FileName : "";
+    for (int copy = 1; copy <= MaxCopies && !FileValid(File); ++copy) {
+        File = os::FileOpenLocked(copy == 1 ? name.c_str() : CopyName(name, copy).c_str());
+        if (!FileValid(File) && errno != EWOULDBLOCK) break;
+    }
     if (!FileValid(File)) return false;
     LastTime = GetTime();
     Print(StartLine);

@@ -2,12 +2,15 @@
 // and the last log line of a fatal signal.
 #include "orvex/orvex.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/eng.h"
 #include "core/log.h"
 #include "os/os.h"
+#include "platform/wnd.h"
 
 Ref<ILog> Log;
 Ref<IEng> Eng;
@@ -38,11 +41,27 @@ void OnFault(const char* SignalName) {
     Reg.Log->PrintFromSignal(text);
 }
 
+// The display went away: nothing can be drawn or read any more, so the game ends here, the way
+// a normal end would, with a code that says why.
+void OnDisplayLost() {
+    LogLine("Window  : ", "Display lost");
+    OrvexShutdown();
+    std::fflush(nullptr);
+    std::exit(OrvexExitDisplayLost);
+}
+
 } // namespace
 
 void OrvexStartup(const char* LogName) {
     if (Eng) return;
     os::InstallFaultHandler(OnFault);
+    os::InstallDisplayLostHandler(OnDisplayLost);
+    // A process that ends without OrvexShutdown (exit() anywhere, a return from main) still
+    // shuts down in order: the platform exists before the handler is registered, so the handler
+    // runs while it still does, and the globals are empty by the time their destructors run.
+    static bool shutdownAtExit = false;
+    os::Sys();
+    if (!shutdownAtExit) shutdownAtExit = std::atexit(OrvexShutdown) == 0;
     Eng = CreateEngine(LogName);
     Log = Eng->Log();
     Vec = Eng->Vec();
@@ -90,6 +109,7 @@ int OrvexRun(void (*Program)(), const char* LogName) {
     } catch (...) {
         code = 217;
     }
+    if (code == 0 && Reg.Wnd && Reg.Wnd->CreateFailed) code = OrvexExitNoWindow;
     OrvexShutdown();
     return code;
 }

@@ -6,6 +6,8 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "core/eng.h"
 #include "os/os.h"
@@ -163,20 +165,22 @@ void TOGL::ReadExtensions() {
 
     auto report = [this](bool present, const char* line) { Print(std::string(line) + (present ? "Ok" : "Fail")); };
 
-    if (os::Sys().SwapControlAvailable()) SwapControlSupported = true;
+    // Each context is probed afresh: a flag left from an earlier context would claim what this
+    // one may not have.
+    SwapControlSupported = os::Sys().SwapControlAvailable();
     report(os::Sys().SwapControlAvailable(), "- WGL_EXT_swap_control\t\t: ");
 
     bool present = Probe(ext::glActiveTextureARB, "GL_ARB_multitexture", "glActiveTextureARB");
     report(present, "- GL_ARB_multitexture\t\t: ");
+    MultitextureSupported = present;
     if (present) {
-        MultitextureSupported = true;
         Fetch(ext::glClientActiveTextureARB, "glClientActiveTextureARB");
     }
 
     present = Probe(ext::glGenRenderbuffersEXT, "GL_EXT_framebuffer_object", "glGenRenderbuffersEXT");
     report(present, "- GL_EXT_framebuffer_object\t\t: ");
+    FramebufferSupported = present;
     if (present) {
-        FramebufferSupported = true;
         Fetch(ext::glDeleteRenderbuffersEXT, "glDeleteRenderbuffersEXT");
         Fetch(ext::glBindRenderbufferEXT, "glBindRenderbufferEXT");
         Fetch(ext::glRenderbufferStorageEXT, "glRenderbufferStorageEXT");
@@ -190,8 +194,8 @@ void TOGL::ReadExtensions() {
 
     present = Probe(ext::glDeleteObjectARB, "GL_ARB_shader_objects", "glDeleteObjectARB");
     report(present, "- GL_ARB_shading_language\t\t: ");
+    ShadingLanguageSupported = present;
     if (present) {
-        ShadingLanguageSupported = true;
         Fetch(ext::glCreateProgramObjectARB, "glCreateProgramObjectARB");
         Fetch(ext::glCreateShaderObjectARB, "glCreateShaderObjectARB");
         Fetch(ext::glShaderSourceARB, "glShaderSourceARB");
@@ -213,8 +217,8 @@ void TOGL::ReadExtensions() {
 
     present = Probe(ext::glBindBufferARB, "GL_ARB_vertex_buffer_object", "glBindBufferARB");
     report(present, "- GL_ARB_vertex_buffer_object\t: ");
+    VertexBufferSupported = present;
     if (present) {
-        VertexBufferSupported = true;
         Fetch(ext::glDeleteBuffersARB, "glDeleteBuffersARB");
         Fetch(ext::glGenBuffersARB, "glGenBuffersARB");
         Fetch(ext::glBufferDataARB, "glBufferDataARB");
@@ -426,8 +430,21 @@ bool TOGL::ScreenShot(const char* FileName) {
     if (imageSize > 0) glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
 
-    TFileHandle file = FileOpen(name.c_str(), true);
-    if (!FileValid(file)) return false;
+    // The picture is written beside its name and then put in its place, so a failed write leaves
+    // no partial file (and an earlier file of the name intact), and a link of that name is
+    // replaced rather than followed.
+    const std::string part = name + ".part";
+    TFileHandle file = name.empty() ? InvalidFile : os::FileCreateNew(part.c_str());
+    if (!FileValid(file) && errno == EEXIST && os::FileDelete(part.c_str()))
+        file = os::FileCreateNew(part.c_str());
+    if (!FileValid(file)) {
+        Print("Can't save screenshot \"" + name + "\": " + std::strerror(errno));
+        return false;
+    }
+    bool written = true;
+    const auto write = [&](const void* Bytes, int32_t Count) {
+        if (written && FileWrite(file, Bytes, Count) != Count) written = false;
+    };
     auto put16 = [](uint8_t* p, uint32_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); };
     auto put32 = [](uint8_t* p, uint32_t v) {
         for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -438,7 +455,7 @@ bool TOGL::ScreenShot(const char* FileName) {
         put16(header + 12, uint32_t(width));
         put16(header + 14, uint32_t(height));
         header[16] = 24;
-        FileWrite(file, header, sizeof(header));
+        write(header, sizeof(header));
     } else {
         uint8_t header[54] = {};
         header[0] = 'B';
@@ -451,9 +468,13 @@ bool TOGL::ScreenShot(const char* FileName) {
         put16(header + 26, 1);
         put16(header + 28, 24);
         put32(header + 34, uint32_t(imageSize));
-        FileWrite(file, header, sizeof(header));
+        write(header, sizeof(header));
     }
-    FileWrite(file, pixels.data(), imageSize);
+    if (imageSize > 0) write(pixels.data(), imageSize);
+    const int error = errno;
     FileClose(file);
-    return true;
+    if (written && os::FileReplace(part.c_str(), name.c_str())) return true;
+    Print("Can't save screenshot \"" + name + "\": " + std::strerror(written ? errno : error));
+    os::FileDelete(part.c_str());
+    return false;
 }

@@ -1,10 +1,11 @@
 // File access for the engine on POSIX: "\" separators become "/", and a path component that is
 // missing under its exact name is looked up case-insensitively, so "Data\textures" finds
-// "Data/Textures". Depends on <dirent.h>, <fcntl.h>, <sys/uio.h>, <unistd.h>.
+// "Data/Textures". Depends on <dirent.h>, <fcntl.h>, <sys/file.h>, <sys/uio.h>, <unistd.h>.
 #include "os/os.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -125,6 +126,55 @@ int32_t FileOpen(const char* Name, bool Rewrite) {
         return -1;
     }
     return fd;
+}
+
+int32_t FileOpenLocked(const char* Name) {
+    if (!Name || !*Name) {
+        errno = ENOENT;
+        return -1;
+    }
+    const std::string path = ResolvePath(Name);
+    const int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); });
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    if (Retry([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 || ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+int32_t FileCreateNew(const char* Name) {
+    if (!Name || !*Name) {
+        errno = ENOENT;
+        return -1;
+    }
+    const std::string path = ResolvePath(Name);
+    return Retry(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); });
+}
+
+bool FileReplace(const char* From, const char* To) {
+    if (!From || !*From || !To || !*To) {
+        errno = ENOENT;
+        return false;
+    }
+    return ::rename(ResolvePath(From).c_str(), ResolvePath(To).c_str()) == 0;
+}
+
+bool FileDelete(const char* Name) {
+    if (!Name || !*Name) {
+        errno = ENOENT;
+        return false;
+    }
+    return ::unlink(ResolvePath(Name).c_str()) == 0;
 }
 
 void FileClose(int32_t Handle) {

@@ -1,14 +1,18 @@
 // The headless platform: no window, no GL, no devices. Tests script its clock, keyboard,
-// mouse and message queue, and it answers the engine exactly as the SDL2 platform would.
+// mouse and message queue and pump its audio output, and it answers the engine exactly as the
+// SDL2 platform would.
 #include "os/os.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "orvex/messages.h"
 
 namespace os {
 
-void HeadlessPlatform::Post(const Message& M) { Pending_.push_back(M); }
+void HeadlessPlatform::Post(const Message& M) {
+    Pending_.push_back(M);
+}
 
 int32_t HeadlessPlatform::TimeMs() {
     int32_t now = Clock;
@@ -53,6 +57,29 @@ bool HeadlessPlatform::MouseRead(int32_t& DX, int32_t& DY, uint8_t Out[3]) {
     MouseDX = MouseDY = 0;
     std::memcpy(Out, Buttons, 3);
     return true;
+}
+
+std::unique_ptr<AudioOutput> HeadlessPlatform::AudioOpen(int32_t Rate, AudioCallback Callback,
+                                                         void* Context) {
+    if (!AudioAvailable || Audio || Rate <= 0 || !Callback) return nullptr;
+    return std::make_unique<HeadlessAudio>(Rate, Callback, Context, &Audio);
+}
+
+HeadlessAudio::HeadlessAudio(int32_t Rate, AudioCallback Callback, void* Context, HeadlessAudio** Owner)
+    : Rate_(Rate), Callback_(Callback), Context_(Context), Owner_(Owner) {
+    if (Owner_) *Owner_ = this;
+}
+
+HeadlessAudio::~HeadlessAudio() {
+    if (Owner_ && *Owner_ == this) *Owner_ = nullptr;
+}
+
+std::vector<int16_t> HeadlessAudio::Pump(int32_t Frames) {
+    std::vector<int16_t> out(static_cast<size_t>(std::max(Frames, 0)) * 2, 0);
+    if (Frames <= 0) return out;
+    std::lock_guard<std::mutex> hold(Mutex_);
+    Callback_(Context_, out.data(), Frames);
+    return out;
 }
 
 } // namespace os

@@ -9,8 +9,9 @@ namespace os {
 
 namespace {
 
-// Indexed by set-1 scan code. The extended keys (bit 0x80) get no entry and answer 0, as the
-// classic scan-code mapping gives them none; callers that need them look at the scan code.
+// Indexed by set-1 scan code. The extended keys (bit 0x80) have no entry: the classic scan-code
+// mapping gives them none, and IInp.KeyChar keeps that. Keyboard messages name every key, so
+// they also look in the table of extended keys below.
 // clang-format off
 constexpr std::array<uint8_t, 0x80> VirtualKeys = {
     // 0x00: -, Escape, 1..9, 0, minus, equals, Backspace, Tab
@@ -30,12 +31,32 @@ constexpr std::array<uint8_t, 0x80> VirtualKeys = {
     // 0x70
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
+
+struct ExtendedKey {
+    uint8_t ScanCode, VirtualKey;
+};
+
+// The extended keys: the second Enter, Ctrl and Alt, the cursor block, the Windows keys and the
+// media keys, with the virtual-key codes Windows gives them.
+constexpr ExtendedKey ExtendedKeys[] = {
+    {0x90, 0xB1}, {0x99, 0xB0}, {0x9C, 0x0D}, {0x9D, 0x11}, {0xA0, 0xAD}, {0xA2, 0xB3}, {0xA4, 0xB2},
+    {0xAE, 0xAE}, {0xB0, 0xAF}, {0xB5, 0x6F}, {0xB7, 0x2C}, {0xB8, 0x12}, {0xC5, 0x13}, {0xC7, 0x24},
+    {0xC8, 0x26}, {0xC9, 0x21}, {0xCB, 0x25}, {0xCD, 0x27}, {0xCF, 0x23}, {0xD0, 0x28}, {0xD1, 0x22},
+    {0xD2, 0x2D}, {0xD3, 0x2E}, {0xDB, 0x5B}, {0xDC, 0x5C}, {0xDD, 0x5D}, {0xDF, 0x5F},
+};
 // clang-format on
 
 } // namespace
 
 uint8_t ScanCodeToVirtualKey(uint8_t ScanCode) {
     return ScanCode < VirtualKeys.size() ? VirtualKeys[ScanCode] : 0;
+}
+
+uint8_t KeyMessageVirtualKey(uint8_t ScanCode) {
+    if (ScanCode < VirtualKeys.size()) return VirtualKeys[ScanCode];
+    for (const ExtendedKey& key : ExtendedKeys)
+        if (key.ScanCode == ScanCode) return key.VirtualKey;
+    return 0;
 }
 
 } // namespace os

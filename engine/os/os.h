@@ -1,13 +1,15 @@
 // The OS layer: everything the engine needs from the operating system, in engine terms.
 // Only the .cpp files of this folder include SDL2, X11 or library headers. Two platforms
 // implement the contract: the SDL2 one (real window, GL, devices) and a headless one (no
-// window, scripted clock, keyboard and mouse) that the unit tests use.
+// window, scripted clock, keyboard and mouse, an audio output pumped by hand) that the unit
+// tests use.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +40,18 @@ bool ChangeFolder(const std::string& Path);
 /// root). Never waits. For reading only a regular file of less than 2 GiB opens; for writing a
 /// regular file or a device. -1 on failure.
 int32_t FileOpen(const char* Name, bool Rewrite);
+/// Opens Name for writing as this process's own file: creates it, takes an exclusive lock that
+/// lasts until the handle is closed, and only then empties it. -1 when the file cannot be made,
+/// and -1 with errno EWOULDBLOCK, the file untouched, when another open handle holds the lock.
+int32_t FileOpenLocked(const char* Name);
+/// Creates Name for writing only if nothing of that name exists (no file, folder or link; a
+/// link is never followed). -1 on failure, with errno set.
+int32_t FileCreateNew(const char* Name);
+/// Puts the file From in the place of To, replacing a file or link of that name at once (a link
+/// is replaced, not followed). False, with errno set, when it cannot.
+bool FileReplace(const char* From, const char* To);
+/// Removes a file or link. False, with errno set, when it cannot.
+bool FileDelete(const char* Name);
 void FileClose(int32_t Handle);
 void FileFlush(int32_t Handle);
 int32_t FileWrite(int32_t Handle, const void* Buffer, int32_t Count);
@@ -64,11 +78,22 @@ int32_t MonotonicMs();
 /// process then ends with exit code 217.
 void InstallFaultHandler(void (*OnFault)(const char* SignalName));
 
+/// Installs what runs when the connection to the display is lost (the X server went away or
+/// closed the connection). OnLost runs once, on the thread that noticed, and ends the process
+/// without returning; from then on the platform makes no more calls to the display. Without a
+/// handler, a lost display ends the process as the display library chooses.
+void InstallDisplayLostHandler(void (*OnLost)());
+/// True once the display has been lost.
+bool DisplayLost();
+
 // ---- Keyboard layout -----------------------------------------------------------------------
 
 /// The US-layout virtual-key code of a scan code (letters give capitals, digits digits);
-/// 0 when the layout has none.
+/// 0 when the layout has none, as for every extended key (bit 0x80).
 uint8_t ScanCodeToVirtualKey(uint8_t ScanCode);
+/// The virtual-key code a keyboard message carries: as ScanCodeToVirtualKey, and for an extended
+/// key the code of its own key (0xCB Left gives 0x25, 0x9C keypad Enter 0x0D); 0 when none.
+uint8_t KeyMessageVirtualKey(uint8_t ScanCode);
 
 // ---- Text ----------------------------------------------------------------------------------
 
@@ -120,77 +145,84 @@ bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& H
 
 // ---- Audio ---------------------------------------------------------------------------------
 
-/// Decoded PCM: 8-bit unsigned or 16-bit signed little-endian samples, 1 or 2 channels
-/// interleaved. Rate is the file's own rate, used only when a buffer is given frequency 0.
-struct PcmFormat {
-    int32_t Channels = 1;
-    int32_t BitsPerSample = 16;
-    int32_t Rate = 22050;
-};
-
-/// Volume and pan in hundredths of a decibel: volume 0 is full, -10000 silence; pan -10000 is
-/// the left channel alone, 10000 the right alone.
-constexpr int32_t AudioSilence = -10000;
-/// Frequencies a buffer accepts (0 also: back to the data's own rate).
-constexpr int32_t AudioMinFrequency = 100, AudioMaxFrequency = 200000;
-/// The largest PCM block a buffer is made from.
-constexpr size_t AudioMaxBytes = size_t(64) << 20;
-
-/// One playable copy of a block of PCM. Duplicates share the data and play independently.
-class AudioBuffer {
-public:
-    virtual ~AudioBuffer() = default;
-    /// Starts from the beginning, once or looping. False when the device has stopped.
-    virtual bool Play(bool Loop) = 0;
-    /// Stops where it is; the data stays.
-    virtual void Stop() = 0;
-    /// True until a single play reaches the end or Stop is called.
-    virtual bool Playing() = 0;
-    virtual void SetVolume(int32_t Volume) = 0; ///< clamped to -10000..0
-    virtual void SetPan(int32_t Pan) = 0;       ///< clamped to -10000..10000
-    /// Samples taken from the data per second; false (nothing changed) outside the range above.
-    virtual bool SetFrequency(int32_t Hz) = 0;
-    /// A new buffer on the same data, stopped, with this one's volume, pan and frequency.
-    virtual std::unique_ptr<AudioBuffer> Duplicate() = 0;
-};
+/// Adds Frames stereo frames (16-bit signed, left then right) into Out, which already holds what
+/// the output plays beneath them (the music, or silence). Runs on the output's own thread, or
+/// inside HeadlessAudio::Pump, always with the output locked.
+using AudioCallback = void (*)(void* Context, int16_t* Out, int32_t Frames);
 
 /// Music results: 0 success, otherwise one of these.
 enum MusicError : int32_t {
     MusicOk = 0,
-    MusicNoDevice = 1, ///< the audio device is not open
+    MusicNoDevice = 1, ///< the audio output is not open
     MusicCantOpen = 2, ///< the file is missing or cannot be decoded
     MusicNotOpen = 3,  ///< no piece is open
-    MusicCantPlay = 4, ///< the mixer refused to play it
+    MusicCantPlay = 4, ///< the output refused to play it
 };
 
-/// The audio device: mixes its buffers and one piece of music. When a piece has played to its
-/// end, MSG_MUSICNOTIFY (WParam MUSIC_NOTIFY_SUCCESSFUL) reaches the window procedure through the
-/// platform's message pump; closing or replacing a piece sends nothing, and takes back a notice
-/// of the closed piece that has not been dispatched yet.
-class AudioDevice {
-public:
-    virtual ~AudioDevice() = default;
-    /// Size bytes of Data in Format (whole frames are kept); null for an unsupported format, an
-    /// empty or oversized block.
-    virtual std::unique_ptr<AudioBuffer> CreateBuffer(const PcmFormat& Format, const uint8_t* Data,
-                                                      size_t Size) = 0;
+/// An open audio output: pulls mixed frames through the callback it was opened with, on top of
+/// one piece of music. Destroying it closes it; the callback is not running and is not called
+/// again once the destructor has returned.
+///
+/// When a piece has played to its end, or a looping piece to the end of a pass, MSG_MUSICNOTIFY
+/// (WParam MUSIC_NOTIFY_SUCCESSFUL) reaches the window procedure through the platform's message
+/// pump; closing or replacing a piece sends nothing, and takes back a notice of the closed piece
+/// that has not been dispatched yet.
+class AudioOutput {
+  public:
+    virtual ~AudioOutput() = default;
+    /// Frames per second (channels are always 2, samples 16-bit signed).
+    virtual int32_t Rate() = 0;
+    /// Hold off the callback around changes to the state it reads. Not recursive.
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+
     /// Opens a music file (WAV, OGG, MP3, MIDI: whatever the decoders installed read), closing
     /// any open piece first.
     virtual int32_t MusicOpen(const char* FileName) = 0;
-    /// Plays the open piece once from its current position.
-    virtual int32_t MusicPlay() = 0;
+    /// Plays the open piece from its current position: once, or with Loop over and over without
+    /// a gap. A piece whose decoder cannot tell its length plays once even so (no pass could be
+    /// noticed); MusicPlaying then tells the caller at the notice that it has to restart it.
+    virtual int32_t MusicPlay(bool Loop) = 0;
+    /// A piece is open and sounding.
+    virtual bool MusicPlaying() = 0;
     virtual int32_t MusicSeekStart() = 0;
     virtual int32_t MusicClose() = 0;
-    /// The output format: frames per second (channels are always 2, samples 16-bit signed).
-    virtual int32_t Rate() = 0;
-    /// Adds the playing buffers into Frames stereo frames of Out and advances them, as the
-    /// output does on its own thread (offline rendering, measurement).
-    virtual void Mix(int16_t* Out, int32_t Frames) = 0;
 };
 
-/// The SDL2 audio device (SDL2_mixer for music; effects mixed on top of it). MusicEndEvent is the
-/// SDL event type posted when a piece ends (0: none). Null when no device can be opened.
-std::unique_ptr<AudioDevice> CreateSdlAudioDevice(uint32_t MusicEndEvent);
+/// The SDL2 output: SDL2_mixer owns the device and plays the music, and Callback mixes on top of
+/// it. MusicEndEvent is the SDL event type posted when a piece or a pass ends (0: none). Null when
+/// no device can be opened.
+std::unique_ptr<AudioOutput> OpenSdlAudio(int32_t Rate, AudioCallback Callback, void* Context,
+                                          uint32_t MusicEndEvent);
+
+/// The headless platform's output: no device and no clock. Nothing is mixed until a test pumps it.
+/// It has no music decoder, so every piece is refused.
+class HeadlessAudio : public AudioOutput {
+  public:
+    HeadlessAudio(int32_t Rate, AudioCallback Callback, void* Context, HeadlessAudio** Owner);
+    ~HeadlessAudio() override;
+    HeadlessAudio(const HeadlessAudio&) = delete;
+    HeadlessAudio& operator=(const HeadlessAudio&) = delete;
+
+    /// Runs the callback once for Frames frames of silence and returns them (2 samples a frame).
+    std::vector<int16_t> Pump(int32_t Frames);
+
+    int32_t Rate() override { return Rate_; }
+    void Lock() override { Mutex_.lock(); }
+    void Unlock() override { Mutex_.unlock(); }
+    int32_t MusicOpen(const char*) override { return MusicCantOpen; }
+    int32_t MusicPlay(bool) override { return MusicNotOpen; }
+    bool MusicPlaying() override { return false; }
+    int32_t MusicSeekStart() override { return MusicNotOpen; }
+    int32_t MusicClose() override { return MusicNotOpen; }
+
+  private:
+    int32_t Rate_;
+    AudioCallback Callback_;
+    void* Context_;
+    HeadlessAudio** Owner_; ///< cleared when the output closes
+    std::mutex Mutex_;
+};
 
 // ---- Platform: window, messages, display, GL context, devices ------------------------------
 
@@ -212,7 +244,7 @@ struct DisplayMode {
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     /// The engine clock: milliseconds, low 32 bits.
@@ -233,7 +265,10 @@ public:
     /// Samples > 0 asks for a multisampled GL surface (the count ProbeMultisample found).
     virtual bool WindowCreate(const char* Caption, bool TopMost, int32_t Samples) = 0;
     /// Adopts a host's native window for GL drawing and events; never restyles or destroys it.
+    /// False, with nothing changed, for an id that names no window.
     virtual bool WindowAttach(uintptr_t Native) = 0;
+    /// Why the last WindowCreate or WindowAttach failed, in the system's words.
+    virtual std::string WindowError() = 0;
     /// Delivers MSG_DESTROY to the window procedure, then destroys an own window.
     virtual void WindowDestroy() = 0;
     virtual bool WindowExists() = 0;
@@ -282,8 +317,9 @@ public:
     /// A modal message box; returns the pressed button's code (1 OK, 2 Cancel, 6 Yes, 7 No).
     virtual int32_t MessageBox(const char* Caption, const char* Text, uint32_t Flags) = 0;
 
-    /// Opens the audio device; null when there is none.
-    virtual std::unique_ptr<AudioDevice> AudioOpen() = 0;
+    /// Opens the audio output at Rate frames per second, mixing through Callback; null when there
+    /// is no audio device.
+    virtual std::unique_ptr<AudioOutput> AudioOpen(int32_t Rate, AudioCallback Callback, void* Context) = 0;
 };
 
 /// The platform in use; the SDL2 one unless SetPlatform chose another.
@@ -292,19 +328,20 @@ Platform& Sys();
 void SetPlatform(std::unique_ptr<Platform> P);
 std::unique_ptr<Platform> CreateSdlPlatform();
 
-/// No window and no devices: a scripted clock, keyboard and mouse and a message queue, for tests.
+/// No window and no devices: a scripted clock, keyboard and mouse, a message queue and an audio
+/// output pumped by hand, for tests.
 class HeadlessPlatform : public Platform {
-public:
+  public:
     // Script
-    int32_t Clock = 0;                  ///< what TimeMs answers
-    int32_t ClockStep = 0;              ///< added to Clock after every TimeMs read
-    uint8_t Keys[256] = {};             ///< the keyboard state KeyboardRead copies
-    int32_t MouseDX = 0, MouseDY = 0;   ///< motion reported (and cleared) by the next MouseRead
-    uint8_t Buttons[3] = {};            ///< button state reported by MouseRead
-    int32_t CursorX = 0, CursorY = 0;   ///< cursor in client pixels
-    bool DevicesOpen = true;            ///< KeyboardOpen/MouseOpen result
-    bool DevicesReadable = true;        ///< KeyboardRead/MouseRead result
-    int32_t Waits = 0;                  ///< WaitMessage calls so far
+    int32_t Clock = 0;                           ///< what TimeMs answers
+    int32_t ClockStep = 0;                       ///< added to Clock after every TimeMs read
+    uint8_t Keys[256] = {};                      ///< the keyboard state KeyboardRead copies
+    int32_t MouseDX = 0, MouseDY = 0;            ///< motion reported (and cleared) by the next MouseRead
+    uint8_t Buttons[3] = {};                     ///< button state reported by MouseRead
+    int32_t CursorX = 0, CursorY = 0;            ///< cursor in client pixels
+    bool DevicesOpen = true;                     ///< KeyboardOpen/MouseOpen result
+    bool DevicesReadable = true;                 ///< KeyboardRead/MouseRead result
+    int32_t Waits = 0;                           ///< WaitMessage calls so far
     void (*OnWait)(HeadlessPlatform&) = nullptr; ///< runs inside WaitMessage (e.g. posts a message)
     void Post(const Message& M);
 
@@ -315,6 +352,7 @@ public:
     void DefaultWindowProc(const Message& M) override;
     bool WindowCreate(const char*, bool, int32_t) override { return false; }
     bool WindowAttach(uintptr_t) override { return false; }
+    std::string WindowError() override { return "the headless platform has no windows"; }
     void WindowDestroy() override;
     bool WindowExists() override { return false; }
     uintptr_t WindowNative() override { return 0; }
@@ -348,9 +386,11 @@ public:
         Boxes.emplace_back(Caption ? Caption : "", Text ? Text : "");
         return 1;
     }
-    std::unique_ptr<AudioDevice> AudioOpen() override { return nullptr; }
+    bool AudioAvailable = true;     ///< AudioOpen gives an output (false: no audio device)
+    HeadlessAudio* Audio = nullptr; ///< the open output, for the test to pump; null when closed
+    std::unique_ptr<AudioOutput> AudioOpen(int32_t Rate, AudioCallback Callback, void* Context) override;
 
-private:
+  private:
     WindowProc Proc_ = nullptr;
     std::deque<Message> Pending_;
 };

@@ -128,6 +128,53 @@ uint8_t KeyOf(SDL_Scancode Code) {
     return Code >= 0 && Code < SDL_NUM_SCANCODES ? KeyOfScancode[Code] : 0;
 }
 
+// ---- Display errors -----------------------------------------------------------------------
+
+void (*DisplayLostCallback)() = nullptr;
+bool LostDisplay = false;
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+/// Protocol errors (a window id that names no window, for one) are counted, so that the call
+/// that caused one can fail, instead of ending the process as Xlib's default handler does.
+int XErrorCount = 0;
+
+int OnXError(::Display*, XErrorEvent*) {
+    ++XErrorCount;
+    return 0;
+}
+
+/// The connection is gone: Xlib ends the process when this returns, so the engine's handler
+/// shuts down in order and ends it first.
+int OnXIOError(::Display*) {
+    if (!LostDisplay) {
+        LostDisplay = true;
+        if (DisplayLostCallback) DisplayLostCallback();
+    }
+    return 0;
+}
+#endif
+
+/// False for an id that names no window on the display (checked on a connection of its own,
+/// so that the error cannot reach SDL's).
+bool NativeWindowExists(uintptr_t Native) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return true;
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const int errors = XErrorCount;
+    XWindowAttributes attributes;
+    const Status found = XGetWindowAttributes(display, static_cast<::Window>(Native), &attributes);
+    XSync(display, False);
+    const bool exists = found != 0 && XErrorCount == errors;
+    XCloseDisplay(display);
+    return exists;
+#else
+    (void)Native;
+    return true;
+#endif
+}
+
 // ---- Handles -------------------------------------------------------------------------------
 
 struct WindowDeleter {
@@ -212,6 +259,12 @@ public:
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
     ~SdlPlatform() override {
+        if (LostDisplay) {
+            // Freeing them would talk to a display that is gone.
+            (void)Context_.release();
+            (void)Window_.release();
+            return;
+        }
         Context_.reset();
         Window_.reset();
         if (Init_ == InitState::Running) {
@@ -250,7 +303,7 @@ public:
         if (M.Msg != MSG_CLOSE || !Window_ || DestroySent_) return;
         // The window stays alive (hidden) because the GL context is bound to it until the
         // engine shuts the renderer down and calls WindowDestroy.
-        if (!Attached_) SDL_HideWindow(Window_.get());
+        if (OwnWindow()) SDL_HideWindow(Window_.get());
         DestroySent_ = true;
         Deliver(MSG_DESTROY);
     }
@@ -258,32 +311,63 @@ public:
     // ---- Window ----
 
     bool WindowCreate(const char* Caption, bool TopMost, int32_t Samples) override {
-        if (Window_ || !Ready()) return false;
+        if (Window_) {
+            Error_ = "the main window exists already";
+            return false;
+        }
+        if (!Ready()) {
+            Error_ = InitError_;
+            return false;
+        }
         SetSurfaceAttributes(Samples);
         const Uint32 flags = HiddenGLWindow | (TopMost ? static_cast<Uint32>(SDL_WINDOW_ALWAYS_ON_TOP) : 0u);
         // SDL refuses a 0 by 0 window; 1 by 1 stays invisible until WindowPlace sizes it.
         WindowPtr window(SDL_CreateWindow(Cp1251ToUtf8(Caption).c_str(), 0, 0, 1, 1, flags));
-        if (!window) return false;
+        if (!window) {
+            Error_ = SDL_GetError();
+            return false;
+        }
         Adopt(std::move(window), false, Samples);
         return true;
     }
 
     bool WindowAttach(uintptr_t Native) override {
-        if (Window_ || !Native || !Ready()) return false;
+        if (Window_) {
+            Error_ = "the main window exists already";
+            return false;
+        }
+        if (!Ready()) {
+            Error_ = InitError_;
+            return false;
+        }
+        if (!Native || !NativeWindowExists(Native)) {
+            Error_ = "no window has the id " + std::to_string(Native);
+            return false;
+        }
         // Without the hint SDL would not load GL for a window it did not create.
         SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
         SetSurfaceAttributes(0);
         WindowPtr window(SDL_CreateWindowFrom(reinterpret_cast<const void*>(Native)));
-        if (!window) return false;
+        if (!window) {
+            Error_ = SDL_GetError();
+            return false;
+        }
+        FollowNativeSize(window.get());
         Adopt(std::move(window), true, 0);
         return true;
     }
+
+    std::string WindowError() override { return Error_; }
 
     void WindowDestroy() override {
         if (!Window_) return;
         if (!Attached_ && !DestroySent_) {
             DestroySent_ = true;
             Deliver(MSG_DESTROY);
+        }
+        if (LostDisplay) {
+            (void)Context_.release();
+            (void)Window_.release();
         }
         Context_.reset();
         // For an adopted window this frees only SDL's record; the host's window is left as it is.
@@ -307,8 +391,9 @@ public:
     // An adopted window belongs to its host: the calls below that would change how it looks or
     // where it is leave it alone.
 
+    // The caption is the one thing the engine sets on an adopted window too: the game names it.
     void WindowSetCaption(const char* Text) override {
-        if (OwnWindow()) SDL_SetWindowTitle(Window_.get(), Cp1251ToUtf8(Text).c_str());
+        if (Window_ && !LostDisplay) SDL_SetWindowTitle(Window_.get(), Cp1251ToUtf8(Text).c_str());
     }
 
     void WindowSetStyle(bool Caption) override {
@@ -419,11 +504,12 @@ public:
     }
 
     void GLDeleteContext() override {
+        if (LostDisplay) (void)Context_.release();
         Context_.reset();
     }
 
     void GLSwap() override {
-        if (Window_ && Context_) SDL_GL_SwapWindow(Window_.get());
+        if (Window_ && Context_ && !LostDisplay) SDL_GL_SwapWindow(Window_.get());
     }
 
     void* GLProcAddress(const char* Name) override {
@@ -460,7 +546,7 @@ public:
     }
 
     void SetSwapInterval(int32_t Interval) override {
-        if (Context_) SDL_GL_SetSwapInterval(Interval);
+        if (Context_ && !LostDisplay) SDL_GL_SetSwapInterval(Interval);
     }
 
     // ---- Input devices ----
@@ -478,7 +564,7 @@ public:
 
     bool KeyboardRead(uint8_t Keys[256]) override {
         std::memset(Keys, 0, 256);
-        if (!Window_) return false;
+        if (!Window_ || LostDisplay) return false;
         // The state follows the events SDL has taken from the system; take the newest.
         SDL_PumpEvents();
         int count = 0;
@@ -491,7 +577,7 @@ public:
     bool MouseRead(int32_t& DX, int32_t& DY, uint8_t Buttons[3]) override {
         DX = DY = 0;
         Buttons[0] = Buttons[1] = Buttons[2] = 0;
-        if (!Window_) return false;
+        if (!Window_ || LostDisplay) return false;
         SDL_PumpEvents();
         int dx = 0, dy = 0;
         const Uint32 buttons = SDL_GetRelativeMouseState(&dx, &dy);
@@ -579,9 +665,9 @@ public:
         return pressed;
     }
 
-    std::unique_ptr<AudioDevice> AudioOpen() override {
+    std::unique_ptr<AudioOutput> AudioOpen(int32_t Rate, AudioCallback Callback, void* Context) override {
         RegisterMusicEvent();
-        return CreateSdlAudioDevice(MusicEvent_);
+        return OpenSdlAudio(Rate, Callback, Context, MusicEvent_);
     }
 
 private:
@@ -594,15 +680,33 @@ private:
             // Closing the window already reports MSG_CLOSE; SDL's own quit event would repeat it.
             SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
             Init_ = InitState::Failed;
-            if (SDL_Init(SubSystems) != 0) return false;
+            if (SDL_Init(SubSystems) != 0) {
+                InitError_ = SDL_GetError();
+                return false;
+            }
             if (!OnRealDisplay()) {
+                const char* driver = SDL_GetCurrentVideoDriver();
+                InitError_ = std::string("no display: only the \"") + (driver ? driver : "") +
+                             "\" video driver could start";
                 SDL_QuitSubSystem(SubSystems);
                 return false;
             }
             Init_ = InitState::Running;
+            InstallDisplayErrorHandlers();
             RegisterMusicEvent();
         }
-        return Init_ == InitState::Running;
+        return Init_ == InitState::Running && !LostDisplay;
+    }
+
+    /// Replaces Xlib's default handlers, which end the process on any protocol error and on a
+    /// lost connection (SDL's own handler passes errors on to the default one).
+    static void InstallDisplayErrorHandlers() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::strcmp(driver, "x11") != 0) return;
+        XSetErrorHandler(OnXError);
+        XSetIOErrorHandler(OnXIOError);
+#endif
     }
 
     /// The event type the audio device posts when a piece of music ends; registered once, by
@@ -622,8 +726,24 @@ private:
         return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
     }
 
+    /// SDL does not ask for an adopted window's size changes; without them its size (and so the
+    /// engine's viewport) would stay as it was at adoption.
+    static void FollowNativeSize(SDL_Window* Window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return;
+        XSelectInput(info.info.x11.display, info.info.x11.window, attributes.your_event_mask | StructureNotifyMask);
+        XFlush(info.info.x11.display);
+#else
+        (void)Window;
+#endif
+    }
+
     bool OwnWindow() const {
-        return Window_ && !Attached_;
+        return Window_ && !Attached_ && !LostDisplay;
     }
 
     /// Full-screen switches are carried out by the window manager: SDL records the geometry it
@@ -696,6 +816,12 @@ private:
             case SDL_WINDOWEVENT_CLOSE:
                 M.Msg = MSG_CLOSE;
                 return true;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                // The engine sizes its own window; an adopted one is sized by its host.
+                if (!Attached_) return false;
+                M.Msg = MSG_SIZE;
+                M.LParam = MakePointParam(E.window.data1, E.window.data2);
+                return true;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 M.Msg = MSG_ACTIVATEAPP;
@@ -710,8 +836,9 @@ private:
             const uint8_t key = KeyOf(E.key.keysym.scancode);
             if (key == 0) return false;
             M.Msg = E.type == SDL_KEYDOWN ? MSG_KEYDOWN : MSG_KEYUP;
-            M.WParam = ScanCodeToVirtualKey(key);
-            M.LParam = static_cast<uint32_t>(key) << 16;
+            M.WParam = KeyMessageVirtualKey(key);
+            // Bits 16..23 hold the scan code without its extended bit, which goes to bit 24.
+            M.LParam = static_cast<uint32_t>(key & 0x7F) << 16 | (key & 0x80 ? 1u << 24 : 0u);
             return true;
         }
 
@@ -774,6 +901,8 @@ private:
     }
 
     InitState Init_ = InitState::NotTried;
+    std::string InitError_; ///< why SDL could not start
+    std::string Error_;     ///< why the last window creation or adoption failed
     WindowProc Proc_ = nullptr;
     WindowPtr Window_; ///< declared before Context_: the context goes first
     ContextPtr Context_;
@@ -783,6 +912,14 @@ private:
     bool DestroySent_ = false; ///< MSG_DESTROY went out for the current window
     Uint32 MusicEvent_ = 0;    ///< the SDL event type the music code posts when a track ends
 };
+
+void InstallDisplayLostHandler(void (*OnLost)()) {
+    DisplayLostCallback = OnLost;
+}
+
+bool DisplayLost() {
+    return LostDisplay;
+}
 
 std::unique_ptr<Platform> CreateSdlPlatform() {
     return std::make_unique<SdlPlatform>();

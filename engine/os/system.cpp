@@ -44,11 +44,18 @@ std::unique_ptr<Platform>& Current() {
 
 void InstallFaultHandler(void (*OnFault)(const char* SignalName)) {
     FaultCallback = OnFault;
+    // A stack overflow leaves no room on the faulting stack for the handler: it runs on a stack
+    // of its own. Static, so the handler never needs the allocator.
+    static char faultStack[64 * 1024];
+    stack_t alternate = {};
+    alternate.ss_sp = faultStack;
+    alternate.ss_size = sizeof(faultStack);
+    sigaltstack(&alternate, nullptr);
     struct sigaction sa = {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     // A fault inside the handler itself must end the process, not loop.
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &sa, nullptr);
 }
 

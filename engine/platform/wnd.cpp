@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+
 #include "core/eng.h"
 #include "platform/inp.h"
 #include "orvex/messages.h"
@@ -38,11 +40,16 @@ bool TWnd::Create(const char* Caption, bool TopMost) {
         sys.SetWindowProc(WindowProc);
         if (!sys.WindowAttach(FHandle)) {
             Print("Fatal Error \"AttachWindow\"");
+            Print(sys.WindowError());
             Attached = false;
             FHandle = 0;
             return false;
         }
         Created = true;
+        // The host decides the size: the viewport covers its client area, and follows it (MSG_SIZE).
+        int32_t w = 0, h = 0;
+        sys.WindowClientSize(w, h);
+        if (w > 0 && h > 0) FWidth = w, FHeight = h;
         result = true;
     } else {
         if (Reg.OGL) Reg.OGL->ProbeAA();
@@ -50,8 +57,13 @@ bool TWnd::Create(const char* Caption, bool TopMost) {
         sys.SetWindowProc(WindowProc);
         int32_t samples = Reg.OGL && Reg.OGL->PixelFormat > 0 ? Reg.OGL->AASamples : 0;
         Created = sys.WindowCreate(Caption ? Caption : "", TopMost, samples);
+        CreateFailed = !Created;
         if (!Created) {
+            const std::string reason = sys.WindowError();
             Print("Fatal Error \"CreateWindoEx\"");
+            Print(reason);
+            // The log is a file the person at the terminal may never open.
+            std::fprintf(stderr, "Orvex: the window cannot be created: %s\n", reason.c_str());
             return false;
         }
         FHandle = sys.WindowNative();
@@ -139,6 +151,11 @@ void TWnd::WindowProc(const os::Message& M) {
     if (!wnd) return;
     if (M.Msg == MSG_MUSICNOTIFY && M.WParam == MUSIC_NOTIFY_SUCCESSFUL && Reg.Snd) Reg.Snd->MusicNotify();
 
+    if (wnd->Attached && M.Msg == MSG_SIZE) {
+        wnd->FWidth = static_cast<int32_t>(M.LParam & 0xFFFF);
+        wnd->FHeight = static_cast<int32_t>(M.LParam >> 16);
+        glViewport(0, 0, wnd->FWidth, wnd->FHeight);
+    }
     if (!wnd->Attached) {
         if (M.Msg == MSG_DESTROY) {
             QuitFlag = true;

@@ -27,6 +27,7 @@ public:
     static void WindowProc(const os::Message& M);
 
     bool Created = false;
+    bool CreateFailed = false; ///< the last Create could not make the window
     bool Attached = false;
     TWndHandle FHandle = 0;
     int32_t FWidth = 640;  ///< requested client width (the mode size)

@@ -1,5 +1,5 @@
-// Sound effects and music on the OS layer's audio device. Depends on the engine clock and log
-// (eng), streams (sys_main) and the audio buffers and music of the OS layer.
+// Sound effects and music. Depends on the engine clock and log (eng), streams (sys_main), the
+// mixer, and the OS layer's audio output and music.
 #include "sound/snd.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ std::string Quoted(const std::string& Name) {
 
 } // namespace
 
-WavResult ReadWav(TStream& Stream, os::PcmFormat& Format, std::vector<uint8_t>& Data) {
+WavResult ReadWav(TStream& Stream, TPcmFormat& Format, std::vector<uint8_t>& Data) {
     uint8_t riff[12];
     if (Stream.Read(riff, 12) != 12) return WavResult::Invalid;
     if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return WavResult::Invalid;
@@ -43,7 +43,7 @@ WavResult ReadWav(TStream& Stream, os::PcmFormat& Format, std::vector<uint8_t>& 
         const int64_t remaining = static_cast<int64_t>(Stream.Size()) - start;
         if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) return WavResult::Invalid;
-            if (size > os::AudioMaxBytes) return WavResult::TooLarge;
+            if (size > SoundMaxBytes) return WavResult::TooLarge;
             if (static_cast<int64_t>(size) > remaining) return WavResult::Invalid;
             dataSize = size;
             break;
@@ -87,9 +87,12 @@ void TSnd::Print(const std::string& Text) {
     LogLine("Sound   : ", Text);
 }
 
-os::AudioDevice* TSnd::Audio() {
-    if (!Device) Device = os::Sys().AudioOpen();
-    return Device.get();
+os::AudioOutput* TSnd::Audio() {
+    if (!Output) {
+        Output = os::Sys().AudioOpen(MixRate, TMixer::Callback, &Mixer);
+        if (Output) Mixer.SetOutput(Output.get());
+    }
+    return Output.get();
 }
 
 bool TSnd::Init() {
@@ -100,7 +103,7 @@ bool TSnd::Init() {
     for (TSndSlot& slot : Slots)
         slot = TSndSlot{};
     Volume = 100;
-    Frequency = 22050;
+    Frequency = 0;
     PanFactor = 0.1f;
     Rolloff = 0.005f;
     ListenerPos = {0, 0, 0};
@@ -143,7 +146,7 @@ int32_t TSnd::LoadFromStream(TStream& Stream, const std::string& Name, int32_t G
             Print("Can't load " + Quoted(Name));
             return -1;
         }
-        os::PcmFormat format;
+        TPcmFormat format;
         std::vector<uint8_t> data;
         const WavResult read = ReadWav(Stream, format, data);
         if (read == WavResult::Invalid) {
@@ -152,7 +155,7 @@ int32_t TSnd::LoadFromStream(TStream& Stream, const std::string& Name, int32_t G
         }
         TSndSlot& slot = Slots[s];
         slot.Buffer.reset();
-        if (read == WavResult::Ok) slot.Buffer = Device->CreateBuffer(format, data.data(), data.size());
+        if (read == WavResult::Ok) slot.Buffer = Mixer.CreateBuffer(format, data.data(), data.size());
         if (!slot.Buffer) {
             Print("Can't create sound buffer for " + Quoted(Name));
             return -1;
@@ -233,7 +236,8 @@ int32_t TSnd::Play(int32_t Sound, bool Loop, float X, float Y, float Z) {
     slot.Position = {X, Y, Z};
     Apply3D(c);
     slot.Buffer->SetFrequency(Frequency);
-    slot.Playing = slot.Buffer->Play(Loop);
+    slot.Buffer->Play(Loop);
+    slot.Playing = true;
     return c;
 }
 
@@ -349,23 +353,25 @@ void TSnd::Update() {
 int32_t TSnd::MusicPlay(const char* FileName, bool Loop) {
     MusicLoop = Loop;
     if (MusicDevice != 0) MusicStop();
-    os::AudioDevice* audio = Audio();
+    os::AudioOutput* audio = Audio();
     if (!audio) return os::MusicNoDevice;
     const int32_t opened = audio->MusicOpen(FileName);
     if (opened != os::MusicOk) return opened;
     if (++MusicSerial == 0) MusicSerial = 1;
     MusicDevice = MusicSerial;
-    return audio->MusicPlay();
+    return audio->MusicPlay(Loop);
 }
 
 int32_t TSnd::MusicStop() {
     MusicDevice = 0;
-    if (!Device) return os::MusicNotOpen;
-    return Device->MusicClose();
+    if (!Output) return os::MusicNotOpen;
+    return Output->MusicClose();
 }
 
 void TSnd::MusicNotify() {
-    if (MusicDevice == 0 || !MusicLoop || !Device) return;
-    Device->MusicSeekStart();
-    Device->MusicPlay();
+    // The output loops a piece by itself, without a gap, and still sends the notice at the end of
+    // every pass; only a piece it could only play once has stopped and needs starting again.
+    if (MusicDevice == 0 || !MusicLoop || !Output || Output->MusicPlaying()) return;
+    Output->MusicSeekStart();
+    Output->MusicPlay(true);
 }

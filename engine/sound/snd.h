@@ -1,5 +1,6 @@
-// Sound effects and music on the OS layer's audio device: WAV sounds in a table of 64 slots,
-// played as positioned sources around a listener, and one piece of music at a time.
+// Sound effects and music: WAV sounds in a table of 64 slots, mixed by the engine's own mixer into
+// the OS layer's audio output and played as positioned sources around a listener, and one piece of
+// music at a time on that output.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,10 @@
 
 #include "core/com.h"
 #include "orvex/interfaces.h"
-#include "os/os.h"
 #include "orvex/sys_main.h"
 #include "orvex/types.h"
+#include "os/os.h"
+#include "sound/mixer.h"
 
 /// What ReadWav made of a stream.
 enum class WavResult {
@@ -24,11 +26,11 @@ enum class WavResult {
 /// Reads a RIFF WAVE from the stream's current position: the "fmt " chunk and the samples of
 /// the first "data" chunk after it, other chunks skipped. Every size is checked against the
 /// stream before anything is read or allocated.
-WavResult ReadWav(TStream& Stream, os::PcmFormat& Format, std::vector<uint8_t>& Data);
+WavResult ReadWav(TStream& Stream, TPcmFormat& Format, std::vector<uint8_t>& Data);
 
 /// One entry of the sound table: empty (no Buffer), a loaded sound (IsSound) or a channel.
 struct TSndSlot {
-    std::unique_ptr<os::AudioBuffer> Buffer;
+    std::unique_ptr<TSoundBuffer> Buffer;
     int32_t Source = 0; ///< the loaded sound this slot plays (its own number for a sound)
     bool IsSound = false;
     bool Playing = false;  ///< the buffer was playing when last looked at
@@ -41,10 +43,12 @@ struct TSndSlot {
 };
 
 class TSnd : public TInterface<ISnd> {
-public:
+  public:
     static constexpr int32_t SlotCount = 64;
     /// A stopped channel keeps its buffer this long (ms) for the next play of the same sound.
     static constexpr uint32_t ChannelKeepMs = 3000;
+    /// The rate the output is opened at, in frames per second.
+    static constexpr int32_t MixRate = 44100;
 
     TSnd() = default;
     ~TSnd() override;
@@ -67,7 +71,7 @@ public:
     int32_t MusicPlay(const char* FileName, bool Loop) override;
     int32_t MusicStop() override;
 
-    /// Opens the audio device; false when there is none (sound then stays silent).
+    /// Opens the audio output; false when there is none (sound then stays silent).
     bool Init();
     /// The per-update step: channel volumes, positions and finished sounds.
     void Update();
@@ -81,13 +85,13 @@ public:
     void Pan3D(const TVec3& Position, int32_t& Pan, int32_t& V) const;
     /// The buffer volume in hundredths of a decibel for source volume V under the master volume.
     int32_t VolumeHundredths(int32_t V) const;
-    /// The audio device, opened on first use (music works without Init); null when there is none.
-    os::AudioDevice* Audio();
+    /// The audio output, opened on first use (music works without Init); null when there is none.
+    os::AudioOutput* Audio();
     const TSndSlot& Slot(int32_t Index) const { return Slots[static_cast<size_t>(Index)]; }
 
     bool Initialized = false;
     int32_t Volume = 100;
-    int32_t Frequency = 22050;
+    int32_t Frequency = 0; ///< Hz every sound plays at; 0: each at its own file's rate
     float PanFactor = 0.1f;
     float Rolloff = 0.005f;
     TVec3 ListenerPos{0, 0, 0};
@@ -98,7 +102,9 @@ public:
     uint16_t MusicDevice = 0; ///< non-zero while a piece is open
     bool MusicLoop = false;
 
-private:
+    TMixer Mixer{MixRate}; ///< declared before the output and the slots: it outlives both
+
+  private:
     void Print(const std::string& Text);
     void Apply3D(int32_t S);
     void ApplyVolume(int32_t S, int32_t V);
@@ -106,7 +112,7 @@ private:
         return S >= 0 && S < SlotCount && Slots[static_cast<size_t>(S)].Buffer;
     }
 
-    std::unique_ptr<os::AudioDevice> Device; ///< declared first: the buffers go before it
+    std::unique_ptr<os::AudioOutput> Output; ///< closed after the buffers, before the mixer
     TSndSlot Slots[SlotCount];
     uint16_t MusicSerial = 0;
 };

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# End-to-end: the real game with broken content keeps running and ends cleanly.
-#   level   Data/Levels/l1.txtx is missing: "new" leaves the start-up level l0 on screen and puts
-#           the hero on l0's start cell (31, 17). Loading a level reports nothing, so the log must
-#           be exactly the normal one.
-#   assets  the hero's mesh and the heads-up font are cut to half their length: the mesh manager
-#           ("Scene   : ") and the 2D drawing ("Draw2D  : ") each log why they refused the file,
-#           the game plays on to "new" on level l1, and the log ends with its close line.
-# Either way Escape ends the game with exit code 0.
-#   damaged_test.sh level|assets GAME SHOT
+# End-to-end: the real game meets damaged content or an unlucky machine, keeps running where it
+# can, and ends the way the case says. One case per run, from this table:
+#   level        Data/Levels/l1.txtx is missing: "new" leaves the start-up level l0 on screen and
+#                puts the hero on l0's start cell (31, 17). Loading a level reports nothing, so
+#                the log must be exactly the normal one. Escape: exit code 0.
+#   assets       the hero's mesh and the heads-up font are cut to half their length: the mesh
+#                manager ("Scene   : ") and the 2D drawing ("Draw2D  : ") each log why they
+#                refused the file, the game plays on to "new" on level l1, and the log ends with
+#                its close line. Escape: exit code 0.
+#   full_disk    the working folder is a small file system with room for the log and not for a
+#                screenshot: F logs the failure and its reason, leaves no file, and Escape ends
+#                the game with exit code 0 (needs root to mount; skipped otherwise).
+#   display_lost the X server closes the game's connection (xdotool windowkill): the game shuts
+#                down in order, its log ends with the close line, exit code 4.
+#   no_display   the display named in DISPLAY does not exist: the log and stderr say why the
+#                window could not be made, exit code 3.
+#   damaged_test.sh CASE GAME SHOT
 set -euo pipefail
 export LC_ALL=C
 mode=$1
@@ -22,7 +30,50 @@ half() {
     truncate -s $((size / 2)) "$1"
 }
 
+# no_display: the game never gets a window, so it is run to its end here.
+if [[ $mode == no_display ]]; then
+    status=0
+    (cd "$Work" && DISPLAY=:4242 exec "./$Program") 2>"$Work/stderr.txt" || status=$?
+    ((status == 3)) || fail "the game ended with exit code $status without a display, expected 3"
+    # The display libraries may add lines of their own; the engine's is one line with the reason.
+    mapfile -t errors < <(grep '^Orvex' "$Work/stderr.txt")
+    ((${#errors[@]} == 1)) && [[ ${errors[0]} == 'Orvex: the window cannot be created: '?* ]] ||
+        fail "stderr has not one line of the engine naming the reason: $(cat "$Work/stderr.txt")"
+    mapfile -t lines < <(tr -d '\r' <"$Work/XLOG.txt" | sed 's/^\[[-0-9]*\] //')
+    for i in "${!lines[@]}"; do
+        [[ ${lines[i]} == 'Window  : Fatal Error "CreateWindoEx"' ]] && break
+    done
+    ((i + 1 < ${#lines[@]})) && [[ ${lines[i + 1]} == 'Window  : '?* && ${lines[i + 1]} != *Fatal* ]] ||
+        fail "no reason on the line after the window's failure"
+    [[ ${lines[-1]} == '"Orvex 4.0.0" log close' ]] || fail "the log's last line is ${lines[-1]}"
+    echo "PASS: without a display: exit code 3, one line on stderr (${errors[0]}), the reason in the log"
+    exit 0
+fi
+
+# full_disk: the game runs in a small file system of its own, with the Data it reads outside it.
+if [[ $mode == full_disk ]]; then
+    if ((EUID != 0)); then
+        echo "SKIP: mounting a small file system needs root"
+        exit 77
+    fi
+    mkdir "$Work/disk"
+    mount -t tmpfs -o size=1m tmpfs "$Work/disk" || {
+        echo "SKIP: cannot mount a tmpfs here"
+        exit 77
+    }
+    # Unmounted before the folder goes; session_cleanup still sees the test's status.
+    trap 'status=$?; umount -l "$Work/disk" 2>/dev/null; (exit $status); session_cleanup' EXIT
+    ln -s ../Data "$Work/disk/Data"
+    # Room for the log (a few kilobytes), none for a 2.3 MB screenshot.
+    head -c $((1024 * 1024 - 96 * 1024)) /dev/zero >"$Work/disk/filler"
+    ln -s disk/XLOG.txt "$Work/XLOG.txt"
+    # The game's working folder is the small one; exec keeps the game's process id.
+    printf '#!/bin/bash\ncd disk && exec ../%s\n' "$Program" >"$Work/in-disk"
+    chmod +x "$Work/in-disk"
+fi
+
 case $mode in
+full_disk | display_lost) ;;
 level) rm "$Work/Data/Levels/l1.txtx" ;;
 assets)
     half "$Work/Data/Mesh/chel/chel.mxs"
@@ -31,7 +82,44 @@ assets)
 *) fail "unknown mode '$mode'" ;;
 esac
 
-session_start
+if [[ $mode == full_disk ]]; then
+    session_start 60 ./in-disk
+else
+    session_start
+fi
+
+case $mode in
+display_lost)
+    xdotool windowkill "$GameWindow"
+    game_wait_exit 30 || fail "the game did not end within 30 s of losing its display"
+    ((GameStatus == 4)) || fail "the game ended with exit code $GameStatus after losing its display, expected 4"
+    log_has 'Window  : Display lost' || fail "no \"Display lost\" in the log"
+    ! log_has 'Fatal signal' || fail "the game died of a signal"
+    closing=$(tail -n 1 "$Work/XLOG.txt")
+    [[ $closing == *'] "Orvex 4.0.0" log close'$'\r' ]] || fail "the log's last line is $(xlog_quote "$closing")"
+    log_has 'Window  : Destroy main window' || fail "the window's shut-down is not in the log"
+    echo "PASS: a lost display ended the game in order with exit code 4"
+    exit 0
+    ;;
+full_disk)
+    game_hold_key f
+    wait_for 30 "$GamePid" log_has 'Game    : Screenshot not saved: screenshot0001.bmp' ||
+        fail "F did not report the failed screenshot"
+    game_release_key f
+    log_has 'OpenGL  : Can'"'"'t save screenshot "screenshot0001.bmp": No space left on device' ||
+        fail "the log does not give the reason of the failure"
+    ! log_has 'Screenshot saved' || fail "a screenshot was reported as saved on a full disk"
+    leftover=$(find "$Work/disk" -name 'screenshot*')
+    [[ -z $leftover ]] || fail "files were left behind: $leftover"
+    game_hold_key_until_exit Escape 30 || fail "the game did not end within 30 s of Escape"
+    ((GameStatus == 0)) || fail "the game ended with exit code $GameStatus"
+    closing=$(tail -n 1 "$Work/XLOG.txt")
+    [[ $closing == *'] "Orvex 4.0.0" log close'$'\r' ]] || fail "the log's last line is $(xlog_quote "$closing")"
+    echo "PASS: on a full disk F said why it saved nothing, left no file, and the game ended normally"
+    exit 0
+    ;;
+esac
+
 watch_settle menu 600 240 424 260
 rest=$Pictures/menu.bmp
 

@@ -97,7 +97,7 @@ TEST_F(OGLTest, CapabilityAndExtensionLinesInOrder) {
 
 TEST_F(OGLTest, HiddenExtensionsFailButTheEngineStarts) {
     // The entry points stay resolvable: only the extension list tells the extensions apart.
-    setenv("ORVEX_GL_DISABLE", "GL_EXT_framebuffer_object GL_ARB_shader_objects", 1);
+    ScopedEnv hidden("ORVEX_GL_DISABLE", "GL_EXT_framebuffer_object GL_ARB_shader_objects");
     OpenWindow();
     std::vector<std::string> lines = LogLines();
     EXPECT_GE(IndexOf(lines, "OpenGL  : - GL_ARB_multitexture\t\t: Ok"), 0);
@@ -110,7 +110,7 @@ TEST_F(OGLTest, HiddenExtensionsFailButTheEngineStarts) {
 }
 
 TEST_F(OGLTest, WithoutMultitexturingInitFailsWithAFatalLine) {
-    setenv("ORVEX_GL_DISABLE", "GL_ARB_multitexture", 1);
+    ScopedEnv hidden("ORVEX_GL_DISABLE", "GL_ARB_multitexture");
     EXPECT_FALSE(Wnd->Create("Orvex GL test", false));
     std::vector<std::string> lines = LogLines();
     EXPECT_GE(IndexOf(lines, "OpenGL  : - GL_ARB_multitexture\t\t: Fail"), 0);

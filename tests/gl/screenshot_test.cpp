@@ -1,6 +1,10 @@
 // Screenshots read back as files: TGA or BMP by the name's last three characters, header fields,
 // marker pixels at their offsets (bottom row first), padded BMP rows for odd widths, overwriting,
-// and a file that cannot be created.
+// a file that cannot be created, links, and a full disk.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "gl_support.h"
@@ -126,4 +130,52 @@ TEST_F(ScreenShotTest, ExistingFileIsReplacedAndAnUncreatableOneIsReported) {
     EXPECT_FALSE(OGL->ScreenShot("no-such-folder/shot.tga"));
     EXPECT_FALSE(std::filesystem::exists("no-such-folder"));
     EXPECT_FALSE(OGL->ScreenShot(""));
+}
+
+// A name that is a link is replaced by the picture, never followed; a folder of the name fails
+// and leaves no file behind.
+TEST_F(ScreenShotTest, ALinkIsReplacedNotFollowedAndAFailureLeavesNoFile) {
+    OpenWindow(64, 32);
+    Paint({{2, 3, 40, 50, 60}}, 32);
+    std::filesystem::create_symlink("target.bmp", "dangling.bmp");
+    ASSERT_TRUE(OGL->ScreenShot("dangling.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("target.bmp")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("dangling.bmp")));
+    ExpectImage(ReadFile("dangling.bmp"), false, 64, 32, {{2, 3, 40, 50, 60}});
+
+    std::filesystem::create_directory("folder.bmp");
+    EXPECT_FALSE(OGL->ScreenShot("folder.bmp"));
+    EXPECT_TRUE(std::filesystem::is_empty("folder.bmp"));
+    EXPECT_GE(IndexOf(LogLines(), "OpenGL  : Can't save screenshot \"folder.bmp\": Is a directory"), 0);
+
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"XLOG.txt", "dangling.bmp", "folder.bmp"}));
+}
+
+// On a full disk nothing is reported as saved and nothing is left behind: the picture does not
+// fit on a small file system of its own (mounted where the test may, skipped where it may not).
+TEST_F(ScreenShotTest, AFullDiskFailsAndLeavesNoPartialFile) {
+    std::filesystem::create_directory("small");
+    if (geteuid() != 0 || mount("tmpfs", "small", "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    struct Unmount {
+        ~Unmount() { umount2("small", MNT_DETACH); }
+    } unmount;
+    OpenWindow(256, 192); // 147510 bytes of BMP: more than the file system holds
+    Paint({{1, 1, 9, 9, 9}}, 192);
+    WriteFile("small/screenshot0001.bmp", "earlier");
+    EXPECT_FALSE(OGL->ScreenShot("small/screenshot0002.bmp"));
+    EXPECT_FALSE(OGL->ScreenShot("small/screenshot0001.bmp"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("small"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"screenshot0001.bmp"});
+    EXPECT_EQ(ReadFile("small/screenshot0001.bmp"), "earlier");
+    EXPECT_GE(
+        IndexOf(LogLines(),
+                "OpenGL  : Can't save screenshot \"small/screenshot0002.bmp\": No space left on device"),
+        0);
 }

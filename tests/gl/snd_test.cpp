@@ -2,6 +2,7 @@
 // piece comes back through the message pump as MSG_MUSICNOTIFY to the window procedure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ std::string Piece(int16_t Value, int Frames) {
 constexpr int PieceFrames = 11025; // a quarter of a second
 
 class SndMusicTest : public testing_support::GLTest {
-protected:
+  protected:
     void SetUp() override {
         AudioFile = audio_support::UseDiskAudio();
         Notices = 0;
@@ -81,11 +82,28 @@ TEST_F(SndMusicTest, APiecePlaysOnceAndItsEndReachesTheWindowProcedure) {
     EXPECT_NE(S->MusicStop(), 0); // nothing open any more
 }
 
-TEST_F(SndMusicTest, ALoopingPieceRestartsAtItsEnd) {
+// A looping piece goes on from its last frame straight to its first, and the window procedure is
+// still told at the end of every pass.
+TEST_F(SndMusicTest, ALoopingPieceRestartsAtItsEndWithoutAGap) {
     ASSERT_EQ(S->MusicPlay("Data/music.wav", true), 0);
     ASSERT_TRUE(WaitForNotices(3));
     Flush();
     EXPECT_GE(CountFrames(5000), 3u * PieceFrames - 2);
+    const std::vector<Frame> frames = audio_support::ReadFrames(AudioFile);
+    size_t first = frames.size(), last = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].L == 5000) first = std::min(first, i), last = i;
+    ASSERT_GT(last, first + 3 * PieceFrames);
+    size_t silent = 0;
+    for (size_t i = first; i <= last; ++i)
+        silent += frames[i].L != 5000 || frames[i].R != 5000;
+    EXPECT_EQ(silent, 0u) << "frames between the piece's first and last that do not play it";
+    // The notices keep pace with the passes: none early, none piling up.
+    const size_t passes = (last + 1 - first) / PieceFrames;
+    while (os::Sys().DispatchNext()) {
+    }
+    EXPECT_LE(static_cast<size_t>(Notices), passes + 1);
+    EXPECT_GE(static_cast<size_t>(Notices) + 1, passes);
     EXPECT_EQ(S->MusicStop(), 0);
 }
 

@@ -380,7 +380,7 @@ TEST_F(VFPTest, HugeSourcesAreRefused) {
 
 TEST(VFPHidden, WithoutShaderObjectsEveryOperationDoesNothing) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    setenv("ORVEX_GL_DISABLE", "GL_ARB_shader_objects", 1);
+    ScopedEnv hidden("ORVEX_GL_DISABLE", "GL_ARB_shader_objects");
     TempDir dir;
     OrvexStartup("XLOG.txt");
     ASSERT_TRUE(Wnd->Create("Orvex GL test", false));

@@ -130,3 +130,186 @@ TEST_F(WndTest, AttachDrawsIntoTheHostWindowAndLeavesItAlive) {
     EXPECT_LT(IndexOf(LogLines(), "Window  : Destroy main window"), 0);
     XDestroyWindow(x.D, host);
 }
+
+TEST_F(WndTest, AttachToAWindowIdThatNamesNoWindowFailsWithItsLogLines) {
+    XDisplay x;
+    ASSERT_NE(x.D, nullptr);
+    // An id of this client's range that it never used: no window has it.
+    const Window missing = XCreateSimpleWindow(x.D, DefaultRootWindow(x.D), 0, 0, 1, 1, 0, 0, 0) + 0x1000;
+    XSync(x.D, False);
+
+    EXPECT_FALSE(Wnd->Attach(static_cast<TWndHandle>(missing)));
+    EXPECT_EQ(Wnd->Handle(), 0u);
+    const std::vector<std::string> lines = LogLines();
+    const int failed = IndexOf(lines, "Window  : Fatal Error \"AttachWindow\"");
+    ASSERT_GE(failed, 0);
+    ASSERT_LT(failed + 1, static_cast<int>(lines.size()));
+    EXPECT_EQ(lines[failed + 1], "Window  : no window has the id " + std::to_string(missing));
+
+    // The engine goes on: its own window can still be made.
+    EXPECT_TRUE(Wnd->Create("Orvex GL test", false));
+}
+
+namespace {
+
+// Runs Statement in a fresh copy of this test program (the death-test machinery), so that it
+// starts with no display connection, no engine and no window; its log goes to ChildLog, a path
+// fixed by the parent (the copy re-runs the test body, and its own folder would differ).
+class ChildProcessTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        if (!std::getenv("ORVEX_TEST_CHILD_LOG")) {
+            setenv("ORVEX_TEST_CHILD_LOG", (Dir.Path() + "/XLOG.txt").c_str(), 1);
+            SetVariable = true;
+        }
+        ChildLog = std::getenv("ORVEX_TEST_CHILD_LOG");
+    }
+    void TearDown() override {
+        if (SetVariable) unsetenv("ORVEX_TEST_CHILD_LOG");
+    }
+    std::vector<std::string> ChildLogLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : ReadLogLines(ChildLog))
+            lines.push_back(Unstamped(line));
+        return lines;
+    }
+
+    TempDir Dir;
+    std::string ChildLog;
+    bool SetVariable = false;
+};
+
+void OpenAndLeave() {
+    OrvexStartup(std::getenv("ORVEX_TEST_CHILD_LOG"));
+    if (!Wnd->Create("Orvex GL test", false) || !Wnd->SetMode(false, 200, 100, 32, 60)) std::_Exit(9);
+    OGL->Swap();
+    // No OrvexShutdown: the process ends as a program that calls exit() does.
+    std::exit(0);
+}
+
+void OpenWindowOrFail() {
+    if (Wnd->Create("Orvex GL test", false)) Eng->MainLoop(50);
+}
+
+void RunWithoutADisplay(const char* Variable, const char* Value) {
+    setenv(Variable, Value, 1);
+    std::exit(OrvexRun(OpenWindowOrFail, std::getenv("ORVEX_TEST_CHILD_LOG")));
+}
+
+} // namespace
+
+TEST_F(ChildProcessTest, EndingWithoutShutdownStillShutsDownInOrder) {
+    EXPECT_EXIT(OpenAndLeave(), testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = ChildLogLines();
+    const int destroyed = IndexOf(lines, "Window  : Destroy main window");
+    EXPECT_GE(destroyed, 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "\"Orvex 4.0.0\" log close");
+}
+
+struct NoWindowCase {
+    const char* what;
+    const char* variable;
+    const char* value;
+};
+
+class NoWindowTest : public ChildProcessTest, public testing::WithParamInterface<NoWindowCase> {};
+
+TEST_P(NoWindowTest, TheReasonIsLoggedAndPrintedAndTheExitCodeSaysSo) {
+    EXPECT_EXIT(RunWithoutADisplay(GetParam().variable, GetParam().value),
+                testing::ExitedWithCode(OrvexExitNoWindow), "Orvex: the window cannot be created: [^\n]+");
+    const std::vector<std::string> lines = ChildLogLines();
+    const int failed = IndexOf(lines, "Window  : Fatal Error \"CreateWindoEx\"");
+    ASSERT_GE(failed, 0);
+    ASSERT_LT(failed + 1, static_cast<int>(lines.size()));
+    EXPECT_GT(lines[failed + 1].size(), std::string("Window  : ").size()) << lines[failed + 1];
+    EXPECT_EQ(lines.back(), "\"Orvex 4.0.0\" log close");
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, NoWindowTest,
+                         testing::Values(NoWindowCase{"NoDisplay", "DISPLAY", ":4242"},
+                                         NoWindowCase{"NoVideoDriver", "SDL_VIDEODRIVER", "nosuchdriver"}),
+                         [](const testing::TestParamInfo<NoWindowCase>& Info) { return Info.param.what; });
+
+namespace {
+
+std::vector<GLint> Viewport() {
+    std::vector<GLint> v(4);
+    glGetIntegerv(GL_VIEWPORT, v.data());
+    return v;
+}
+
+} // namespace
+
+TEST_F(WndTest, AnAttachedWindowDrawsOverTheHostsClientAreaFollowsItsSizeAndTakesTheCaption) {
+    XDisplay x;
+    ASSERT_NE(x.D, nullptr);
+    Window host = XCreateSimpleWindow(x.D, DefaultRootWindow(x.D), 10, 10, 320, 200, 0, 0, 0);
+    XMapWindow(x.D, host);
+    XSync(x.D, False);
+
+    ASSERT_TRUE(Wnd->Attach(static_cast<TWndHandle>(host)));
+    EXPECT_EQ(Viewport(), (std::vector<GLint>{0, 0, 320, 200}));
+
+    XResizeWindow(x.D, host, 360, 150);
+    XSync(x.D, False);
+    EXPECT_TRUE(PumpUntil([] {
+        return Viewport() == std::vector<GLint>{0, 0, 360, 150};
+    })) << "viewport "
+        << Viewport()[2] << "x" << Viewport()[3];
+
+    Wnd->SetCaption("Host window");
+    XSync(x.D, False);
+    char* name = nullptr;
+    ASSERT_NE(XFetchName(x.D, host, &name), 0);
+    EXPECT_STREQ(name, "Host window");
+    XFree(name);
+
+    OrvexShutdown();
+    XDestroyWindow(x.D, host);
+}
+
+namespace {
+
+std::vector<os::Message> KeyMessages;
+void RecordKeys(uint32_t Msg, uint32_t WParam, uint32_t LParam) {
+    if (Msg == MSG_KEYDOWN || Msg == MSG_KEYUP) KeyMessages.push_back({Msg, WParam, LParam});
+}
+
+struct KeyCase {
+    const char* name; ///< the key's X name, as xdotool takes it
+    uint32_t virtualKey;
+    uint32_t scanCode; ///< without the extended bit
+    bool extended;
+};
+
+} // namespace
+
+// Keys sent to the window (xdotool sends them as X events): each message carries the key's
+// virtual-key code, its scan code in bits 16..23 and, for an extended key, bit 24.
+TEST_F(WndTest, KeyMessagesCarryTheVirtualKeyTheScanCodeAndTheExtendedBit) {
+    const KeyCase cases[] = {{"Left", 0x25, 0x4B, true},      {"Home", 0x24, 0x47, true},
+                             {"Delete", 0x2E, 0x53, true},    {"KP_Enter", 0x0D, 0x1C, true},
+                             {"Next", 0x22, 0x51, true}, {"a", 'A', 0x1E, false},
+                             {"KP_Home", 0x24, 0x47, false}};
+    OpenWindow();
+    KeyMessages.clear();
+    Eng->SetProc(2, ProcPtr(RecordKeys));
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyMessages.clear();
+        const std::string command =
+            "xdotool key --window " + std::to_string(Wnd->Handle()) + " " + c.name + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(PumpUntil([] { return KeyMessages.size() >= 2; }));
+        const uint32_t lParam = c.scanCode << 16 | (c.extended ? 1u << 24 : 0u);
+        EXPECT_EQ(KeyMessages[0].Msg, MSG_KEYDOWN);
+        EXPECT_EQ(KeyMessages[1].Msg, MSG_KEYUP);
+        for (const os::Message& m : KeyMessages) {
+            EXPECT_EQ(m.WParam, c.virtualKey);
+            EXPECT_EQ(m.LParam, lParam);
+        }
+    }
+    Eng->SetProc(2, nullptr);
+}

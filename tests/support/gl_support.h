@@ -65,6 +65,28 @@ protected:
     TempDir Dir;
 };
 
+/// Sets an environment variable for the life of the object, then puts back what was there, so
+/// a test's setting never reaches the tests after it.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* Name, const char* Value) : Name_(Name) {
+        if (const char* old = std::getenv(Name)) Old_ = old, Had_ = true;
+        setenv(Name, Value, 1);
+    }
+    ~ScopedEnv() {
+        if (Had_)
+            setenv(Name_.c_str(), Old_.c_str(), 1);
+        else
+            unsetenv(Name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::string Name_, Old_;
+    bool Had_ = false;
+};
+
 /// Index of the first line equal to Text, or -1.
 inline int IndexOf(const std::vector<std::string>& Lines, const std::string& Text) {
     for (size_t i = 0; i < Lines.size(); ++i)

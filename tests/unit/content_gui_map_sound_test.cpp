@@ -144,7 +144,7 @@ TEST_F(ContentGuiMapSoundTest, TheSoundAndTheMusicReadAsSixteenBitMonoPcm) {
     for (const TSoundFile& f : files) {
         TFileStream stream(f.Path);
         ASSERT_TRUE(stream.Valid()) << f.Path;
-        os::PcmFormat format;
+        TPcmFormat format;
         std::vector<uint8_t> data;
         ASSERT_EQ(ReadWav(stream, format, data), WavResult::Ok) << f.Path;
         EXPECT_EQ(format.Channels, 1) << f.Path;

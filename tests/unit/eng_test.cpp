@@ -85,6 +85,12 @@ std::string Repeat(const std::string& piece, int times) {
 class EngTest : public testing::Test {
 protected:
     void SetUp() override {
+        // What an earlier test recorded or scheduled must not reach this one.
+        Trace.clear();
+        Messages.clear();
+        Updates = Renders = 0;
+        OnUpdate = nullptr;
+        OnRender = nullptr;
         auto platform = std::make_unique<SwapCountingPlatform>();
         Platform = platform.get();
         os::SetPlatform(std::move(platform));

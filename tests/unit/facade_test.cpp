@@ -236,16 +236,31 @@ __attribute__((no_sanitize("undefined"))) void DivideByZero() {
 void RaiseSegmentationFault() {
     raise(SIGSEGV);
 }
+// Recurses until the stack runs out (no depth reaches the volatile limit); the frame's buffer
+// keeps the compiler from turning the recursion into a loop.
+volatile int NeverReached = -1;
+__attribute__((noinline)) int RecurseWithoutEnd(int depth) {
+    volatile char frame[256];
+    frame[0] = static_cast<char>(depth);
+    if (depth == NeverReached) return 0;
+    return RecurseWithoutEnd(depth + 1) + frame[0];
+}
+void OverflowTheStack() {
+    RecurseWithoutEnd(0);
+}
 
 struct FaultCase {
+    const char* what;
     const char* signalName;
     void (*fault)();
 };
 
 TEST_F(FacadeTest, AFatalSignalWritesALastLogLineAndExitsWith217) {
-    const FaultCase cases[] = {{"SIGSEGV", RaiseSegmentationFault}, {"SIGFPE", DivideByZero}};
+    const FaultCase cases[] = {{"raised SIGSEGV", "SIGSEGV", RaiseSegmentationFault},
+                               {"division by zero", "SIGFPE", DivideByZero},
+                               {"stack overflow", "SIGSEGV", OverflowTheStack}};
     for (const FaultCase& c : cases) {
-        SCOPED_TRACE(c.signalName);
+        SCOPED_TRACE(c.what);
         std::filesystem::remove("XLOG.txt");
         pid_t child = fork();
         ASSERT_NE(child, -1);

@@ -1,6 +1,9 @@
 // The text log: the time-stamp field, CR LF lines written through to disk, the start and
-// close lines, and a log that is closed or could not be opened.
+// close lines, a log that is closed or could not be opened, and a log held by another process.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -152,6 +155,61 @@ TEST_F(LogTest, AFailedOpenClosesTheFileThatWasOpen) {
     log->Print("lost");
     ref = nullptr;
     EXPECT_EQ(ReadFile("XLOG.txt"), "[------0] " + StartLine + "\r\n");
+}
+
+// A second process that opens the same log while the first holds it leaves the first one's
+// file alone and writes to the next free name; once the holder is gone the name is free again.
+TEST_F(LogTest, ALogHeldByAnotherProcessIsLeftAloneAndTheNextNameIsUsed) {
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t holder = fork();
+    ASSERT_NE(holder, -1);
+    if (holder == 0) {
+        TLog* first = CreateObject<TLog>();
+        Ref<ILog> keep{first};
+        const bool opened = first->Open("XLOG.txt");
+        first->Print("the first copy's line");
+        char byte = opened ? 1 : 0;
+        (void)!write(ready[1], &byte, 1);
+        close(done[1]);
+        // Returns when the parent closes its end: the lock is held until then.
+        (void)!read(done[0], &byte, 1);
+        _exit(0);
+    }
+    // However this test ends, the holder is let go and waited for.
+    struct Holder {
+        pid_t Pid;
+        int Ready[2], Done[2];
+        void Release() {
+            if (Pid <= 0) return;
+            for (int fd : {Ready[0], Ready[1], Done[0], Done[1]})
+                close(fd);
+            int status = 0;
+            waitpid(Pid, &status, 0);
+            Pid = 0;
+        }
+        ~Holder() { Release(); }
+    } guard{holder, {ready[0], ready[1]}, {done[0], done[1]}};
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1);
+
+    ASSERT_TRUE(log->Open("XLOG.txt"));
+    log->Print("the second copy's line");
+    TLog* third = CreateObject<TLog>();
+    Ref<ILog> keepThird{third};
+    ASSERT_TRUE(third->Open("XLOG.txt"));
+    log->Close();
+    third->Close();
+    EXPECT_EQ(ReadLogLines("XLOG.txt").back(), "[------0] the first copy's line");
+    EXPECT_EQ(ReadLogLines("XLOG-2.txt").back(), "[------0] the second copy's line");
+    EXPECT_EQ(ReadLogLines("XLOG-3.txt").size(), 1u);
+
+    guard.Release();
+    ASSERT_TRUE(log->Open("XLOG.txt"));
+    log->Print("after the first copy ended");
+    EXPECT_EQ(ReadLogLines("XLOG.txt").size(), 2u);
 }
 
 } // namespace

@@ -32,23 +32,16 @@ using audio_support::WavFile;
 using testing_support::ReadLogLines;
 using testing_support::Unstamped;
 
-/// The headless platform with the real SDL audio device.
-class AudioPlatform : public os::HeadlessPlatform {
-public:
-    std::unique_ptr<os::AudioDevice> AudioOpen() override { return os::CreateSdlAudioDevice(0); }
-};
-
+/// The sound object on the headless platform, whose audio output mixes only when pumped.
 class SndTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        AudioFile = audio_support::UseDiskAudio();
-        auto platform = std::make_unique<AudioPlatform>();
-        Platform = platform.get();
-        os::SetPlatform(std::move(platform));
+        Platform = testing_support::UseHeadlessPlatform();
         Platform->Clock = 1000;
         OrvexStartup("XLOG.txt");
         S = Reg.Snd;
         ASSERT_TRUE(S->Init());
+        ASSERT_NE(Platform->Audio, nullptr);
     }
     void TearDown() override { OrvexShutdown(); }
 
@@ -62,29 +55,34 @@ protected:
         return S->LoadFromMemory(Name.c_str(), Bytes.data(), static_cast<int32_t>(Bytes.size()), Group);
     }
     void Advance(int32_t Ms) { Platform->Clock += Ms; }
-    /// Runs Update until the slot is seen stopped.
-    bool WaitStopped(int32_t Slot) {
-        return audio_support::WaitFor([&] {
-            S->Update();
-            return !S->Slot(Slot).Playing;
-        });
+    /// The next Frames frames of the output.
+    std::vector<Frame> Pump(int32_t Frames) {
+        const std::vector<int16_t> samples = Platform->Audio->Pump(Frames);
+        std::vector<Frame> frames(samples.size() / 2);
+        std::memcpy(frames.data(), samples.data(), frames.size() * sizeof(Frame));
+        return frames;
     }
-    /// Plays Sound looping and returns frames [Play + 4096, Play + 8192) of the output: steady
-    /// state, whatever the device's latency.
+    /// Pumps the output in blocks of 512 frames until the slot's buffer stops (a minute of output
+    /// at most); returns every frame pumped.
+    std::vector<Frame> PumpUntilStopped(int32_t Slot) {
+        std::vector<Frame> all;
+        for (int i = 0; i < 44100 * 60 / 512 && S->Slot(Slot).Buffer->Playing(); ++i) {
+            const std::vector<Frame> block = Pump(512);
+            all.insert(all.end(), block.begin(), block.end());
+        }
+        return all;
+    }
+    /// Plays Sound looping and returns output frames 4096 to 8192 after the play.
     std::vector<Frame> SteadyFrames(int32_t Sound, TVec3 At = {0, 0, 0}, int32_t* Channel = nullptr) {
-        const size_t mark = audio_support::FrameCount(AudioFile);
         const int32_t c = S->Play(Sound, true, At.x, At.y, At.z);
         if (Channel) *Channel = c;
         EXPECT_GE(c, 0);
-        EXPECT_TRUE(audio_support::WaitForFrames(AudioFile, mark + 8192));
-        const std::vector<Frame> all = audio_support::ReadFrames(AudioFile);
-        return {all.begin() + static_cast<std::ptrdiff_t>(mark + 4096),
-                all.begin() + static_cast<std::ptrdiff_t>(mark + 8192)};
+        Pump(4096);
+        return Pump(4096);
     }
 
     testing_support::TempDir Dir;
-    std::string AudioFile;
-    AudioPlatform* Platform = nullptr;
+    os::HeadlessPlatform* Platform = nullptr;
     TSnd* S = nullptr;
 };
 
@@ -227,7 +225,7 @@ TEST_P(WavReadTest, ReadsPcmAndRefusesTheRest) {
     // An exact-size heap copy, so that a read past the end is caught by the sanitizer build.
     std::vector<uint8_t> bytes(c.Bytes.begin(), c.Bytes.end());
     TMemoryStream stream(bytes.empty() ? nullptr : bytes.data(), static_cast<int32_t>(bytes.size()));
-    os::PcmFormat format;
+    TPcmFormat format;
     std::vector<uint8_t> data;
     ASSERT_EQ(ReadWav(stream, format, data), c.Result);
     if (c.Result != WavResult::Ok) return;
@@ -245,7 +243,7 @@ TEST(WavReadTest, EightBitStereoFormatAndSamplesAreKept) {
     w.Bits = 8, w.Channels = 2, w.Rate = 11025, w.Samples = "\x80\x90\x70\xa0";
     const std::string bytes = WavFile(w);
     TMemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    os::PcmFormat format;
+    TPcmFormat format;
     std::vector<uint8_t> data;
     ASSERT_EQ(ReadWav(stream, format, data), WavResult::Ok);
     EXPECT_EQ(format.Channels, 2);
@@ -269,7 +267,7 @@ TEST(WavFuzzTest, DamagedFilesNeverReadOutOfBounds) {
     auto check = [&](const std::string& file) {
         std::vector<uint8_t> bytes(file.begin(), file.end());
         TMemoryStream stream(bytes.empty() ? nullptr : bytes.data(), static_cast<int32_t>(bytes.size()));
-        os::PcmFormat format;
+        TPcmFormat format;
         std::vector<uint8_t> data;
         if (ReadWav(stream, format, data) != WavResult::Ok) return;
         ++accepted;
@@ -462,7 +460,7 @@ TEST_F(SndTest, FreeGroupTakesOneReferenceFromMarkedSounds) {
 
 TEST(SndSilentTest, WithoutAnAudioDeviceEveryOperationFails) {
     testing_support::TempDir dir;
-    testing_support::UseHeadlessPlatform();
+    testing_support::UseHeadlessPlatform()->AudioAvailable = false;
     OrvexStartup("XLOG.txt");
     TSnd* s = Reg.Snd;
     EXPECT_FALSE(s->Init());
@@ -502,10 +500,11 @@ TEST_P(SndRateTest, ASoundPlaysOnceAtTheEngineFrequency) {
     S->SetFrequency(c.Hz);
     const int32_t s = LoadBytes("s", ConstantWav(8000, 2205));
     ASSERT_EQ(S->Play(s, false, 0, 0, 0), s);
-    ASSERT_TRUE(WaitStopped(s));
-    ASSERT_TRUE(audio_support::WaitForFrames(AudioFile, audio_support::FrameCount(AudioFile) + 4096));
+    std::vector<Frame> frames = PumpUntilStopped(s);
+    const std::vector<Frame> after = Pump(4096);
+    frames.insert(frames.end(), after.begin(), after.end());
     size_t sounding = 0;
-    for (const Frame& f : audio_support::ReadFrames(AudioFile)) {
+    for (const Frame& f : frames) {
         if (f.L == 0 && f.R == 0) continue;
         ++sounding;
         ASSERT_EQ(f.L, 8000);
@@ -517,6 +516,58 @@ TEST_P(SndRateTest, ASoundPlaysOnceAtTheEngineFrequency) {
 INSTANTIATE_TEST_SUITE_P(Cases, SndRateTest,
                          testing::Values(RateCase{22050, 4410}, RateCase{44100, 2205},
                                          RateCase{11025, 8820}));
+
+// Without SetFrequency every sound keeps its file's rate; SetFrequency(0) goes back to it.
+TEST_F(SndTest, SoundsPlayAtTheirOwnRateUntilAFrequencyIsSet) {
+    EXPECT_EQ(S->Frequency, 0);
+    Wav w;
+    w.Rate = 44100;
+    w.Samples = Constant16(8000, 441);
+    const int32_t s = LoadBytes("s", WavFile(w));
+    for (auto [hz, frames] : {std::pair{0, 441}, {22050, 882}, {0, 441}}) {
+        S->SetFrequency(hz);
+        ASSERT_EQ(S->Play(s, false, 0, 0, 0), s);
+        const std::vector<Frame> out = PumpUntilStopped(s);
+        EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const Frame& f) { return f.L == 8000; }), frames)
+            << hz;
+        S->Update(); // sees the stop: the next play takes the sound's own slot again
+    }
+}
+
+// The status a game polls is exact: a single play is playing up to the very frame that ends it,
+// and stopped from that frame on, within one pull of the output.
+TEST_F(SndTest, AOneShotStopsWithItsLastFrame) {
+    Wav w;
+    w.Rate = 44100;
+    w.Samples = Constant16(8000, 1000);
+    const int32_t s = LoadBytes("s", WavFile(w));
+    ASSERT_EQ(S->Play(s, false, 0, 0, 0), s);
+    Pump(999);
+    EXPECT_TRUE(S->Slot(s).Buffer->Playing());
+    const std::vector<Frame> last = Pump(1);
+    EXPECT_EQ(last[0].L, 8000);
+    EXPECT_FALSE(S->Slot(s).Buffer->Playing());
+    S->Update();
+    EXPECT_FALSE(S->Slot(s).Playing);
+    EXPECT_EQ(Pump(1)[0].L, 0);
+}
+
+// Between two samples the output is their linear blend: a ramp at half speed puts a midpoint
+// between every pair.
+TEST_F(SndTest, ResamplingInterpolatesLinearly) {
+    Wav w;
+    w.Rate = 22050;
+    for (int16_t v : {0, 1000, 3000, -3000, -1000})
+        audio_support::Put16(w.Samples, static_cast<uint16_t>(v));
+    const int32_t s = LoadBytes("s", WavFile(w));
+    ASSERT_EQ(S->Play(s, false, 0, 0, 0), s);
+    const std::vector<Frame> out = Pump(12);
+    const int16_t expected[] = {0, 500, 1000, 2000, 3000, 0, -3000, -2000, -1000, -1000, 0, 0};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(out[i].L, expected[i]) << i;
+        EXPECT_EQ(out[i].R, expected[i]) << i;
+    }
+}
 
 /// The level of a 16000 sample under an attenuation in hundredths of a decibel.
 double Level(double Hundredths) {
@@ -565,16 +616,13 @@ TEST_F(SndTest, ChannelsFollowTheListenerAtTheNextUpdate) {
     int32_t c = -1;
     SteadyFrames(s, {0, 0, 0}, &c);
     S->SetListenerPosition(10, 0, 0); // the source is now 10 to the left
+    EXPECT_EQ(Pump(1)[0].L, 16000);   // not before the update
     S->Update();
-    const size_t mark = audio_support::FrameCount(AudioFile);
-    ASSERT_TRUE(audio_support::WaitForFrames(AudioFile, mark + 8192));
-    const Frame f = audio_support::ReadFrames(AudioFile)[mark + 8000];
+    const Frame f = Pump(1)[0];
     EXPECT_NEAR(f.L, Level(-253), 2.0);
     EXPECT_NEAR(f.R, Level(-253 - 1000), 2.0);
     S->SetPosition(c, 10, 0, 0); // back at the listener, at once
-    const size_t mark2 = audio_support::FrameCount(AudioFile);
-    ASSERT_TRUE(audio_support::WaitForFrames(AudioFile, mark2 + 8192));
-    const Frame g = audio_support::ReadFrames(AudioFile)[mark2 + 8000];
+    const Frame g = Pump(1)[0];
     EXPECT_EQ(g.L, 16000);
     EXPECT_EQ(g.R, 16000);
 }
@@ -583,21 +631,15 @@ TEST_F(SndTest, ALoopPlaysOnUntilStopped) {
     const int32_t s = LoadBytes("s", ConstantWav(8000, 2205)); // 0.1 s at 22050 Hz
     int32_t c = -1;
     SteadyFrames(s, {0, 0, 0}, &c);
-    // Many times the sound's length later, it still plays.
-    const size_t later = audio_support::FrameCount(AudioFile) + 44100;
-    ASSERT_TRUE(audio_support::WaitForFrames(AudioFile, later + 4096));
-    std::vector<Frame> frames = audio_support::ReadFrames(AudioFile);
-    for (size_t i = later; i < later + 4096; ++i)
-        ASSERT_EQ(frames[i].L, 8000) << i;
+    // Many times the sound's length later, it still plays, without a gap at any of its ends.
+    for (const Frame& f : Pump(44100))
+        ASSERT_EQ(f.L, 8000);
     S->Update();
     EXPECT_TRUE(S->Slot(c).Playing);
 
     S->Stop(c);
-    const size_t stop = audio_support::FrameCount(AudioFile);
-    ASSERT_TRUE(audio_support::WaitForFrames(AudioFile, stop + 8192));
-    frames = audio_support::ReadFrames(AudioFile);
-    for (size_t i = stop + 4096; i < stop + 8192; ++i)
-        ASSERT_EQ(frames[i].L, 0) << i;
+    for (const Frame& f : Pump(4096))
+        ASSERT_EQ(f.L, 0);
     S->Update();
     EXPECT_FALSE(S->Slot(c).Playing);
 }
@@ -609,5 +651,116 @@ TEST_F(SndTest, DuplicatesPlayTogether) {
     for (const Frame& f : SteadyFrames(s))
         ASSERT_EQ(f.L, 24000);
 }
+
+TEST_F(SndTest, EightBitAndStereoSamplesReachTheirChannels) {
+    Wav eight;
+    eight.Bits = 8, eight.Rate = 44100, eight.Samples = std::string(64, '\xA0'); // +32 steps of 256
+    Wav stereo;
+    stereo.Channels = 2, stereo.Rate = 44100;
+    for (int i = 0; i < 64; ++i)
+        audio_support::Put16(stereo.Samples, 3000),
+            audio_support::Put16(stereo.Samples, static_cast<uint16_t>(-5000));
+    const int32_t a = LoadBytes("eight", WavFile(eight));
+    ASSERT_EQ(S->Play(a, false, 0, 0, 0), a);
+    EXPECT_EQ(Pump(1)[0].L, 32 * 256);
+    S->Stop(a);
+    const int32_t b = LoadBytes("stereo", WavFile(stereo));
+    ASSERT_EQ(S->Play(b, false, 0, 0, 0), b);
+    const Frame f = Pump(1)[0];
+    EXPECT_EQ(f.L, 3000);
+    EXPECT_EQ(f.R, -5000);
+}
+
+// ---- Through a real audio device -------------------------------------------------------------
+
+/// The headless platform with SDL's audio output, on its disk driver: the output is read back from
+/// the file the driver writes, as a listener would hear it.
+class DiskPlatform : public os::HeadlessPlatform {
+  public:
+    std::unique_ptr<os::AudioOutput> AudioOpen(int32_t Rate, os::AudioCallback Callback,
+                                               void* Context) override {
+        return os::OpenSdlAudio(Rate, Callback, Context, 0);
+    }
+};
+
+class SndDiskTest : public testing::Test {
+  protected:
+    static constexpr const char* Variables[] = {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY",
+                                                "DBUS_SESSION_BUS_ADDRESS"};
+
+    void SetUp() override {
+        for (const char* name : Variables)
+            if (const char* value = std::getenv(name)) Saved.emplace_back(name, value);
+        AudioFile = audio_support::UseDiskAudio();
+        os::SetPlatform(std::make_unique<DiskPlatform>());
+        OrvexStartup("XLOG.txt");
+        S = Reg.Snd;
+        ASSERT_TRUE(S->Init());
+    }
+    void TearDown() override {
+        OrvexShutdown();
+        for (const char* name : Variables)
+            unsetenv(name);
+        for (const auto& [name, value] : Saved)
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    testing_support::TempDir Dir;
+    std::vector<std::pair<std::string, std::string>> Saved;
+    std::string AudioFile;
+    TSnd* S = nullptr;
+};
+
+/// A mono 16-bit file at Rate: Frames samples of a square wave, HalfPeriod samples at +Level,
+/// then HalfPeriod at -Level.
+std::string SquareWav(uint32_t Rate, int Frames, int HalfPeriod, int16_t Level) {
+    Wav w;
+    w.Rate = Rate;
+    for (int i = 0; i < Frames; ++i)
+        audio_support::Put16(w.Samples, static_cast<uint16_t>((i / HalfPeriod) % 2 ? -Level : Level));
+    return WavFile(w);
+}
+
+class SndFileRateTest : public SndDiskTest, public testing::WithParamInterface<uint32_t> {};
+
+// Until the game sets a frequency, every sound keeps its own: a tenth of a second of a square wave
+// lasts a tenth of a second and keeps its pitch, whatever its file's rate.
+TEST_P(SndFileRateTest, ASoundPlaysAtItsFilesOwnRate) {
+    const uint32_t rate = GetParam();
+    constexpr int HalfPeriod = 5;
+    const int frames = static_cast<int>(rate / 10);
+    const std::string wav = SquareWav(rate, frames, HalfPeriod, 8000);
+    const int32_t s = S->LoadFromMemory("s", wav.data(), static_cast<int32_t>(wav.size()), 0);
+    ASSERT_EQ(S->Play(s, false, 0, 0, 0), s);
+    ASSERT_TRUE(audio_support::WaitFor([&] {
+        S->Update();
+        return !S->Slot(s).Playing;
+    }));
+    ASSERT_TRUE(audio_support::WaitForFrames(AudioFile, audio_support::FrameCount(AudioFile) + 4096));
+    const std::vector<Frame> all = audio_support::ReadFrames(AudioFile);
+    size_t first = all.size(), last = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].L != 0) first = std::min(first, i), last = i;
+    ASSERT_LT(first, all.size());
+    // Length: a tenth of a second of output, within one source sample of interpolation.
+    const double length = static_cast<double>(last + 1 - first);
+    EXPECT_NEAR(length, 4410.0, 44100.0 / rate + 1);
+    // Pitch: the sign changes every HalfPeriod source samples.
+    size_t changes = 0;
+    bool positive = all[first].L > 0;
+    for (size_t i = first + 1; i <= last; ++i) {
+        if (all[i].L == 0 || (all[i].L > 0) == positive) continue;
+        positive = !positive;
+        ++changes;
+    }
+    const double pitch = static_cast<double>(changes) / 2.0 / (length / 44100.0);
+    const double expected = rate / (2.0 * HalfPeriod);
+    EXPECT_NEAR(pitch, expected, expected * 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SndFileRateTest, testing::Values(44100u, 22050u, 11025u),
+                         [](const testing::TestParamInfo<uint32_t>& info) {
+                             return std::to_string(info.param) + "Hz";
+                         });
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-constexpr uint32_t MSG_DESTROY = 0x0002;     ///< the main window is being destroyed; sets the quit flag
+constexpr uint32_t MSG_DESTROY = 0x0002; ///< the main window is being destroyed; sets the quit flag
+constexpr uint32_t MSG_SIZE =
+    0x0005; ///< an adopted window's client area changed: width in LParam bits 0..15, height in bits 16..31
 constexpr uint32_t MSG_CLOSE = 0x0010;       ///< the user or window manager asked to close the window
 constexpr uint32_t MSG_ACTIVATEAPP = 0x001C; ///< WParam 1: the application became active, 0: inactive
 constexpr uint32_t MSG_KEYDOWN = 0x0100;     ///< WParam: virtual-key code; LParam bits 16..23: scan code

@@ -44,6 +44,10 @@ extern Ref<IGuiWin> GuiWin;
 /// The heightmap terrain; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<IMAP> MAP;
 
+/// Process exit codes besides 0 (a normal end) and 217 (an escaped exception or a fatal signal).
+constexpr int OrvexExitNoWindow = 3;    ///< the main window could not be created (log and stderr say why)
+constexpr int OrvexExitDisplayLost = 4; ///< the display went away under the running game
+
 /// Creates the engine ("XLOG.txt" log) and fills the globals. Safe to call once per process.
 void OrvexStartup(const char* LogName = "XLOG.txt");
 /// Releases the globals in shut-down order: MAP, GuiWin, D2D, D3D, ASE, Snd, VFP, Tex, VBO, OGL, Wnd, Inp,
@@ -55,7 +59,8 @@ void OrvexShutdown();
 /// ~/.local/state/PROGRAM), made if missing, where the log and screenshots go. Returns the
 /// folder content is read from; empty when that is the working folder (nothing changes).
 std::string OrvexFindData();
-/// OrvexFindData, start-up, Program, shut-down. Returns 0, or 217 when Program let an exception escape.
+/// OrvexFindData, start-up, Program, shut-down. Returns 0; 217 when Program let an exception escape;
+/// OrvexExitNoWindow when Program ended after the main window could not be created.
 int OrvexRun(void (*Program)(), const char* LogName = "XLOG.txt");
 
 /// The game's program; the engine's process entry (library Orvex::main) calls it through OrvexRun.
