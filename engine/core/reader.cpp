@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <vector>
 
 #include "os/os.h"
 
@@ -99,10 +98,7 @@ bool TReader::ReadScatter(const TReadSpan* Spans, size_t Count) {
         total += Spans[i].Count;
     if (total > uint64_t(LeftBytes)) return Fail();
     if (File != InvalidFile) {
-        std::vector<os::FileSpan> spans(Count);
-        for (size_t i = 0; i < Count; ++i)
-            spans[i] = {Spans[i].Buffer, Spans[i].Count};
-        if (os::FileReadScatter(File, spans.data(), spans.size()) != total) return Fail();
+        if (os::FileReadScatter(File, Spans, Count) != total) return Fail();
         LeftBytes -= int64_t(total);
         return true;
     }

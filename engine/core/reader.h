@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "os/os.h"
 #include "orvex/sys_main.h"
 
 /// A stream over a file handle someone else opened and closes; reads move the handle's position.
@@ -24,11 +25,9 @@ class TFileView : public TStream {
     TFileHandle Handle;
 };
 
-/// One piece of a scattered read: Count bytes into Buffer.
-struct TReadSpan {
-    void* Buffer;
-    size_t Count;
-};
+/// One piece of a scattered read: Count bytes into Buffer. The OS layer's own span, so a file's
+/// spans go to its vectored read as they are.
+using TReadSpan = os::FileSpan;
 
 /// Exact reads from a stream's current position to its end. Every read either fills all it was
 /// asked for or fails; a read longer than what is left fails before it touches the stream. After a
