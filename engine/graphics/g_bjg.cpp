@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/reader.h"
 #include "os/os.h"
 #include "orvex/sys_main.h"
 
@@ -21,17 +22,6 @@ void ApplyColorKey(uint8_t* pixels, size_t count, uint32_t colorKey) {
         const bool keyed = colorKey != 0 && pixels[0] == keyB && pixels[1] == keyG && pixels[2] == keyR;
         pixels[3] = keyed ? 0 : 255;
     }
-}
-
-// Exactly Count bytes, however the stream hands them out.
-bool ReadAll(TStream& stream, uint8_t* buffer, int32_t count) {
-    int32_t done = 0;
-    while (done < count) {
-        const int32_t got = stream.Read(buffer + done, count - done);
-        if (got <= 0 || got > count - done) return false;
-        done += got;
-    }
-    return true;
 }
 
 } // namespace
@@ -73,11 +63,12 @@ bool PictureLoadFile(const char* FileName, uint32_t ColorKey, int32_t& Width, in
             if (size <= 0 || uint64_t(size) > os::PictureMaxFileBytes) return false;
             // The signature first: a file of another kind is refused before the rest is read.
             const int32_t head = std::min(size, int32_t(os::PictureSignatureBytes));
+            TReader in(stream);
             bytes.resize(size_t(head));
-            if (!ReadAll(stream, bytes.data(), head) || !os::PictureRecognised(bytes.data(), bytes.size()))
+            if (!in.Read(bytes.data(), size_t(head)) || !os::PictureRecognised(bytes.data(), bytes.size()))
                 return false;
             bytes.resize(size_t(size));
-            if (!ReadAll(stream, bytes.data() + head, size - head)) return false;
+            if (!in.Read(bytes.data() + head, size_t(size - head))) return false;
         }
         return PictureLoadMemory(bytes.data(), static_cast<int32_t>(bytes.size()), ColorKey, Width, Height,
                                  BPP, Data);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/reader.h"
 #include "os/os.h"
 #include "orvex/sys_main.h"
 
@@ -22,23 +23,6 @@ using MallocBuffer = std::unique_ptr<uint8_t, FreeWithStd>;
 constexpr uint8_t DescRightToLeft = 0x10;
 constexpr uint8_t DescTopFirst = 0x20;
 
-uint32_t Le16(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-// A stream may hand out fewer bytes than asked before its end; anything short of Count is a
-// truncated file.
-bool ReadExact(TStream& s, uint8_t* buffer, size_t count) {
-    while (count > 0) {
-        int32_t chunk = count > size_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(count);
-        int32_t got = s.Read(buffer, chunk);
-        if (got <= 0 || got > chunk) return false;
-        buffer += got;
-        count -= size_t(got);
-    }
-    return true;
-}
-
 void MirrorRows(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel) {
     const size_t stride = size_t(width) * size_t(bytesPerPixel);
     for (int32_t y = 0; y < height; ++y) {
@@ -50,20 +34,14 @@ void MirrorRows(uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPer
 }
 
 // Rows stored bottom first go straight to their places from the top down, so the pixels are
-// copied once rather than read and then flipped. A file takes them in one scattered read (on
-// this platform a system call costs more than copying a row); other streams row by row.
-bool ReadRows(TStream& s, uint8_t* pixels, size_t stride, int32_t height, bool topFirst) {
-    const size_t total = stride * size_t(height);
-    if (topFirst) return ReadExact(s, pixels, total);
-    if (auto* file = dynamic_cast<TFileStream*>(&s)) {
-        std::vector<os::FileSpan> rows(static_cast<size_t>(height));
-        for (size_t row = 0; row < rows.size(); ++row)
-            rows[row] = {pixels + (rows.size() - 1 - row) * stride, stride};
-        return os::FileReadScatter(file->Handle, rows.data(), rows.size()) == total;
-    }
-    for (int32_t row = height - 1; row >= 0; --row)
-        if (!ReadExact(s, pixels + size_t(row) * stride, stride)) return false;
-    return true;
+// copied once rather than read and then flipped; one scattered read puts them there (for a file,
+// on this platform a system call costs more than copying a row).
+bool ReadRows(TReader& in, uint8_t* pixels, size_t stride, int32_t height, bool topFirst) {
+    if (topFirst) return in.Read(pixels, stride * size_t(height));
+    std::vector<TReadSpan> rows(static_cast<size_t>(height));
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = {pixels + (rows.size() - 1 - row) * stride, stride};
+    return in.ReadScatter(rows.data(), rows.size());
 }
 
 } // namespace
@@ -72,30 +50,36 @@ bool TGALoadStream(TStream& S, int32_t& Width, int32_t& Height, int32_t& BPP, vo
     Data = nullptr;
     try {
         if (!S.Valid()) return false;
+        TReader in(S);
         uint8_t header[18];
-        if (!ReadExact(S, header, sizeof(header))) return false;
-        const uint8_t idLength = header[0], mapType = header[1], imageType = header[2];
-        const uint32_t mapLength = Le16(header + 5);
-        const uint8_t mapEntrySize = header[7];
-        const int32_t width = static_cast<int32_t>(Le16(header + 12));
-        const int32_t height = static_cast<int32_t>(Le16(header + 14));
-        const uint8_t depth = header[16], descriptor = header[17];
-        // Kept here rather than asked of the stream: for a file each question is a system call.
-        int64_t position = 18 + idLength;
-        if (idLength) S.SetPosition(int32_t(position));
+        if (!in.Read(header, sizeof(header))) return false;
+        TMemoryStream headerStream(header, sizeof(header));
+        TReader fields(headerStream);
+        uint8_t idLength = 0, mapType = 0, imageType = 0, mapEntrySize = 0, depth = 0, descriptor = 0;
+        uint16_t mapLength = 0, width16 = 0, height16 = 0;
+        fields.U8(idLength);
+        fields.U8(mapType);
+        fields.U8(imageType);
+        fields.Skip(2); // first map entry
+        fields.U16(mapLength);
+        fields.U8(mapEntrySize);
+        fields.Skip(4); // origin
+        fields.U16(width16);
+        fields.U16(height16);
+        fields.U8(depth);
+        fields.U8(descriptor);
+        const int32_t width = width16, height = height16;
+        if (!in.Skip(idLength)) return false;
 
         if (imageType < 1 || imageType > 3) return false;
         std::vector<uint8_t> palette;
         if (imageType == 1) {
             if (mapType != 1 || mapEntrySize != 24) return false;
             palette.resize(size_t(mapLength) * 3);
-            if (!ReadExact(S, palette.data(), palette.size())) return false;
-            position += int64_t(palette.size());
+            if (!in.Read(palette.data(), palette.size())) return false;
         } else if (mapType == 1) {
             // A true-colour or greyscale picture may still carry a colour map: not its pixels.
-            position += int64_t(mapLength) * ((mapEntrySize + 7) / 8);
-            if (position > int64_t(S.Size())) return false;
-            S.SetPosition(int32_t(position));
+            if (!in.Skip(int64_t(mapLength) * ((mapEntrySize + 7) / 8))) return false;
         }
         if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
         // Greyscale at 16 bits is grey and alpha.
@@ -109,8 +93,7 @@ bool TGALoadStream(TStream& S, int32_t& Width, int32_t& Height, int32_t& BPP, vo
         const size_t inSize = pixelCount * size_t(depth / 8);
         if (outSize > os::PictureMaxBytes) return false;
         // Checked before allocating, so a few bytes claiming a huge image cost nothing.
-        const int64_t remaining = int64_t(S.Size()) - position;
-        if (remaining < int64_t(inSize)) return false;
+        if (in.Left() < int64_t(inSize)) return false;
 
         MallocBuffer out(static_cast<uint8_t*>(std::malloc(outSize)));
         if (!out) return false;
@@ -118,10 +101,10 @@ bool TGALoadStream(TStream& S, int32_t& Width, int32_t& Height, int32_t& BPP, vo
         const size_t outStride = size_t(width) * size_t(bpp / 8);
         if (depth == 24 || depth == 32) {
             // Only the pixels are read: whatever follows them (a footer) is of no use here.
-            if (!ReadRows(S, out.get(), outStride, height, topFirst)) return false;
+            if (!ReadRows(in, out.get(), outStride, height, topFirst)) return false;
         } else {
             std::vector<uint8_t> raw(inSize);
-            if (!ReadExact(S, raw.data(), raw.size())) return false;
+            if (!in.Read(raw.data(), raw.size())) return false;
             // Converted row by row into the row's place from the top.
             const uint8_t* src = raw.data();
             for (int32_t row = 0; row < height; ++row) {
@@ -142,7 +125,7 @@ bool TGALoadStream(TStream& S, int32_t& Width, int32_t& Height, int32_t& BPP, vo
                     }
                 } else {
                     for (int32_t x = 0; x < width; ++x, src += 2, dst += 3) {
-                        const uint32_t v = Le16(src);
+                        const uint32_t v = uint32_t(src[0]) | uint32_t(src[1]) << 8;
                         dst[0] = static_cast<uint8_t>((v & 31) * 8);
                         dst[1] = static_cast<uint8_t>(((v >> 5) & 31) * 8);
                         dst[2] = static_cast<uint8_t>(((v >> 10) & 31) * 8);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/eng.h"
+#include "core/reader.h"
 #include "graphics/ogl.h"
 #include "os/os.h"
 #include "orvex/sys_main.h"
@@ -155,7 +156,8 @@ bool TVFP::AddFromStream(TStream& Stream, const char* Name) {
         return false;
     }
     // A file that shrank since its size was read gives fewer bytes: only those are parsed.
-    text.resize(size_t(std::clamp(Stream.Read(text.data(), size), 0, size)));
+    TReader in(Stream);
+    text.resize(in.ReadUpTo(text.data(), text.size()));
 
     bool added = false;
     const bool complete = ForEachShaderSection(

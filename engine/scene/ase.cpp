@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "core/eng.h"
+#include "core/reader.h"
 #include "graphics/tex.h"
 #include "graphics/vbo.h"
 #include "core/vec.h"
@@ -35,43 +35,6 @@ const std::string MeshVersionHead = "\xD4\xE0\xE9\xEB \xEC\xEE\xE4\xE5\xEB\xE8 (
 const std::string SceneVersionHead = "\xD4\xE0\xE9\xEB \xF1\xF6\xE5\xED\xFB (\"";
 const std::string VersionTail = "\") \xED\xE5\xF1\xEE\xEE\xF2\xE2\xE5\xF6\xF2\xE2\xF3\xFE\xF9\xE5\xE9 "
                                 "\xE2\xE5\xF0\xF1\xE8\xE8";
-
-int32_t Int32At(const uint8_t* p) {
-    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    return static_cast<int32_t>(v);
-}
-
-// Whole-block reads from an open file. The bytes left are known up front, so a block the
-// file cannot hold is refused before its array is allocated, and a short read is never
-// taken for data.
-class TBlockReader {
-  public:
-    explicit TBlockReader(TFileHandle File) : File(File) {
-        const int32_t size = FileSize(File);
-        const int32_t pos = FilePos(File);
-        Left = (size > 0 && pos >= 0 && pos <= size) ? int64_t(size) - pos : 0;
-    }
-    int64_t BytesLeft() const { return Left; }
-    bool Read(void* Buffer, int64_t Bytes) {
-        if (Bytes < 0 || Bytes > Left) return false;
-        if (Bytes == 0) return true;
-        const int32_t got = FileRead(File, Buffer, static_cast<int32_t>(Bytes));
-        if (got > 0) Left -= got;
-        return got == Bytes;
-    }
-    /// Sizes Out without initialising it and fills it with one read; false when the file is short.
-    template <typename T> bool ReadArray(TArray<T>& Out, int32_t Count) {
-        static_assert(std::is_trivially_copyable_v<T>);
-        const int64_t bytes = int64_t(Count) * int64_t(sizeof(T));
-        if (Count < 0 || bytes > Left) return false;
-        Out.resize(size_t(Count));
-        return Read(Out.data(), bytes);
-    }
-
-  private:
-    TFileHandle File;
-    int64_t Left = 0;
-};
 
 // Branch-free, so the check runs at memory speed on large meshes.
 bool IndexesBelow(const TArray<TFace>& Faces, int32_t Limit) {
@@ -116,23 +79,34 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
         return false;
     };
 
-    TBlockReader in(File);
+    TFileView file(File);
+    TReader in(file);
     uint8_t header[HeaderSize];
     if (!in.Read(header, HeaderSize)) return refuse("shorter than its header");
-    if (header[0] != MeshVersion) {
+    TMemoryStream headerStream(header, HeaderSize);
+    TReader fields(headerStream);
+    uint8_t version = 0, normalMode = 0;
+    int32_t kind = 0, vertexCount = 0, faceCount = 0, texVertexCount = 0, texFaceCount = 0;
+    fields.U8(version);
+    fields.U8(normalMode);
+    fields.Skip(2);
+    fields.I32(kind);
+    fields.I32(vertexCount);
+    fields.I32(faceCount);
+    fields.I32(texVertexCount);
+    fields.I32(texFaceCount);
+    if (version != MeshVersion) {
         Print(MeshVersionHead + FileName + VersionTail);
         return false;
     }
-    const uint8_t normalMode = header[1];
-    const int32_t kind = Int32At(header + 4);
+    mesh.VertexCount = vertexCount;
+    mesh.FaceCount = faceCount;
+    mesh.TexVertexCount = texVertexCount;
+    mesh.TexFaceCount = texFaceCount;
     const bool hasNormals = normalMode == 1 || normalMode == 11;
     mesh.HasColor = kind == 1;
     mesh.HasMaterial = kind == 2;
     mesh.HasTexture = kind == 3;
-    mesh.VertexCount = Int32At(header + 8);
-    mesh.FaceCount = Int32At(header + 12);
-    mesh.TexVertexCount = Int32At(header + 16);
-    mesh.TexFaceCount = Int32At(header + 20);
 
     if (mesh.VertexCount < 0 || mesh.FaceCount < 0) return refuse("negative count");
     if (mesh.HasTexture) {
@@ -143,7 +117,7 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
     needed += int64_t(mesh.VertexCount) * 12 + int64_t(mesh.FaceCount) * 12;
     if (hasNormals) needed += int64_t(mesh.FaceCount) * 36;
     if (mesh.HasTexture) needed += int64_t(mesh.TexVertexCount) * 8 + int64_t(mesh.TexFaceCount) * 12;
-    if (needed > in.BytesLeft()) return refuse("blocks reach past the end of the file");
+    if (needed > in.Left()) return refuse("blocks reach past the end of the file");
 
     if (mesh.HasMaterial || mesh.HasTexture) {
         float material[10];
@@ -308,17 +282,23 @@ int32_t TASE::LoadScene(const char* FileName) {
         return finish();
     };
 
-    TBlockReader in(file);
+    TFileView stream(file);
+    TReader in(stream);
     uint8_t header[SceneHeaderSize];
     if (!in.Read(header, SceneHeaderSize)) return refuse("shorter than its header");
-    if (header[0] != SceneMarker) {
+    TMemoryStream headerStream(header, SceneHeaderSize);
+    TReader fields(headerStream);
+    uint8_t marker = 0;
+    int32_t count = 0;
+    fields.U8(marker);
+    fields.Skip(3);
+    fields.I32(count);
+    if (marker != SceneMarker) {
         Print(SceneVersionHead + name + VersionTail);
         return finish();
     }
-    const int32_t count = Int32At(header + 4);
     if (count < 0) return refuse("negative count");
-    if (int64_t(count) > in.BytesLeft() / SceneEntrySize)
-        return refuse("entries reach past the end of the file");
+    if (int64_t(count) > in.Left() / SceneEntrySize) return refuse("entries reach past the end of the file");
 
     // Every entry is checked before the first mesh or texture is loaded, so a damaged scene
     // leaves nothing half loaded behind.

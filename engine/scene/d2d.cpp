@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/eng.h"
+#include "core/reader.h"
 #include "orvex/sys_main.h"
 #include "graphics/tex.h"
 #include "platform/wnd.h"
@@ -24,11 +25,6 @@ constexpr int64_t MaxFontPixels = 64ll * 1024 * 1024;
 void SetColor(uint32_t color, uint8_t alpha) {
     glColor4ub(static_cast<GLubyte>(color & 0xFF), static_cast<GLubyte>((color >> 8) & 0xFF),
                static_cast<GLubyte>((color >> 16) & 0xFF), alpha);
-}
-
-int32_t ReadInt32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 // The whole bound texture stretched over a rectangle, its first row at the top.
@@ -200,8 +196,8 @@ void TD2D::TranslucentQuad(int32_t X, int32_t Y, int32_t W, int32_t H) {
 
 int32_t TD2D::FontLoad(const char* FileName) {
     const std::string name = FileName ? FileName : "";
-    TFileHandle file = FileOpen(name.c_str(), false);
-    if (!FileValid(file)) {
+    TFileStream file(name.c_str());
+    if (!file.Valid()) {
         Fonts.emplace_back();
         // "Font file \"...\" not found!"
         Print("\xD4\xE0\xE9\xEB \xF8\xF0\xE8\xF4\xF2\xE0 \"" + name +
@@ -210,25 +206,35 @@ int32_t TD2D::FontLoad(const char* FileName) {
     }
     Fonts.emplace_back();
 
+    TReader in(file);
     std::vector<uint8_t> header(FonHeaderSize);
-    const bool headerRead = FileRead(file, header.data(), FonHeaderSize) == FonHeaderSize;
-    const int32_t height = headerRead ? ReadInt32(&header[4]) : 0;
-    const int32_t width = headerRead ? ReadInt32(&header[8]) : 0;
+    const bool headerRead = in.Read(header.data(), header.size());
+    TMemoryStream headerStream(header.data(), FonHeaderSize);
+    TReader fields(headerStream);
+    uint8_t version = 0;
+    int32_t height = 0, width = 0;
+    TGlyphRec glyphs[224] = {};
+    fields.U8(version);
+    fields.Skip(3);
+    fields.I32(height);
+    fields.I32(width);
+    for (TGlyphRec& glyph : glyphs) {
+        fields.I32(glyph.X);
+        fields.I32(glyph.Y);
+        fields.I32(glyph.Width);
+        fields.I32(glyph.Height);
+    }
     // A short header, a non-positive or absurd size, a glyph cell beyond any texture, or a short
     // pixel block is refused exactly like a wrong version: the record stays unloaded.
-    bool valid = headerRead && header[0] == 2 && width > 0 && height > 0 && width <= MaxFontSide &&
+    bool valid = headerRead && version == 2 && width > 0 && height > 0 && width <= MaxFontSide &&
                  height <= MaxFontSide && static_cast<int64_t>(width) * height <= MaxFontPixels;
-    for (int g = 0; valid && g < 224; ++g) {
-        const uint8_t* p = &header[12 + 16 * g];
-        valid = GlyphInRange(ReadInt32(p), ReadInt32(p + 4), ReadInt32(p + 8), ReadInt32(p + 12));
-    }
+    for (const TGlyphRec& glyph : glyphs)
+        valid = valid && GlyphInRange(glyph.X, glyph.Y, glyph.Width, glyph.Height);
     std::vector<uint8_t> pixels;
     if (valid) {
-        const int32_t size = width * height;
-        pixels.resize(static_cast<size_t>(size));
-        valid = FileRead(file, pixels.data(), size) == size;
+        pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        valid = in.Read(pixels.data(), pixels.size());
     }
-    FileClose(file);
     if (!valid) {
         // "Font file (\"...\") version mismatch"
         Print("\xC2 \xF4\xE0\xE9\xEB\xE5 \xF8\xF0\xE8\xF4\xF2\xE0(\"" + name +
@@ -240,10 +246,7 @@ int32_t TD2D::FontLoad(const char* FileName) {
     font.Loaded = true;
     font.TexWidth = width;
     font.TexHeight = height;
-    for (int g = 0; g < 224; ++g) {
-        const uint8_t* p = &header[12 + 16 * g];
-        font.Glyphs[g] = {ReadInt32(p), ReadInt32(p + 4), ReadInt32(p + 8), ReadInt32(p + 12)};
-    }
+    std::copy(std::begin(glyphs), std::end(glyphs), std::begin(font.Glyphs));
     if (Reg.Tex)
         font.Texture =
             Reg.Tex->Create(name.c_str(), GL_ALPHA, GL_ALPHA, width, height, pixels.data(), false, true, 1);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/eng.h"
+#include "core/reader.h"
 #include "orvex/sys_main.h"
 
 TMAP::TMAP() {
@@ -26,12 +27,8 @@ bool TMAP::Load(const char* FileName) {
     // A fresh block each time; the heights in use change only when the whole block was read.
     std::vector<uint8_t> block(SampleCount);
     TFileStream file(name.c_str());
-    bool ok = file.Valid();
-    if (ok) {
-        file.SetPosition(HeaderSize);
-        ok = file.Position() == HeaderSize && file.Read(block.data(), SampleCount) == SampleCount;
-    }
-    if (!ok) {
+    TReader in(file);
+    if (!in.Skip(HeaderSize) || !in.Read(block.data(), SampleCount)) {
         Print("Error Loading \"" + name + "\"");
         return false;
     }

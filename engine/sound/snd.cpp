@@ -8,16 +8,9 @@
 #include <cstring>
 
 #include "core/eng.h"
+#include "core/reader.h"
 
 namespace {
-
-uint32_t Le32(const uint8_t* P) {
-    return static_cast<uint32_t>(P[0]) | static_cast<uint32_t>(P[1]) << 8 |
-           static_cast<uint32_t>(P[2]) << 16 | static_cast<uint32_t>(P[3]) << 24;
-}
-uint16_t Le16(const uint8_t* P) {
-    return static_cast<uint16_t>(P[0] | P[1] << 8);
-}
 
 constexpr uint16_t WavePcm = 1, WaveExtensible = 0xFFFE;
 
@@ -28,43 +21,43 @@ std::string Quoted(const std::string& Name) {
 } // namespace
 
 WavResult ReadWav(TStream& Stream, TPcmFormat& Format, std::vector<uint8_t>& Data) {
+    TReader in(Stream);
     uint8_t riff[12];
-    if (Stream.Read(riff, 12) != 12) return WavResult::Invalid;
+    if (!in.Read(riff, 12)) return WavResult::Invalid;
     if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return WavResult::Invalid;
 
     bool haveFormat = false;
     uint16_t tag = 0, channels = 0, bits = 0;
     uint32_t rate = 0, dataSize = 0;
     for (;;) {
-        uint8_t chunk[8];
-        if (Stream.Read(chunk, 8) != 8) return WavResult::Invalid; // no "data" chunk
-        const uint32_t size = Le32(chunk + 4);
-        const int64_t start = Stream.Position();
-        const int64_t remaining = static_cast<int64_t>(Stream.Size()) - start;
-        if (std::memcmp(chunk, "data", 4) == 0) {
+        uint8_t id[4];
+        uint32_t size = 0;
+        if (!in.Read(id, 4) || !in.U32(size)) return WavResult::Invalid; // no "data" chunk
+        if (std::memcmp(id, "data", 4) == 0) {
             if (!haveFormat) return WavResult::Invalid;
             if (size > SoundMaxBytes) return WavResult::TooLarge;
-            if (static_cast<int64_t>(size) > remaining) return WavResult::Invalid;
+            if (static_cast<int64_t>(size) > in.Left()) return WavResult::Invalid;
             dataSize = size;
             break;
         }
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+        int64_t used = 0; // bytes of this chunk read so far
+        if (std::memcmp(id, "fmt ", 4) == 0) {
             uint8_t fmt[16];
-            if (size < 16 || Stream.Read(fmt, 16) != 16) return WavResult::Invalid;
-            tag = Le16(fmt);
-            channels = Le16(fmt + 2);
-            rate = Le32(fmt + 4);
-            bits = Le16(fmt + 14);
+            if (size < 16 || !in.Read(fmt, 16)) return WavResult::Invalid;
+            used = 16;
+            TMemoryStream fmtStream(fmt, 16);
+            TReader fields(fmtStream);
+            fields.U16(tag);
+            fields.U16(channels);
+            fields.U32(rate);
+            fields.Skip(6); // bytes a second, block alignment
+            fields.U16(bits);
             // The extensible format names the real one in the first two bytes of its sub-format.
-            uint8_t extension[10];
-            if (tag == WaveExtensible && size >= 26 && Stream.Read(extension, 10) == 10)
-                tag = Le16(extension + 8);
+            if (tag == WaveExtensible && size >= 26 && in.Skip(8) && in.U16(tag)) used = 26;
             haveFormat = true;
         }
         // Chunks are padded to an even size.
-        const int64_t next = start + static_cast<int64_t>(size) + (size & 1);
-        if (next > Stream.Size()) return WavResult::Invalid;
-        Stream.SetPosition(static_cast<int32_t>(next));
+        if (!in.Skip(static_cast<int64_t>(size) + (size & 1) - used)) return WavResult::Invalid;
     }
 
     if (bits < 8 || tag != WavePcm || (bits != 8 && bits != 16) || channels < 1 || channels > 2)
@@ -73,9 +66,7 @@ WavResult ReadWav(TStream& Stream, TPcmFormat& Format, std::vector<uint8_t>& Dat
     Format.BitsPerSample = bits;
     Format.Rate = rate > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(rate);
     Data.resize(dataSize);
-    if (dataSize > 0 &&
-        Stream.Read(Data.data(), static_cast<int32_t>(dataSize)) != static_cast<int32_t>(dataSize))
-        return WavResult::Invalid;
+    if (!in.Read(Data.data(), Data.size())) return WavResult::Invalid;
     return WavResult::Ok;
 }
 
