@@ -215,15 +215,13 @@ TEST_F(TexStateTest, VSyncSetsTheSwapIntervalAtTheNextSwap) {
 
 // Kind 5 gives stage 1 its coordinates: a texture on stage 1 alone colours the quad by them, and
 // after drawing the client stage is 0 again.
-// Disabled: the quad comes out black in this set-up on llvmpipe; the set-up, not the engine, is
-// still in question.
-TEST_F(TexStateTest, DISABLED_TheSecondTextureStageTakesKindFiveCoordinates) {
+TEST_F(TexStateTest, TheSecondTextureStageTakesKindFiveCoordinates) {
     PlainPixelView(256, 192);
     // Two texels: left red, right blue, nearest filtering.
     const uint8_t texels[6] = {255, 0, 0, 0, 0, 255};
     const uint32_t id = Tex->Create("two", GL_RGB8, GL_RGB, 2, 1, texels, true, false, 0);
     Tex->Filter(0, -1);
-    const uint16_t indexes[6] = {0, 1, 2, 0, 2, 3};
+    const int32_t indexes[6] = {0, 1, 2, 0, 2, 3};
     const float positions[12] = {10, 10, 0, 110, 10, 0, 110, 60, 0, 10, 60, 0};
     // Stage 0's coordinates would paint the quad blue alone; stage 1's make it half and half.
     const float stage0[8] = {0.9f, 0, 0.9f, 0, 0.9f, 1, 0.9f, 1};
