@@ -310,7 +310,8 @@ public:
 
     // ---- Window ----
 
-    bool WindowCreate(const char* Caption, bool TopMost, int32_t Samples) override {
+    // Both ways to a main window need a ready platform and no window yet; Error_ says which is missing.
+    bool CanMakeWindow() {
         if (Window_) {
             Error_ = "the main window exists already";
             return false;
@@ -319,6 +320,11 @@ public:
             Error_ = InitError_;
             return false;
         }
+        return true;
+    }
+
+    bool WindowCreate(const char* Caption, bool TopMost, int32_t Samples) override {
+        if (!CanMakeWindow()) return false;
         SetSurfaceAttributes(Samples);
         const Uint32 flags = HiddenGLWindow | (TopMost ? static_cast<Uint32>(SDL_WINDOW_ALWAYS_ON_TOP) : 0u);
         // SDL refuses a 0 by 0 window; 1 by 1 stays invisible until WindowPlace sizes it.
@@ -332,14 +338,7 @@ public:
     }
 
     bool WindowAttach(uintptr_t Native) override {
-        if (Window_) {
-            Error_ = "the main window exists already";
-            return false;
-        }
-        if (!Ready()) {
-            Error_ = InitError_;
-            return false;
-        }
+        if (!CanMakeWindow()) return false;
         if (!Native || !NativeWindowExists(Native)) {
             Error_ = "no window has the id " + std::to_string(Native);
             return false;

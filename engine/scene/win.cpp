@@ -396,12 +396,9 @@ void TGuiWin::DrawCursor() {
 // ---- Element state for games (orvex/gui.h) --------------------------------------------------
 
 namespace {
-template <typename T> T* Element(IGuiWin* Win, std::deque<T> TGuiWin::*List, int32_t Index) {
-    auto* gui = dynamic_cast<TGuiWin*>(Win);
-    if (!gui || Index < 0 || static_cast<size_t>(Index) >= (gui->*List).size()) return nullptr;
-    return &(gui->*List)[static_cast<size_t>(Index)];
-}
-template <typename T> T* Element(IGuiWin* Win, std::vector<T> TGuiWin::*List, int32_t Index) {
+// Element Index of one of the window's lists; null for a null or foreign window or an index outside.
+template <typename TList>
+typename TList::value_type* Element(IGuiWin* Win, TList TGuiWin::*List, int32_t Index) {
     auto* gui = dynamic_cast<TGuiWin*>(Win);
     if (!gui || Index < 0 || static_cast<size_t>(Index) >= (gui->*List).size()) return nullptr;
     return &(gui->*List)[static_cast<size_t>(Index)];

@@ -61,16 +61,6 @@ void MakePath(Kind K, const std::string& Path) {
     }
 }
 
-/// Bytes this process has read through system calls so far.
-long long BytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return -1;
-}
-
 std::string SavedEnv(const char* Name) {
     const char* v = std::getenv(Name);
     return v ? v : std::string("\x01");

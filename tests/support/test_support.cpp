@@ -67,4 +67,14 @@ std::string Unstamped(const std::string& Line) {
     return Line;
 }
 
+/// Bytes this process has read through system calls so far.
+long long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
 } // namespace testing_support

@@ -34,4 +34,7 @@ std::vector<std::string> ReadLogLines(const std::string& Path);
 /// A log line without its "[-----12] " time stamp.
 std::string Unstamped(const std::string& Line);
 
+/// Bytes this process has read through system calls so far (rchar of /proc/self/io); -1 if unknown.
+long long BytesRead();
+
 } // namespace testing_support

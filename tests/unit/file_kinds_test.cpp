@@ -20,18 +20,9 @@
 #include "test_support.h"
 
 using namespace picture_files;
+using testing_support::BytesRead;
 
 namespace {
-
-/// Bytes this process has read through system calls so far.
-long long BytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return -1;
-}
 
 void Sparse(const std::string& Path, off_t Size, const Bytes& Head = {}) {
     const int fd = ::open(Path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
