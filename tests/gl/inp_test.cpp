@@ -1,10 +1,12 @@
 // The keyboard read through its device while the X server delivers key events to the window
-// (sent with xdotool): the keys the game and the examples use.
+// (sent with xdotool): the keys the game and the examples use, and the three mouse buttons.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gl_support.h"
 #include "orvex/keys.h"
+#include "orvex/messages.h"
 #include "os/os.h"
 
 using namespace testing_support;
@@ -56,4 +58,62 @@ TEST_F(InpTest, HeldKeysReadAsDownAndReleasedOnesAsUp) {
         ASSERT_TRUE(Xdotool("keyup", c.name));
         ASSERT_TRUE(ReadUntil([&] { return !Inp->KeyDown(c.key, false); }));
     }
+}
+
+namespace {
+
+std::vector<uint32_t> ButtonMessages;
+void RecordButtons(uint32_t Msg, uint32_t, uint32_t) {
+    if (Msg >= MSG_LBUTTONDOWN && Msg <= MSG_MBUTTONUP) ButtonMessages.push_back(Msg);
+}
+
+struct ButtonCase {
+    const char* name;
+    int xButton;    ///< X's number: 1 left, 2 middle, 3 right
+    uint8_t button; ///< what the mouse device reports: 1 left, 2 right, 3 middle
+    uint32_t down, up;
+};
+
+} // namespace
+
+// Buttons pressed with the pointer over the window (XTEST presses, as a real mouse makes them):
+// the mouse device reads each held button as its number, and the window procedure gets its
+// down and up messages.
+TEST_F(InpTest, HeldMouseButtonsReadAsTheirNumberAndReachTheWindow) {
+    const ButtonCase cases[] = {{"right", 3, 2, MSG_RBUTTONDOWN, MSG_RBUTTONUP},
+                                {"middle", 2, 3, MSG_MBUTTONDOWN, MSG_MBUTTONUP},
+                                {"left", 1, 1, MSG_LBUTTONDOWN, MSG_LBUTTONUP}};
+    ASSERT_TRUE(Xdotool("mousemove", "60 60"));
+    ASSERT_TRUE(ReadUntil([] {
+        int32_t x = 0, y = 0;
+        os::Sys().CursorPos(x, y);
+        return x == 60 && y == 60;
+    }));
+    // The pointer's arrival focuses the window (no window manager: focus follows the pointer),
+    // and SDL drops a press that comes within 10 ms of a focus change, as the click that focuses
+    // a window. Let that moment pass with the events handled.
+    const int32_t settled = os::MonotonicMs() + 100;
+    ReadUntil([&] { return os::MonotonicMs() - settled > 0; });
+
+    ButtonMessages.clear();
+    Eng->SetProc(2, ProcPtr(RecordButtons));
+    for (const ButtonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonMessages.clear();
+        TMouseState state{};
+        ASSERT_EQ(std::system(("xdotool mousedown " + std::to_string(c.xButton)).c_str()), 0);
+        EXPECT_TRUE(ReadUntil([&] {
+            Inp->MouseDelta(state);
+            return state.Button == c.button;
+        })) << "the device read button " << int(state.Button);
+        ASSERT_EQ(std::system(("xdotool mouseup " + std::to_string(c.xButton)).c_str()), 0);
+        EXPECT_TRUE(ReadUntil([&] {
+            Inp->MouseDelta(state);
+            return state.Button == 0;
+        }));
+        // The device reads above do not take the window's events; handle them now.
+        ReadUntil([] { return ButtonMessages.size() >= 2; });
+        EXPECT_EQ(ButtonMessages, (std::vector<uint32_t>{c.down, c.up}));
+    }
+    Eng->SetProc(2, nullptr);
 }
