@@ -199,9 +199,21 @@ TEST_F(TexStateTest, FiltersWithoutAnisotropyRaiseNoError) {
     MaxAnisotropy = saved;
 }
 
-// The swap interval follows the VSync switch at the next swap.
-TEST_F(TexStateTest, VSyncSetsTheSwapIntervalAtTheNextSwap) {
-    if (!SwapControlSupported) GTEST_SKIP() << "this driver has no swap control";
+// The swap interval follows the VSync switch at the next swap. The window's context is made
+// through EGL: Mesa's software GLX under Xvfb offers no swap control, its EGL does, and SDL sets
+// the interval the same way for both.
+class VSyncTest : public GLTest {
+  protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (HasFatalFailure()) return;
+        OpenWindow();
+    }
+    ScopedEnv Egl{"SDL_VIDEO_X11_FORCE_EGL", "1"};
+};
+
+TEST_F(VSyncTest, SetsTheSwapIntervalAtTheNextSwap) {
+    ASSERT_TRUE(SwapControlSupported) << "no swap control on the window's context";
     for (bool on : {true, false, true}) {
         SCOPED_TRACE(on);
         OGL->SetVSync(on);
