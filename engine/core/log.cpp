@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/codepage.h"
 #include "core/eng.h"
 #include "os/os.h"
 
@@ -96,7 +97,7 @@ void TLog::PrintFromSignal(const char* Text) {
 }
 
 int32_t TLog::Msg(const char* Caption, const char* Text, uint32_t Flags) {
-    return os::Sys().MessageBox(Caption ? Caption : "", Text ? Text : "", Flags);
+    return os::Sys().MessageBox(Cp1251ToUtf8(Caption).c_str(), Cp1251ToUtf8(Text).c_str(), Flags);
 }
 
 void TLog::Close() { FileClose(File); }

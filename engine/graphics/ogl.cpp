@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/codepage.h"
 #include "core/eng.h"
 #include "os/os.h"
 #include "orvex/sys_main.h"
@@ -321,7 +322,7 @@ int32_t TOGL::FontCreate(const char* Face, int32_t Size) {
     // Size is in points at 96 pixels per inch, rounded as the classic MulDiv does.
     const int32_t pixelHeight = static_cast<int32_t>((static_cast<int64_t>(Size) * 96 + 36) / 72);
     os::FontAtlas atlas;
-    if (!os::RasterizeFont(Face, pixelHeight, atlas)) {
+    if (!os::RasterizeFont(Face, pixelHeight, Cp1251CodePoints(), atlas)) {
         // No face at all: the font still exists, blank, so callers' indexes stay valid.
         atlas.Coverage.assign(512 * 512, 0);
         Print(std::string("Font not found: ") + (Face ? Face : ""));

@@ -1,7 +1,7 @@
 // System fonts: fontconfig picks the installed face that best matches a requested name and
-// FreeType renders the 256 codes of code page 1251 into a 512 by 512 coverage atlas. Glyph
-// bitmaps of every pixel mode (1-bit bitmap fonts and embedded bitmaps among them) are brought to
-// 8-bit coverage first.
+// FreeType renders 256 characters, named by their code points, into a 512 by 512 coverage
+// atlas. Glyph bitmaps of every pixel mode (1-bit bitmap fonts and embedded bitmaps among them)
+// are brought to 8-bit coverage first.
 #include "os/os.h"
 
 #include <fontconfig/fontconfig.h>
@@ -103,7 +103,8 @@ struct FreeTypeFace {
 
 } // namespace
 
-bool RasterizeFont(const char* Face, int32_t PixelHeight, FontAtlas& Atlas) {
+bool RasterizeFont(const char* Face, int32_t PixelHeight, const std::array<uint32_t, 256>& CodePoints,
+                   FontAtlas& Atlas) {
     std::string file, family;
     int index = 0;
     if (!MatchFace(Face, file, index, family)) return false;
@@ -124,7 +125,7 @@ bool RasterizeFont(const char* Face, int32_t PixelHeight, FontAtlas& Atlas) {
 
     for (int code = 0; code < 256; ++code) {
         Atlas.Advances[code] = 0;
-        FT_UInt glyph = FT_Get_Char_Index(ft.Face, Cp1251ToUnicode(static_cast<uint8_t>(code)));
+        FT_UInt glyph = FT_Get_Char_Index(ft.Face, CodePoints[static_cast<size_t>(code)]);
         if (FT_Load_Glyph(ft.Face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) continue;
         FT_GlyphSlot slot = ft.Face->glyph;
         Atlas.Advances[code] = static_cast<int32_t>((slot->advance.x + 32) >> 6);

@@ -5,6 +5,7 @@
 // tests use.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -86,35 +87,21 @@ void InstallDisplayLostHandler(void (*OnLost)());
 /// True once the display has been lost.
 bool DisplayLost();
 
-// ---- Keyboard layout -----------------------------------------------------------------------
-
-/// The US-layout virtual-key code of a scan code (letters give capitals, digits digits);
-/// 0 when the layout has none, as for every extended key (bit 0x80).
-uint8_t ScanCodeToVirtualKey(uint8_t ScanCode);
-/// The virtual-key code a keyboard message carries: as ScanCodeToVirtualKey, and for an extended
-/// key the code of its own key (0xCB Left gives 0x25, 0x9C keypad Enter 0x0D); 0 when none.
-uint8_t KeyMessageVirtualKey(uint8_t ScanCode);
-
-// ---- Text ----------------------------------------------------------------------------------
-
-/// The Unicode code point of a code-page-1251 byte (the engine's 8-bit texts).
-uint32_t Cp1251ToUnicode(uint8_t Byte);
-/// A code-page-1251 text as UTF-8.
-std::string Cp1251ToUtf8(const char* Text);
-
 // ---- System fonts --------------------------------------------------------------------------
 
-/// The 256 codes of code page 1251 rasterised from the installed face that best matches Face
-/// (fontconfig's choice, so "FixedSys" gives a monospace face) at PixelHeight pixels per em.
+/// 256 characters rasterised from the installed face that best matches Face (fontconfig's
+/// choice, so "FixedSys" gives a monospace face) at PixelHeight pixels per em.
 struct FontAtlas {
-    std::vector<uint8_t> Coverage; ///< 512 by 512 bytes, rows top-down; code c in the 32 by 32 cell
-                                   ///< at column c % 16, row c / 16, its top at the cell's top
-    int32_t Advances[256] = {};    ///< pen advance of each code in pixels
+    std::vector<uint8_t> Coverage; ///< 512 by 512 bytes, rows top-down; character c in the 32 by 32
+                                   ///< cell at column c % 16, row c / 16, its top at the cell's top
+    int32_t Advances[256] = {};    ///< pen advance of each character in pixels
     int32_t LineHeight = 0;        ///< ascent plus descent in pixels
     std::string Face;              ///< the family actually used
 };
+/// Character c of the atlas is the glyph of the Unicode code point CodePoints[c] (0: none).
 /// False when no face could be loaded at all.
-bool RasterizeFont(const char* Face, int32_t PixelHeight, FontAtlas& Atlas);
+bool RasterizeFont(const char* Face, int32_t PixelHeight, const std::array<uint32_t, 256>& CodePoints,
+                   FontAtlas& Atlas);
 
 // ---- Pictures -------------------------------------------------------------------------------
 
@@ -226,7 +213,11 @@ class HeadlessAudio : public AudioOutput {
 
 // ---- Platform: window, messages, display, GL context, devices ------------------------------
 
-/// An engine message, as the window procedure receives it (codes in orvex/messages.h).
+/// An engine message, as the window procedure receives it (codes in orvex/messages.h). The
+/// platform speaks in keys and characters, not in a keyboard layout or code page: MSG_KEYDOWN and
+/// MSG_KEYUP carry WParam 0 and the key's scan code in LParam (bits 16..23 without the extended
+/// bit 0x80, which goes to bit 24); MSG_CHAR carries the typed character's Unicode code point.
+/// The engine's window procedure names them.
 struct Message {
     uint32_t Msg;
     uint32_t WParam;
@@ -262,7 +253,8 @@ class Platform {
     virtual void DefaultWindowProc(const Message& M) = 0;
 
     // Window. Created hidden, borderless, 1 by 1 at 0,0; ApplyMode-style calls size it.
-    /// Samples > 0 asks for a multisampled GL surface (the count ProbeMultisample found).
+    /// Samples > 0 asks for a multisampled GL surface (the count ProbeMultisample found). Texts
+    /// given to the platform (captions, message boxes) are UTF-8.
     virtual bool WindowCreate(const char* Caption, bool TopMost, int32_t Samples) = 0;
     /// Adopts a host's native window for GL drawing and events; never restyles or destroys it.
     /// False, with nothing changed, for an id that names no window.

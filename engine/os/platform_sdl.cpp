@@ -27,9 +27,9 @@ namespace {
 
 // ---- Text ----------------------------------------------------------------------------------
 
-/// The code page 1251 byte of a UTF-8 text holding exactly one character; 0 when the text is
-/// longer or the character has no byte in the code page.
-uint8_t Cp1251FromUtf8Char(const char* Text) {
+/// The code point of a UTF-8 text holding exactly one character; 0 when it holds more, or is not
+/// well formed.
+uint32_t CodePointOfOneChar(const char* Text) {
     const auto* s = reinterpret_cast<const unsigned char*>(Text);
     uint32_t u = 0;
     int length = 0;
@@ -39,6 +39,8 @@ uint8_t Cp1251FromUtf8Char(const char* Text) {
         u = s[0] & 0x1Fu, length = 2;
     } else if ((s[0] & 0xF0) == 0xE0) {
         u = s[0] & 0x0Fu, length = 3;
+    } else if ((s[0] & 0xF8) == 0xF0) {
+        u = s[0] & 0x07u, length = 4;
     } else {
         return 0;
     }
@@ -46,11 +48,7 @@ uint8_t Cp1251FromUtf8Char(const char* Text) {
         if ((s[i] & 0xC0) != 0x80) return 0;
         u = (u << 6) | (s[i] & 0x3Fu);
     }
-    if (s[length] != 0) return 0;
-    if (u < 0x80) return static_cast<uint8_t>(u);
-    for (uint32_t c = 0x80; c <= 0xFF; ++c)
-        if (Cp1251ToUnicode(static_cast<uint8_t>(c)) == u) return static_cast<uint8_t>(c);
-    return 0;
+    return s[length] == 0 ? u : 0;
 }
 
 // ---- Keyboard ------------------------------------------------------------------------------
@@ -328,7 +326,7 @@ public:
         SetSurfaceAttributes(Samples);
         const Uint32 flags = HiddenGLWindow | (TopMost ? static_cast<Uint32>(SDL_WINDOW_ALWAYS_ON_TOP) : 0u);
         // SDL refuses a 0 by 0 window; 1 by 1 stays invisible until WindowPlace sizes it.
-        WindowPtr window(SDL_CreateWindow(Cp1251ToUtf8(Caption).c_str(), 0, 0, 1, 1, flags));
+        WindowPtr window(SDL_CreateWindow(Caption ? Caption : "", 0, 0, 1, 1, flags));
         if (!window) {
             Error_ = SDL_GetError();
             return false;
@@ -392,7 +390,7 @@ public:
 
     // The caption is the one thing the engine sets on an adopted window too: the game names it.
     void WindowSetCaption(const char* Text) override {
-        if (Window_ && !LostDisplay) SDL_SetWindowTitle(Window_.get(), Cp1251ToUtf8(Text).c_str());
+        if (Window_ && !LostDisplay) SDL_SetWindowTitle(Window_.get(), Text ? Text : "");
     }
 
     void WindowSetStyle(bool Caption) override {
@@ -648,12 +646,10 @@ public:
             break;
         }
 
-        const std::string title = Cp1251ToUtf8(Caption);
-        const std::string message = Cp1251ToUtf8(Text);
         SDL_MessageBoxData data{};
         data.flags = boxFlags;
-        data.title = title.c_str();
-        data.message = message.c_str();
+        data.title = Caption ? Caption : "";
+        data.message = Text ? Text : "";
         data.numbuttons = layout.Count;
         data.buttons = buttons;
 
@@ -835,14 +831,14 @@ private:
             const uint8_t key = KeyOf(E.key.keysym.scancode);
             if (key == 0) return false;
             M.Msg = E.type == SDL_KEYDOWN ? MSG_KEYDOWN : MSG_KEYUP;
-            M.WParam = KeyMessageVirtualKey(key);
-            // Bits 16..23 hold the scan code without its extended bit, which goes to bit 24.
+            // Bits 16..23 hold the scan code without its extended bit, which goes to bit 24; the
+            // engine gives the message its virtual-key code.
             M.LParam = static_cast<uint32_t>(key & 0x7F) << 16 | (key & 0x80 ? 1u << 24 : 0u);
             return true;
         }
 
         case SDL_TEXTINPUT: {
-            const uint8_t c = Cp1251FromUtf8Char(E.text.text);
+            const uint32_t c = CodePointOfOneChar(E.text.text);
             if (c == 0) return false;
             M.Msg = MSG_CHAR;
             M.WParam = c;

@@ -8,6 +8,7 @@
 
 #include "core/eng.h"
 #include "os/os.h"
+#include "platform/keys.h"
 
 TInp::TInp() { Print("Initial"); }
 
@@ -115,5 +116,5 @@ std::string TInp::KeyChar() {
         }
     }
     if (code == 0) return {};
-    return std::string(1, static_cast<char>(os::ScanCodeToVirtualKey(static_cast<uint8_t>(code))));
+    return std::string(1, static_cast<char>(ScanCodeToVirtualKey(static_cast<uint8_t>(code))));
 }

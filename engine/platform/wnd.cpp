@@ -6,8 +6,10 @@
 
 #include <cstdio>
 
+#include "core/codepage.h"
 #include "core/eng.h"
 #include "platform/inp.h"
+#include "platform/keys.h"
 #include "orvex/messages.h"
 #include "graphics/ogl.h"
 #include "sound/snd.h"
@@ -56,7 +58,7 @@ bool TWnd::Create(const char* Caption, bool TopMost) {
         Print("Create main window");
         sys.SetWindowProc(WindowProc);
         int32_t samples = Reg.OGL && Reg.OGL->PixelFormat > 0 ? Reg.OGL->AASamples : 0;
-        Created = sys.WindowCreate(Caption ? Caption : "", TopMost, samples);
+        Created = sys.WindowCreate(Cp1251ToUtf8(Caption).c_str(), TopMost, samples);
         CreateFailed = !Created;
         if (!Created) {
             const std::string reason = sys.WindowError();
@@ -88,7 +90,7 @@ bool TWnd::Attach(TWndHandle Handle) {
     return Create(nullptr, false);
 }
 
-void TWnd::SetCaption(const char* Text) { os::Sys().WindowSetCaption(Text ? Text : ""); }
+void TWnd::SetCaption(const char* Text) { os::Sys().WindowSetCaption(Cp1251ToUtf8(Text).c_str()); }
 
 int32_t TWnd::Width() {
     int32_t w, h;
@@ -146,9 +148,20 @@ void TWnd::Minimize(bool Value) {
     if (!Attached) os::Sys().WindowMinimize(Value);
 }
 
-void TWnd::WindowProc(const os::Message& M) {
+void TWnd::WindowProc(const os::Message& Platform) {
     TWnd* wnd = Reg.Wnd;
     if (!wnd) return;
+    // The platform names keys by scan code and characters by code point; the engine's messages
+    // carry virtual-key codes and code-page-1251 bytes. A character the code page lacks is not
+    // passed on.
+    os::Message M = Platform;
+    if (M.Msg == MSG_KEYDOWN || M.Msg == MSG_KEYUP) {
+        const uint32_t scan = ((M.LParam >> 16) & 0x7F) | (M.LParam & (1u << 24) ? 0x80 : 0);
+        M.WParam = KeyMessageVirtualKey(static_cast<uint8_t>(scan));
+    } else if (M.Msg == MSG_CHAR) {
+        M.WParam = Cp1251FromUnicode(M.WParam);
+        if (M.WParam == 0) return;
+    }
     if (M.Msg == MSG_MUSICNOTIFY && M.WParam == MUSIC_NOTIFY_SUCCESSFUL && Reg.Snd) Reg.Snd->MusicNotify();
 
     if (wnd->Attached && M.Msg == MSG_SIZE) {

@@ -24,7 +24,7 @@ public:
     /// Fits the window (unless attached) and the GL viewport to the stored mode size.
     void ApplyMode();
     /// The engine's window procedure: every message of the main window passes through it.
-    static void WindowProc(const os::Message& M);
+    static void WindowProc(const os::Message& Platform);
 
     bool Created = false;
     bool CreateFailed = false; ///< the last Create could not make the window

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "scene/d2d.h"
+#include "core/codepage.h"
 #include "gl_support.h"
 #include "graphics/tex.h"
 #include "platform/wnd.h"
@@ -44,7 +45,7 @@ class D2DTest : public GLTest {
     /// Some log line, read as code page 1251, equals Utf8Text.
     bool LoggedInCp1251(const std::string& Utf8Text) const {
         for (const std::string& line : LogLines())
-            if (os::Cp1251ToUtf8(line.c_str()) == Utf8Text) return true;
+            if (Cp1251ToUtf8(line.c_str()) == Utf8Text) return true;
         return false;
     }
 

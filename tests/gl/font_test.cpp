@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/codepage.h"
 #include "gl_support.h"
 #include "graphics/ogl.h"
 #include "graphics/tex.h"
@@ -218,7 +219,7 @@ TEST_F(FontTest, EachCharacterDrawsItsOwnGlyph) {
         SCOPED_TRACE(face.Name);
         const int32_t font = OGL->FontCreate(face.Name, face.Points);
         os::FontAtlas atlas;
-        ASSERT_TRUE(os::RasterizeFont(face.Name, face.Pixels, atlas));
+        ASSERT_TRUE(os::RasterizeFont(face.Name, face.Pixels, Cp1251CodePoints(), atlas));
         // Letters in different rows and columns of the atlas, and one each side of the row flip.
         const uint8_t codes[] = {'A', 'g', 'Q', '7', 0xC6, 0xFF};
         std::vector<std::vector<uint8_t>> drawn;
@@ -241,7 +242,7 @@ TEST_F(FontTest, GlyphsLargerThanTheirCellDrawOnlyTheirOwnCell) {
     // 40 points are 53 pixels: advances and the line height pass the 32-pixel cell.
     const int32_t font = OGL->FontCreate("DejaVu Sans", 40);
     os::FontAtlas atlas;
-    ASSERT_TRUE(os::RasterizeFont("DejaVu Sans", 53, atlas));
+    ASSERT_TRUE(os::RasterizeFont("DejaVu Sans", 53, Cp1251CodePoints(), atlas));
     ASSERT_GT(atlas.LineHeight, 32);
     for (uint8_t code : {'W', 'M', 'g'}) {
         SCOPED_TRACE(testing::Message() << "code " << int(code));

@@ -242,6 +242,38 @@ std::vector<GLint> Viewport() {
 
 } // namespace
 
+namespace {
+
+// The window's title as desktops read it: _NET_WM_NAME, UTF-8.
+std::string NetWmName(Display* d, Window w) {
+    const Atom name = XInternAtom(d, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    return title;
+}
+
+} // namespace
+
+// Captions are the engine's 8-bit texts (code page 1251); the desktop gets them as Unicode.
+TEST_F(WndTest, TheCaptionReachesTheDesktopInUnicode) {
+    ASSERT_TRUE(Wnd->Create("Orvex \xD2\xE5\xF1\xF2", false));
+    XDisplay x;
+    ASSERT_NE(x.D, nullptr);
+    const Window w = static_cast<Window>(Wnd->Handle());
+    EXPECT_TRUE(PumpUntil([&] { return NetWmName(x.D, w) == "Orvex Тест"; })) << NetWmName(x.D, w);
+    Wnd->SetCaption("\xC2\xE5\xEA\xF1\xEC\xE8\xF0 \x88 3D");
+    EXPECT_TRUE(PumpUntil([&] { return NetWmName(x.D, w) == "Вексмир € 3D"; })) << NetWmName(x.D, w);
+}
+
 TEST_F(WndTest, AnAttachedWindowDrawsOverTheHostsClientAreaFollowsItsSizeAndTakesTheCaption) {
     XDisplay x;
     ASSERT_NE(x.D, nullptr);

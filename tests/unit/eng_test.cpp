@@ -359,6 +359,60 @@ INSTANTIATE_TEST_SUITE_P(WindowMessages, QuitMessageTest,
                              // Close reaches the game, and the default procedure destroys the window.
                              QuitMessageCase{"MSG_CLOSE", MSG_CLOSE, {MSG_CLOSE, MSG_KEYDOWN}}));
 
+// ---- Keys and characters -------------------------------------------------------------------
+
+namespace {
+
+std::vector<os::Message> Named;
+void RecordNamed(uint32_t Msg, uint32_t WParam, uint32_t LParam) { Named.push_back({Msg, WParam, LParam}); }
+
+struct NameCase {
+    const char* name;
+    os::Message platform;          ///< as the platform hands it to the window procedure
+    std::vector<uint32_t> wParams; ///< what the game sees in WParam; empty: no message
+};
+
+constexpr uint32_t Extended = 1u << 24;
+
+} // namespace
+
+// The platform gives keys as scan codes and characters as code points; the game's messages carry
+// virtual-key codes and code-page-1251 bytes, with LParam as the platform gave it.
+TEST_F(EngTest, TheWindowProcedureNamesKeysAndCharactersForTheGame) {
+    const NameCase cases[] = {
+        {"A", {MSG_KEYDOWN, 0, 0x1Eu << 16}, {'A'}},
+        {"Escape released", {MSG_KEYUP, 0, 0x01u << 16}, {0x1B}},
+        {"keypad 4", {MSG_KEYDOWN, 0, 0x4Bu << 16}, {0x25}},
+        {"Left", {MSG_KEYDOWN, 0, 0x4Bu << 16 | Extended}, {0x25}},
+        {"keypad Enter", {MSG_KEYDOWN, 0, 0x1Cu << 16 | Extended}, {0x0D}},
+        {"right Ctrl", {MSG_KEYUP, 0, 0x1Du << 16 | Extended}, {0x11}},
+        {"slash", {MSG_KEYDOWN, 0, 0x35u << 16}, {0xBF}},
+        {"keypad divide", {MSG_KEYDOWN, 0, 0x35u << 16 | Extended}, {0x6F}},
+        {"left Windows key", {MSG_KEYDOWN, 0, 0x5Bu << 16 | Extended}, {0x5B}},
+        {"a key with no virtual key", {MSG_KEYDOWN, 0, 0x59u << 16}, {0}},
+        {"x", {MSG_CHAR, 'x', 0}, {'x'}},
+        {"Cyrillic Zhe", {MSG_CHAR, 0x0416, 0}, {0xC6}},
+        {"euro sign", {MSG_CHAR, 0x20AC, 0}, {0x88}},
+        {"a character the code page lacks", {MSG_CHAR, 0x4E2D, 0}, {}},
+        {"beyond the basic plane", {MSG_CHAR, 0x1F600, 0}, {}},
+    };
+    Eng->SetProc(2, ProcPtr(RecordNamed));
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Named.clear();
+        Platform->Post(c.platform);
+        while (Platform->DispatchNext()) {
+        }
+        std::vector<uint32_t> wParams;
+        for (const os::Message& m : Named) {
+            EXPECT_EQ(m.Msg, c.platform.Msg);
+            EXPECT_EQ(m.LParam, c.platform.LParam);
+            wParams.push_back(m.WParam);
+        }
+        EXPECT_EQ(wParams, c.wParams);
+    }
+}
+
 TEST_F(EngTest, WithActiveUpdateAnInactiveWindowWaitsForMessagesAndSkipsTheTimeAway) {
     Eng->SetActiveUpdate(true);
     Platform->OnWait = [](os::HeadlessPlatform& p) {

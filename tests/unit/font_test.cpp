@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codepage.h"
 #include "os/os.h"
 #include "test_support.h"
 
@@ -60,7 +61,7 @@ int CompareCells(const os::FontAtlas& Atlas) {
     // 16 is the face's only strike; other sizes take the nearest one.
     for (int pixels : {16, 20, 9}) {
         os::FontAtlas atlas;
-        if (!os::RasterizeFont("Orvex Test Mono", pixels, atlas)) {
+        if (!os::RasterizeFont("Orvex Test Mono", pixels, Cp1251CodePoints(), atlas)) {
             std::fprintf(stderr, "no font at %d pixels\n", pixels);
             ++failures;
             continue;

@@ -1,10 +1,8 @@
-// Code page 1251, the engine's 8-bit text encoding: the table of its upper half and the
-// conversion to UTF-8 that SDL and FreeType expect.
-#include "os/os.h"
-
-namespace os {
+// Code page 1251: the table of its upper half, and the conversions the OS layer's UTF-8 needs.
+#include "core/codepage.h"
 
 namespace {
+
 // Bytes 0x80..0xFF; 0x98 is unassigned and maps to itself.
 const uint16_t Upper[128] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -24,15 +22,32 @@ const uint16_t Upper[128] = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
+
 } // namespace
 
 uint32_t Cp1251ToUnicode(uint8_t Byte) { return Byte < 0x80 ? Byte : Upper[Byte - 0x80]; }
+
+const std::array<uint32_t, 256>& Cp1251CodePoints() {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (int b = 0; b < 256; ++b) t[b] = Cp1251ToUnicode(static_cast<uint8_t>(b));
+        return t;
+    }();
+    return table;
+}
+
+uint8_t Cp1251FromUnicode(uint32_t CodePoint) {
+    if (CodePoint < 0x80) return static_cast<uint8_t>(CodePoint);
+    for (int b = 0x80; b < 0x100; ++b)
+        if (Upper[b - 0x80] == CodePoint) return static_cast<uint8_t>(b);
+    return 0;
+}
 
 std::string Cp1251ToUtf8(const char* Text) {
     std::string out;
     if (!Text) return out;
     for (const char* p = Text; *p; ++p) {
-        uint32_t u = Cp1251ToUnicode(static_cast<uint8_t>(*p));
+        const uint32_t u = Cp1251ToUnicode(static_cast<uint8_t>(*p));
         if (u < 0x80) {
             out += static_cast<char>(u);
         } else if (u < 0x800) {
@@ -46,5 +61,3 @@ std::string Cp1251ToUtf8(const char* Text) {
     }
     return out;
 }
-
-} // namespace os

@@ -1,11 +1,7 @@
-// Scan code to virtual-key translation for the keyboard messages: a fixed US layout, so that
-// key bindings and WParam values do not depend on the desktop's keyboard settings.
-// Depends only on os.h.
-#include "os/os.h"
+// Scan code to virtual-key translation for IInp.KeyChar and the keyboard messages.
+#include "platform/keys.h"
 
 #include <array>
-
-namespace os {
 
 namespace {
 
@@ -59,4 +55,3 @@ uint8_t KeyMessageVirtualKey(uint8_t ScanCode) {
     return 0;
 }
 
-} // namespace os
