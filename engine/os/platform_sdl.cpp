@@ -331,6 +331,7 @@ public:
             Error_ = SDL_GetError();
             return false;
         }
+        SetUnicodeTitle(window.get(), Caption);
         Adopt(std::move(window), false, Samples);
         return true;
     }
@@ -390,7 +391,9 @@ public:
 
     // The caption is the one thing the engine sets on an adopted window too: the game names it.
     void WindowSetCaption(const char* Text) override {
-        if (Window_ && !LostDisplay) SDL_SetWindowTitle(Window_.get(), Text ? Text : "");
+        if (!Window_ || LostDisplay) return;
+        SDL_SetWindowTitle(Window_.get(), Text ? Text : "");
+        SetUnicodeTitle(Window_.get(), Text);
     }
 
     void WindowSetStyle(bool Caption) override {
@@ -734,6 +737,26 @@ private:
         XFlush(info.info.x11.display);
 #else
         (void)Window;
+#endif
+    }
+
+    /// Writes the UTF-8 title desktops show (_NET_WM_NAME) as it is. SDL converts the title to
+    /// the process's locale first and, in the C locale, gives up on some characters (an en dash),
+    /// leaving the old title in place.
+    static void SetUnicodeTitle(SDL_Window* Window, const char* Text) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+        ::Display* display = info.info.x11.display;
+        const std::string title = Text ? Text : "";
+        XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_NAME", False),
+                        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        XFlush(display);
+#else
+        (void)Window;
+        (void)Text;
 #endif
     }
 

@@ -263,15 +263,16 @@ std::string NetWmName(Display* d, Window w) {
 
 } // namespace
 
-// Captions are the engine's 8-bit texts (code page 1251); the desktop gets them as Unicode.
+// Captions are the engine's 8-bit texts (code page 1251); the desktop gets them as Unicode, every
+// character of them (the en dash is one SDL alone drops in the C locale).
 TEST_F(WndTest, TheCaptionReachesTheDesktopInUnicode) {
     ASSERT_TRUE(Wnd->Create("Orvex \xD2\xE5\xF1\xF2", false));
     XDisplay x;
     ASSERT_NE(x.D, nullptr);
     const Window w = static_cast<Window>(Wnd->Handle());
     EXPECT_TRUE(PumpUntil([&] { return NetWmName(x.D, w) == "Orvex Тест"; })) << NetWmName(x.D, w);
-    Wnd->SetCaption("\xC2\xE5\xEA\xF1\xEC\xE8\xF0 \x88 3D");
-    EXPECT_TRUE(PumpUntil([&] { return NetWmName(x.D, w) == "Вексмир € 3D"; })) << NetWmName(x.D, w);
+    Wnd->SetCaption("\xC2\xE5\xEA\xF1\xEC\xE8\xF0 \x96 \x88 3D");
+    EXPECT_TRUE(PumpUntil([&] { return NetWmName(x.D, w) == "Вексмир – € 3D"; })) << NetWmName(x.D, w);
 }
 
 TEST_F(WndTest, AnAttachedWindowDrawsOverTheHostsClientAreaFollowsItsSizeAndTakesTheCaption) {
