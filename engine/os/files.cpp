@@ -1,6 +1,7 @@
 // File access for the engine on POSIX: "\" separators become "/", and a path component that is
 // missing under its exact name is looked up case-insensitively, so "Data\textures" finds
-// "Data/Textures". Depends on <dirent.h>, <fcntl.h>, <sys/file.h>, <sys/uio.h>, <unistd.h>.
+// "Data/Textures"; a relative name the working folder lacks is read from the data root when one
+// is set. Depends on <dirent.h>, <fcntl.h>, <sys/file.h>, <sys/uio.h>, <unistd.h>.
 #include "os/os.h"
 
 #include <dirent.h>
@@ -20,9 +21,18 @@ namespace os {
 
 namespace {
 
+std::string DataRoot_;
+
+/// The name is there (a link counts, whether or not it leads anywhere).
 bool Exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+/// The name leads to something (a link is followed).
+bool Reachable(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 bool SameIgnoringCase(const char* a, const std::string& b) {
@@ -93,6 +103,21 @@ std::string ResolvePath(const char* Name) {
         if (last) break;
     }
     return path;
+}
+
+void SetDataRoot(const std::string& Folder) {
+    DataRoot_ = Folder;
+}
+
+const std::string& DataRoot() {
+    return DataRoot_;
+}
+
+std::string ResolveReadPath(const char* Name) {
+    std::string path = ResolvePath(Name);
+    if (DataRoot_.empty() || !Name || Name[0] == '/' || Name[0] == '\\' || Reachable(path)) return path;
+    std::string rooted = ResolvePath((DataRoot_ + "/" + Name).c_str());
+    return Reachable(rooted) ? rooted : path;
 }
 
 int32_t FileOpen(const char* Name, bool Rewrite) {

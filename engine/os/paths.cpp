@@ -1,5 +1,5 @@
-// Folders of the running program: where its executable lies, the folder content is read from
-// when the working folder does not hold it, and making and entering the user's own folders.
+// Folders of the running program: where its executable lies, and making and entering the user's
+// own folders.
 // Depends on <sys/stat.h> and <unistd.h>.
 #include "os/os.h"
 
@@ -10,15 +10,6 @@
 #include <climits>
 
 namespace os {
-
-namespace {
-std::string DataRoot_;
-
-bool Exists(const std::string& Path) {
-    struct stat st;
-    return ::stat(Path.c_str(), &st) == 0;
-}
-} // namespace
 
 std::string ExecutablePath() {
     char buffer[PATH_MAX];
@@ -45,21 +36,6 @@ bool MakeFolders(const std::string& Path) {
 
 bool ChangeFolder(const std::string& Path) {
     return ::chdir(Path.c_str()) == 0;
-}
-
-void SetDataRoot(const std::string& Folder) {
-    DataRoot_ = Folder;
-}
-
-const std::string& DataRoot() {
-    return DataRoot_;
-}
-
-std::string ResolveReadPath(const char* Name) {
-    std::string path = ResolvePath(Name);
-    if (DataRoot_.empty() || !Name || Name[0] == '/' || Name[0] == '\\' || Exists(path)) return path;
-    std::string rooted = ResolvePath((DataRoot_ + "/" + Name).c_str());
-    return Exists(rooted) ? rooted : path;
 }
 
 } // namespace os
