@@ -2,6 +2,7 @@
 // missing and unwritable files, each refused with a log line and the defaults.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,16 +219,30 @@ TEST_F(SaveTest, AFileInPlaceOfTheFolderIsReportedOnWriting) {
     EXPECT_TRUE(LogHas("Game    : Game not saved to " + SavedGamePath()));
 }
 
+// The folder is made read-only by its mode; for a user whom modes do not stop (root, as on the
+// build machines) it is also mounted onto itself read-only, which stops everyone.
 TEST_F(SaveTest, AReadOnlyFolderKeepsTheSavedGameAsItWas) {
     ASSERT_TRUE(WriteSavedGame({1, 4.0f, 5.0f, 0}));
-    ASSERT_EQ(chmod(ConfigFolder().c_str(), 0555), 0);
-    const bool privileged = access(ConfigFolder().c_str(), W_OK) == 0;
-    if (!privileged) {
-        EXPECT_FALSE(WriteSavedGame({1, 9.0f, 9.0f, 1}));
-        TSavedGame game;
-        EXPECT_TRUE(ReadSavedGame(game));
-        EXPECT_EQ(game, (TSavedGame{1, 4.0f, 5.0f, 0}));
+    struct Restore {
+        std::string folder;
+        bool mounted = false;
+        ~Restore() {
+            if (mounted) umount2(folder.c_str(), MNT_DETACH);
+            chmod(folder.c_str(), 0755);
+        }
+    } restore{ConfigFolder()};
+    const char* folder = restore.folder.c_str();
+    ASSERT_EQ(chmod(folder, 0555), 0);
+    if (access(folder, W_OK) == 0) {
+        if (mount(folder, folder, nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "neither the folder's mode nor a read-only mount stops this user";
+        restore.mounted = true;
+        ASSERT_EQ(mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+        ASSERT_NE(access(folder, W_OK), 0);
     }
-    chmod(ConfigFolder().c_str(), 0755);
-    if (privileged) GTEST_SKIP() << "running as a user whom a read-only folder does not stop";
+    EXPECT_FALSE(WriteSavedGame({1, 9.0f, 9.0f, 1}));
+    TSavedGame game;
+    EXPECT_TRUE(ReadSavedGame(game));
+    EXPECT_EQ(game, (TSavedGame{1, 4.0f, 5.0f, 0}));
+    EXPECT_TRUE(LogHas("Game    : Game not saved to " + SavedGamePath()));
 }
