@@ -27,18 +27,6 @@ class InpTest : public GLTest {
     }
 };
 
-// Reads the devices until Condition holds or a few seconds pass (the events reach the window
-// through the X server, not at once).
-template <typename F> bool ReadUntil(F Condition) {
-    const int32_t deadline = os::MonotonicMs() + 5000;
-    while (!Condition()) {
-        if (os::MonotonicMs() - deadline > 0) return false;
-        while (os::Sys().DispatchNext()) {
-        }
-    }
-    return true;
-}
-
 struct KeyCase {
     const char* name; ///< the key's X name
     uint8_t key;      ///< the engine's scan code
@@ -54,9 +42,9 @@ TEST_F(InpTest, HeldKeysReadAsDownAndReleasedOnesAsUp) {
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Xdotool("keydown", c.name));
-        ASSERT_TRUE(ReadUntil([&] { return Inp->KeyDown(c.key, false); }));
+        ASSERT_TRUE(PumpUntil([&] { return Inp->KeyDown(c.key, false); }));
         ASSERT_TRUE(Xdotool("keyup", c.name));
-        ASSERT_TRUE(ReadUntil([&] { return !Inp->KeyDown(c.key, false); }));
+        ASSERT_TRUE(PumpUntil([&] { return !Inp->KeyDown(c.key, false); }));
     }
 }
 
@@ -84,7 +72,7 @@ TEST_F(InpTest, HeldMouseButtonsReadAsTheirNumberAndReachTheWindow) {
                                 {"middle", 2, 3, MSG_MBUTTONDOWN, MSG_MBUTTONUP},
                                 {"left", 1, 1, MSG_LBUTTONDOWN, MSG_LBUTTONUP}};
     ASSERT_TRUE(Xdotool("mousemove", "60 60"));
-    ASSERT_TRUE(ReadUntil([] {
+    ASSERT_TRUE(PumpUntil([] {
         int32_t x = 0, y = 0;
         os::Sys().CursorPos(x, y);
         return x == 60 && y == 60;
@@ -93,7 +81,7 @@ TEST_F(InpTest, HeldMouseButtonsReadAsTheirNumberAndReachTheWindow) {
     // and SDL drops a press that comes within 10 ms of a focus change, as the click that focuses
     // a window. Let that moment pass with the events handled.
     const int32_t settled = os::MonotonicMs() + 100;
-    ReadUntil([&] { return os::MonotonicMs() - settled > 0; });
+    PumpUntil([&] { return os::MonotonicMs() - settled > 0; });
 
     ButtonMessages.clear();
     Eng->SetProc(2, ProcPtr(RecordButtons));
@@ -102,17 +90,17 @@ TEST_F(InpTest, HeldMouseButtonsReadAsTheirNumberAndReachTheWindow) {
         ButtonMessages.clear();
         TMouseState state{};
         ASSERT_EQ(std::system(("xdotool mousedown " + std::to_string(c.xButton)).c_str()), 0);
-        EXPECT_TRUE(ReadUntil([&] {
+        EXPECT_TRUE(PumpUntil([&] {
             Inp->MouseDelta(state);
             return state.Button == c.button;
         })) << "the device read button " << int(state.Button);
         ASSERT_EQ(std::system(("xdotool mouseup " + std::to_string(c.xButton)).c_str()), 0);
-        EXPECT_TRUE(ReadUntil([&] {
+        EXPECT_TRUE(PumpUntil([&] {
             Inp->MouseDelta(state);
             return state.Button == 0;
         }));
         // The device reads above do not take the window's events; handle them now.
-        ReadUntil([] { return ButtonMessages.size() >= 2; });
+        PumpUntil([] { return ButtonMessages.size() >= 2; });
         EXPECT_EQ(ButtonMessages, (std::vector<uint32_t>{c.down, c.up}));
     }
     Eng->SetProc(2, nullptr);

@@ -29,17 +29,6 @@ void ClientGeometry(Display* d, Window w, int& x, int& y, unsigned& width, unsig
     XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
 }
 
-// Pumps messages until Condition holds or a few seconds pass.
-template <typename F> bool PumpUntil(F Condition) {
-    const int32_t deadline = os::MonotonicMs() + 5000;
-    while (!Condition()) {
-        if (os::MonotonicMs() - deadline > 0) return false;
-        while (os::Sys().DispatchNext()) {
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 TEST_F(WndTest, CreateOnceAndPlaceTheClientAreaAtTheTopLeft) {

@@ -12,6 +12,7 @@
 
 #include "core/eng.h"
 #include "orvex/orvex.h"
+#include "os/os.h"
 #include "test_support.h"
 
 namespace testing_support {
@@ -92,6 +93,18 @@ inline int IndexOf(const std::vector<std::string>& Lines, const std::string& Tex
     for (size_t i = 0; i < Lines.size(); ++i)
         if (Lines[i] == Text) return static_cast<int>(i);
     return -1;
+}
+
+/// Handles the window's messages until Condition holds or five seconds pass (events reach the
+/// window through the X server, not at once); false on the deadline.
+template <typename F> bool PumpUntil(F Condition) {
+    const int32_t deadline = os::MonotonicMs() + 5000;
+    while (!Condition()) {
+        if (os::MonotonicMs() - deadline > 0) return false;
+        while (os::Sys().DispatchNext()) {
+        }
+    }
+    return true;
 }
 
 /// One integer of GL state.
