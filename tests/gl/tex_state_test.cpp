@@ -12,43 +12,20 @@
 #include "graphics/vbo.h"
 #include "os/os.h"
 #include "picture_files.h"
+#include "tex_fixture.h"
 
 using namespace testing_support;
 using namespace picture_files;
 
 namespace {
 
-class TexStateTest : public GLTest {
-  protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        if (HasFatalFailure()) return;
-        OpenWindow();
-        if (HasFatalFailure()) return;
-        Manager = static_cast<TTex*>(Tex.Get());
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    }
-    TTex* Manager = nullptr;
-};
-
-GLint TexParam(uint32_t Id, GLenum Name) {
-    glBindTexture(GL_TEXTURE_2D, Id);
-    GLint value = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, Name, &value);
-    return value;
-}
+class TexStateTest : public TexFixture {};
 
 GLint LevelParam(uint32_t Id, GLint Level, GLenum Name) {
     glBindTexture(GL_TEXTURE_2D, Id);
     GLint value = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, Level, Name, &value);
     return value;
-}
-
-// Top row red, green; bottom row blue, white (blue, green, red bytes, rows from the top).
-Bytes Bmp2x2() {
-    return BmpFile(2, 2, 24, {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255});
 }
 
 } // namespace

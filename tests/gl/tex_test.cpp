@@ -7,25 +7,15 @@
 #include "graphics/ogl.h"
 #include "picture_files.h"
 #include "graphics/tex.h"
+#include "tex_fixture.h"
 
 using namespace testing_support;
 using namespace picture_files;
 
 namespace {
 
-class TexTest : public GLTest {
+class TexTest : public TexFixture {
   protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        if (HasFatalFailure()) return;
-        OpenWindow();
-        if (HasFatalFailure()) return;
-        Manager = static_cast<TTex*>(Tex.Get());
-        // Each test judges only the errors its own calls raise.
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    }
-
     const TTexData* Entry(uint32_t Id) const {
         for (const TTexData& t : Manager->Textures)
             if (t.ID == Id) return &t;
@@ -50,16 +40,7 @@ class TexTest : public GLTest {
         std::vector<uint8_t> pixels(4 * 4 * 3, 200);
         return Tex->Create(Name.c_str(), GL_RGB8, GL_RGB, 4, 4, pixels.data(), false, MipMap, Group);
     }
-
-    TTex* Manager = nullptr;
 };
-
-GLint TexParam(uint32_t Id, GLenum Name) {
-    glBindTexture(GL_TEXTURE_2D, Id);
-    GLint value = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, Name, &value);
-    return value;
-}
 
 /// Level 0 of a texture as RGBA bytes, rows from the first texture row on.
 std::vector<uint8_t> TexelsOf(uint32_t Id, int32_t Width, int32_t Height) {
@@ -79,10 +60,6 @@ void WriteBytes(const std::string& Path, const Bytes& B) {
 // A 2 by 2 picture: red, green on the top row, blue, white below (RGBA as OpenGL returns it).
 const std::vector<uint8_t> ExpectedRgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
 
-Bytes Bitmap2x2() {
-    return BmpFile(2, 2, 24, {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255});
-}
-
 Bytes Tga2x2(uint8_t Depth) {
     Tga t;
     t.Width = t.Height = 2;
@@ -98,7 +75,7 @@ Bytes Tga2x2(uint8_t Depth) {
 TEST_F(TexTest, OneNameSharesOneTextureUntilItsLastUnload) {
     const std::string clay = "Data\\Textures\\Clay.jpg", lower = "Data\\Textures\\clay.jpg";
     // The picture decoder recognises a file by its bytes, so a bitmap serves under the game's name.
-    WriteBytes("Data/Textures/Clay.jpg", Bitmap2x2());
+    WriteBytes("Data/Textures/Clay.jpg", Bmp2x2());
     const size_t before = Manager->Textures.size();
 
     const uint32_t id = Tex->LoadFromFile(clay.c_str(), false, true, 0);
@@ -163,10 +140,10 @@ TEST_F(TexTest, TheNameChoosesTheDecoderAndAFailureGivesTheDefaultTexture) {
     const DecoderCase cases[] = {
         {"Data\\Textures\\Upper.TGA", "Data/Textures/Upper.TGA", Tga2x2(24), GL_RGB8},
         {"lower.tga", "lower.tga", Tga2x2(32), GL_RGBA8},
-        {"picture", "picture", Bitmap2x2(), GL_RGBA8},
-        {"bitmap.bmp", "bitmap.bmp", Bitmap2x2(), GL_RGBA8},
+        {"picture", "picture", Bmp2x2(), GL_RGBA8},
+        {"bitmap.bmp", "bitmap.bmp", Bmp2x2(), GL_RGBA8},
         {"targa", "targa", Tga2x2(24), 0},
-        {"bitmap.tga", "bitmap.tga", Bitmap2x2(), 0},
+        {"bitmap.tga", "bitmap.tga", Bmp2x2(), 0},
         {"targa.tga.bmp", "targa.tga.bmp", Tga2x2(24), 0},
         {"Data\\Textures\\missing.jpg", nullptr, {}, 0},
     };
@@ -468,7 +445,7 @@ TEST_F(TexTest, CopyToTextureTakesARectangleOfTheFrame) {
 }
 
 TEST_F(TexTest, EveryTextureLeftAtShutdownIsUnloadedBeforeTheWindowGoes) {
-    WriteBytes("Data/Textures/Clay.jpg", Bitmap2x2());
+    WriteBytes("Data/Textures/Clay.jpg", Bmp2x2());
     const uint32_t made = Make("made", 4);
     const uint32_t loaded = Tex->LoadFromFile("Data\\Textures\\Clay.jpg", false, true, 0);
     EXPECT_EQ(Tex->LoadFromFile("Data\\Textures\\Clay.jpg", false, true, 0), loaded);
