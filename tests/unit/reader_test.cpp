@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/reader.h"
@@ -113,6 +114,17 @@ TEST_P(ReaderTest, ExactReadsFillAllOrFailBeforeTouchingTheStream) {
     }
 }
 
+// One field read with Field, its bits given back widened to 32 (a float's bits as they are).
+template <typename T, bool (TReader::*Field)(T&)> bool ReadBits(TReader& Reader, uint32_t& Bits) {
+    T value{};
+    const bool ok = (Reader.*Field)(value);
+    if constexpr (std::is_same_v<T, float>)
+        std::memcpy(&Bits, &value, sizeof value);
+    else
+        Bits = static_cast<uint32_t>(value);
+    return ok;
+}
+
 TEST_P(ReaderTest, FieldsAreLittleEndianAndFailWhenTheStreamEndsInsideThem) {
     // 0x3FC00000 is 1.5f.
     const std::string bytes("\x01\x02\x03\x04\xFE\xFF\xFF\xFF\x00\x00\xC0\x3F\x80", 13);
@@ -143,39 +155,11 @@ TEST_P(ReaderTest, FieldsAreLittleEndianAndFailWhenTheStreamEndsInsideThem) {
         uint32_t Expected; // of "\x01\x02\x03\x04"
     };
     const Width widths[] = {
-        {"U8", 1,
-         [](TReader& r, uint32_t& v) {
-             uint8_t x = 0;
-             bool ok = r.U8(x);
-             v = x;
-             return ok;
-         },
-         0x01},
-        {"U16", 2,
-         [](TReader& r, uint32_t& v) {
-             uint16_t x = 0;
-             bool ok = r.U16(x);
-             v = x;
-             return ok;
-         },
-         0x0201},
-        {"U32", 4, [](TReader& r, uint32_t& v) { return r.U32(v); }, 0x04030201},
-        {"I32", 4,
-         [](TReader& r, uint32_t& v) {
-             int32_t x = 0;
-             bool ok = r.I32(x);
-             v = uint32_t(x);
-             return ok;
-         },
-         0x04030201},
-        {"F32", 4,
-         [](TReader& r, uint32_t& v) {
-             float x = 0;
-             bool ok = r.F32(x);
-             std::memcpy(&v, &x, 4);
-             return ok;
-         },
-         0x04030201},
+        {"U8", 1, ReadBits<uint8_t, &TReader::U8>, 0x01},
+        {"U16", 2, ReadBits<uint16_t, &TReader::U16>, 0x0201},
+        {"U32", 4, ReadBits<uint32_t, &TReader::U32>, 0x04030201},
+        {"I32", 4, ReadBits<int32_t, &TReader::I32>, 0x04030201},
+        {"F32", 4, ReadBits<float, &TReader::F32>, 0x04030201},
     };
     for (const Width& w : widths) {
         SCOPED_TRACE(w.Name);
