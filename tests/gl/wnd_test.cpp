@@ -29,6 +29,14 @@ void ClientGeometry(Display* d, Window w, int& x, int& y, unsigned& width, unsig
     XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
 }
 
+// A host program's window, mapped at X, Y with a Width by Height client area.
+Window MapHostWindow(Display* D, int X, int Y, unsigned Width, unsigned Height) {
+    const Window host = XCreateSimpleWindow(D, DefaultRootWindow(D), X, Y, Width, Height, 0, 0, 0);
+    XMapWindow(D, host);
+    XSync(D, False);
+    return host;
+}
+
 } // namespace
 
 TEST_F(WndTest, CreateOnceAndPlaceTheClientAreaAtTheTopLeft) {
@@ -96,9 +104,7 @@ TEST_F(WndTest, FocusChangesFlipActiveAndCallTheActivationProcedure) {
 TEST_F(WndTest, AttachDrawsIntoTheHostWindowAndLeavesItAlive) {
     XDisplay x;
     ASSERT_NE(x.D, nullptr);
-    Window host = XCreateSimpleWindow(x.D, DefaultRootWindow(x.D), 50, 60, 200, 150, 0, 0, 0);
-    XMapWindow(x.D, host);
-    XSync(x.D, False);
+    const Window host = MapHostWindow(x.D, 50, 60, 200, 150);
 
     ASSERT_TRUE(Wnd->Attach(static_cast<TWndHandle>(host)));
     EXPECT_EQ(Wnd->Handle(), static_cast<TWndHandle>(host));
@@ -267,9 +273,7 @@ TEST_F(WndTest, TheCaptionReachesTheDesktopInUnicode) {
 TEST_F(WndTest, AnAttachedWindowDrawsOverTheHostsClientAreaFollowsItsSizeAndTakesTheCaption) {
     XDisplay x;
     ASSERT_NE(x.D, nullptr);
-    Window host = XCreateSimpleWindow(x.D, DefaultRootWindow(x.D), 10, 10, 320, 200, 0, 0, 0);
-    XMapWindow(x.D, host);
-    XSync(x.D, False);
+    const Window host = MapHostWindow(x.D, 10, 10, 320, 200);
 
     ASSERT_TRUE(Wnd->Attach(static_cast<TWndHandle>(host)));
     EXPECT_EQ(Viewport(), (std::vector<GLint>{0, 0, 320, 200}));
