@@ -169,12 +169,7 @@ gui_click "${MessageOk[@]}"
 wait_for 30 "$GamePid" menu_back || fail "after the damaged saved game the menu did not come back"
 echo "PASS: a damaged settings file and saved game were reported, and the game went on"
 exit_lit() { differs "$menu" exit 780 450 244 48; }
-game_mouse_to 900 475
-wait_for 20 "$GamePid" exit_lit || fail "the \"exit\" button did not light up"
-game_hold_button 1
-game_wait_exit 30 || fail "the game did not end after \"exit\""
-game_release_button 1
-((GameStatus == 0)) || fail "the game ended with exit code $GameStatus after \"exit\""
+session_menu_exit exit_lit
 grep -qaF 'Error in' "$Work/XLOG.txt" && fail "the log holds an error"
 
 # ---- Run 4: a click out of silence ----------------------------------------------------------

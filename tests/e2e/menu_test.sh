@@ -116,17 +116,11 @@ wait_for 20 "$GamePid" unlit_frame || fail "the menu did not return to its unlit
 echo "PASS: with the pointer off the menu, no button is lit"
 
 # ---- Exit ----------------------------------------------------------------------------------
-# The pointer is seen on the band first, so the press lands on "exit" and nowhere else.
 plain5=$(face_brightness "$rest" 5)
 exit_lit() {
     watch_grab exit
     fp "$(face_brightness "$Pictures/exit.bmp" 5) > $plain5 + 15"
 }
-game_mouse_to 900 475
-wait_for 20 "$GamePid" exit_lit || fail "the \"exit\" button did not light up under the pointer"
-game_hold_button 1
-game_wait_exit 30 || fail "the game did not end within 30 s of the click on \"exit\""
-game_release_button 1
-((GameStatus == 0)) || fail "the game ended with exit code $GameStatus after \"exit\""
+session_menu_exit exit_lit
 xlog_check "$Work/XLOG.txt" || exit 1
 echo "PASS: \"exit\" ended the game with exit code 0; XLOG.txt as expected, its close line last"

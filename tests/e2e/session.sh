@@ -60,6 +60,18 @@ log_has() {
     grep -qaF -- "$1" "$Work/XLOG.txt" 2>/dev/null
 }
 
+# session_menu_exit LIT: points at the menu's "exit" button, waits until LIT (a command) says it
+# lit up under the pointer, so that the press lands on it and nowhere else, then clicks it; fails
+# unless the game then ends with exit code 0.
+session_menu_exit() {
+    game_mouse_to 900 475
+    wait_for 20 "$GamePid" "$1" || fail "the \"exit\" button did not light up under the pointer"
+    game_hold_button 1
+    game_wait_exit 30 || fail "the game did not end within 30 s of the click on \"exit\""
+    game_release_button 1
+    ((GameStatus == 0)) || fail "the game ended with exit code $GameStatus after \"exit\""
+}
+
 # session_start [SECONDS [COMMAND]]: starts the game in Work (or COMMAND there, which must exec
 # it) and waits up to SECONDS (60) each for its window and for its main loop.
 # shellcheck disable=SC2120 # both arguments are optional
