@@ -160,16 +160,16 @@ int MaxChannelDiff(const uint8_t* A, const uint8_t* B) {
     return most;
 }
 
-bool ReadPair(const char* A, const char* B, TImage& First, TImage& Second) {
+/// Reads one window picture, or says on standard error why it cannot.
+bool ReadOne(const char* Name, TImage& Image) {
     std::string why;
-    if (!ReadBmp(A, First, why, true)) {
-        std::fprintf(stderr, "shot: %s: %s\n", A, why.c_str());
-        return false;
-    }
-    if (!ReadBmp(B, Second, why, true)) {
-        std::fprintf(stderr, "shot: %s: %s\n", B, why.c_str());
-        return false;
-    }
+    if (ReadBmp(Name, Image, why, true)) return true;
+    std::fprintf(stderr, "shot: %s: %s\n", Name, why.c_str());
+    return false;
+}
+
+bool ReadPair(const char* A, const char* B, TImage& First, TImage& Second) {
+    if (!ReadOne(A, First) || !ReadOne(B, Second)) return false;
     if (First.Width != Second.Width || First.Height != Second.Height) {
         std::fprintf(stderr, "shot: %s and %s differ in size\n", A, B);
         return false;
@@ -258,22 +258,14 @@ int main(int Argc, char** Argv) {
 
     if (command == "size" && Argc == 3) {
         TImage image;
-        std::string why;
-        if (!ReadBmp(Argv[2], image, why, true)) {
-            std::fprintf(stderr, "shot: %s: %s\n", Argv[2], why.c_str());
-            return 1;
-        }
+        if (!ReadOne(Argv[2], image)) return 1;
         std::printf("%d %d 24\n", image.Width, image.Height);
         return 0;
     }
 
     if (command == "mean" && Argc == 7) {
         TImage image;
-        std::string why;
-        if (!ReadBmp(Argv[2], image, why, true)) {
-            std::fprintf(stderr, "shot: %s: %s\n", Argv[2], why.c_str());
-            return 1;
-        }
+        if (!ReadOne(Argv[2], image)) return 1;
         const TRect r = Clip({Arg(Argv, 3), Arg(Argv, 4), Arg(Argv, 5), Arg(Argv, 6)}, image);
         double sum[3] = {};
         for (int32_t y = r.Y; y < r.Y + r.H; ++y)
@@ -288,11 +280,7 @@ int main(int Argc, char** Argv) {
     // Counting pixels: a colour that animation moves around the window is still found.
     if ((command == "count" && Argc == 11) || (command == "vivid" && Argc == 8)) {
         TImage image;
-        std::string why;
-        if (!ReadBmp(Argv[2], image, why, true)) {
-            std::fprintf(stderr, "shot: %s: %s\n", Argv[2], why.c_str());
-            return 1;
-        }
+        if (!ReadOne(Argv[2], image)) return 1;
         const TRect r = Clip({Arg(Argv, 3), Arg(Argv, 4), Arg(Argv, 5), Arg(Argv, 6)}, image);
         const bool vivid = command == "vivid";
         const int want[3] = {vivid ? 0 : Arg(Argv, 7), vivid ? 0 : Arg(Argv, 8), vivid ? 0 : Arg(Argv, 9)};
