@@ -131,6 +131,17 @@ bool WriteSmallFile(const std::string& Path, const std::string& Text, std::strin
     return true;
 }
 
+/// Writes Text to Path, and logs "<What> saved to <Path>" or why it was not.
+bool WriteLogged(const std::string& Path, const std::string& Text, const std::string& What) {
+    std::string reason = "no configuration folder";
+    if (Path.empty() || !WriteSmallFile(Path, Text, reason)) {
+        Print(What + " not saved to " + Path + ": " + reason);
+        return false;
+    }
+    Print(What + " saved to " + Path);
+    return true;
+}
+
 } // namespace
 
 std::string ConfigFolder() {
@@ -211,14 +222,7 @@ bool ReadSettings(TSettings& Out) {
 }
 
 bool WriteSettings(const TSettings& Settings) {
-    const std::string path = SettingsPath();
-    std::string reason = "no configuration folder";
-    if (path.empty() || !WriteSmallFile(path, SettingsText(Settings), reason)) {
-        Print("Settings not saved to " + path + ": " + reason);
-        return false;
-    }
-    Print("Settings saved to " + path);
-    return true;
+    return WriteLogged(SettingsPath(), SettingsText(Settings), "Settings");
 }
 
 bool ReadSavedGame(TSavedGame& Out) {
@@ -238,12 +242,5 @@ bool ReadSavedGame(TSavedGame& Out) {
 }
 
 bool WriteSavedGame(const TSavedGame& Game) {
-    const std::string path = SavedGamePath();
-    std::string reason = "no configuration folder";
-    if (path.empty() || !WriteSmallFile(path, SavedGameText(Game), reason)) {
-        Print("Game not saved to " + path + ": " + reason);
-        return false;
-    }
-    Print("Game saved to " + path);
-    return true;
+    return WriteLogged(SavedGamePath(), SavedGameText(Game), "Game");
 }
