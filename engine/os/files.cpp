@@ -29,6 +29,13 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+/// A missing or empty name names nothing: true, with errno ENOENT, as for a file not found.
+bool Unnamed(const char* Name) {
+    if (Name && *Name) return false;
+    errno = ENOENT;
+    return true;
+}
+
 /// The name leads to something (a link is followed).
 bool Reachable(const std::string& path) {
     struct stat st;
@@ -154,10 +161,7 @@ int32_t FileOpen(const char* Name, bool Rewrite) {
 }
 
 int32_t FileOpenLocked(const char* Name) {
-    if (!Name || !*Name) {
-        errno = ENOENT;
-        return -1;
-    }
+    if (Unnamed(Name)) return -1;
     const std::string path = ResolvePath(Name);
     const int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); });
     if (fd < 0) return -1;
@@ -177,28 +181,19 @@ int32_t FileOpenLocked(const char* Name) {
 }
 
 int32_t FileCreateNew(const char* Name) {
-    if (!Name || !*Name) {
-        errno = ENOENT;
-        return -1;
-    }
+    if (Unnamed(Name)) return -1;
     const std::string path = ResolvePath(Name);
     return Retry(
         [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); });
 }
 
 bool FileReplace(const char* From, const char* To) {
-    if (!From || !*From || !To || !*To) {
-        errno = ENOENT;
-        return false;
-    }
+    if (Unnamed(From) || Unnamed(To)) return false;
     return ::rename(ResolvePath(From).c_str(), ResolvePath(To).c_str()) == 0;
 }
 
 bool FileDelete(const char* Name) {
-    if (!Name || !*Name) {
-        errno = ENOENT;
-        return false;
-    }
+    if (Unnamed(Name)) return false;
     return ::unlink(ResolvePath(Name).c_str()) == 0;
 }
 
