@@ -25,19 +25,11 @@ namespace {
 
 enum class Kind { Pipe, Device, Folder, Sparse };
 
-const char* KindName(Kind K) {
-    switch (K) {
-    case Kind::Pipe:
-        return "named pipe";
-    case Kind::Device:
-        return "device";
-    case Kind::Folder:
-        return "folder";
-    case Kind::Sparse:
-        return "5 GiB sparse file";
-    }
-    return "";
-}
+/// Each kind as the failure messages say it, and as the test's name does, in the order of Kind.
+constexpr const char* KindTexts[] = {"named pipe", "device", "folder", "5 GiB sparse file"};
+constexpr const char* KindIds[] = {"Pipe", "Device", "Folder", "Sparse"};
+
+const char* KindName(Kind K) { return KindTexts[static_cast<int>(K)]; }
 
 /// Puts a path of kind K at Path (its folder already exists).
 void MakePath(Kind K, const std::string& Path) {
@@ -143,16 +135,7 @@ TEST_P(ContentPathTest, EveryLoaderRefusesItAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Kinds, ContentPathTest,
                          testing::Values(Kind::Pipe, Kind::Device, Kind::Folder, Kind::Sparse),
                          [](const testing::TestParamInfo<Kind>& I) {
-                             switch (I.param) {
-                             case Kind::Pipe:
-                                 return "Pipe";
-                             case Kind::Device:
-                                 return "Device";
-                             case Kind::Folder:
-                                 return "Folder";
-                             default:
-                                 return "Sparse";
-                             }
+                             return std::string(KindIds[static_cast<int>(I.param)]);
                          });
 
 } // namespace
