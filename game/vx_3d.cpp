@@ -103,14 +103,12 @@ void DrawFrame() {
     glEnd();
 }
 
-namespace {
-void DrawMeshAt(int32_t Mesh, int32_t X, int32_t Y) {
+void DrawMeshAt(int32_t Mesh, int32_t X, int32_t Y, bool UseVBO) {
     glPushMatrix();
     glTranslatef(static_cast<float>(X), static_cast<float>(-Y), 0);
-    ASE->RenderMesh(Mesh, false);
+    ASE->RenderMesh(Mesh, UseVBO);
     glPopMatrix();
 }
-} // namespace
 
 void DrawLevel() {
     Tex->Enable(TexFrame, 0);
@@ -129,15 +127,15 @@ void DrawLevel() {
                 break;
             case CellLadder:
                 Tex->Enable(TexBrick, 0);
-                DrawMeshAt(MeshLadder, x, y);
+                DrawMeshAt(MeshLadder, x, y, false);
                 break;
             case CellRope:
                 // No texture of its own: the rope shows whatever stage 0 holds now.
-                DrawMeshAt(MeshRope, x, y);
+                DrawMeshAt(MeshRope, x, y, false);
                 break;
             case CellChest:
                 Tex->Enable(TexGold, 0);
-                DrawMeshAt(MeshChest, x, y);
+                DrawMeshAt(MeshChest, x, y, false);
                 break;
             default: break;
             }

@@ -26,6 +26,8 @@ uint8_t LevelCell(int32_t X, int32_t Y);
 
 void DrawBox(float X, float Y, float Z, float SX, float SY, float SZ, float Tile);
 void DrawFrame();
+/// Draws a level mesh at cell X, Y (rows go down the screen), from its vertex buffer when UseVBO.
+void DrawMeshAt(int32_t Mesh, int32_t X, int32_t Y, bool UseVBO);
 void DrawLevel();
 void DrawHero();
 void DrawButton(uint32_t Tex, int32_t X, int32_t Y, int32_t W, int32_t H, uint8_t Alpha);

@@ -125,13 +125,6 @@ void DrawCubes(const TStep& Step) {
     glTexCoord2f(1, 0);
 }
 
-void DrawMeshAt(int32_t Mesh, int32_t X, int32_t Y) {
-    glPushMatrix();
-    glTranslatef(static_cast<float>(X), static_cast<float>(-Y), 0);
-    ASE->RenderMesh(Mesh, true);
-    glPopMatrix();
-}
-
 } // namespace
 
 void DrawLevelBatched() {
@@ -152,14 +145,14 @@ void DrawLevelBatched() {
             break;
         case CellLadder:
             Tex->Enable(TexBrick, 0);
-            DrawMeshAt(MeshLadder, step.X, step.Y);
+            DrawMeshAt(MeshLadder, step.X, step.Y, true);
             break;
         case CellRope:
-            DrawMeshAt(MeshRope, step.X, step.Y);
+            DrawMeshAt(MeshRope, step.X, step.Y, true);
             break;
         case CellChest:
             Tex->Enable(TexGold, 0);
-            DrawMeshAt(MeshChest, step.X, step.Y);
+            DrawMeshAt(MeshChest, step.X, step.Y, true);
             break;
         default:
             break;
