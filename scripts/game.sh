@@ -32,6 +32,21 @@ game_wait_window() {
     wait_for "$1" "$GamePid" game_find_window
 }
 
+# game_expect_window SECONDS WHAT: game_wait_window; when no window came, sets GameProblem to why,
+# naming the program as WHAT (an ended program has its exit code taken first), and fails.
+GameProblem=''
+game_expect_window() {
+    local status=0
+    game_wait_window "$1" || status=$?
+    if ((status == 2)); then
+        game_wait_exit 5
+        GameProblem="$2 ended with exit code $GameStatus before its window \"$GameTitle\" appeared"
+    elif ((status != 0)); then
+        GameProblem="no window \"$GameTitle\" from $2 within $1 s"
+    fi
+    ((status == 0))
+}
+
 # Prints "X Y WIDTH HEIGHT" of the window's client area, X and Y in root coordinates.
 game_geometry() {
     xwininfo -id "$GameWindow" | awk '

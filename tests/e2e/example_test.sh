@@ -45,14 +45,7 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/audio.raw
 export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent}
 
 game_start "$work" "./$(basename "$program")"
-status=0
-game_wait_window 60 || status=$?
-if ((status == 2)); then
-    game_wait_exit 5
-    fail "the example ended with exit code $GameStatus before its window \"$title\" appeared"
-elif ((status != 0)); then
-    fail "no window \"$title\" within 60 s"
-fi
+game_expect_window 60 "the example" || fail "$GameProblem"
 
 log_has() {
     grep -qaF -- "$1" "$work/XLOG.txt" 2>/dev/null

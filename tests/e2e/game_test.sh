@@ -22,14 +22,7 @@ source "$here/workdir.sh"
 workdir_init "$game" vexmire3d-e2e
 
 game_start "$work" "./$(basename "$game")"
-status=0
-game_wait_window 60 || status=$?
-if ((status == 2)); then
-    game_wait_exit 5
-    fail "the game ended with exit code $GameStatus before its window \"$GameTitle\" appeared"
-elif ((status != 0)); then
-    fail "no window \"$GameTitle\" within 60 s"
-fi
+game_expect_window 60 "the game" || fail "$GameProblem"
 
 # The mode is set before the main loop starts, and the log is flushed line by line.
 log_has_main_loop() {

@@ -49,17 +49,11 @@ log_has() {
 # run_game FOLDER PROGRAM TITLE LOG EXPECT...: starts PROGRAM in FOLDER, waits for its window and
 # for each EXPECT in LOG, holds Escape until it ends, and wants exit code 0 and the log closed.
 run_game() {
-    local folder=$1 program=$2 expect status=0
+    local folder=$1 program=$2 expect
     GameTitle=$3 log=$4
     shift 4
     game_start "$folder" "$program"
-    game_wait_window 60 || status=$?
-    if ((status == 2)); then
-        game_wait_exit 5
-        fail "$program ended with exit code $GameStatus before its window \"$GameTitle\" appeared"
-    elif ((status != 0)); then
-        fail "no window \"$GameTitle\" from $program within 60 s"
-    fi
+    game_expect_window 60 "$program" || fail "$GameProblem"
     for expect in 'Engine  : Main Loop start' "$@"; do
         wait_for 30 "$GamePid" log_has "$expect" || fail "no \"$expect\" in $log within 30 s"
     done

@@ -76,15 +76,9 @@ session_menu_exit() {
 # it) and waits up to SECONDS (60) each for its window and for its main loop.
 # shellcheck disable=SC2120 # both arguments are optional
 session_start() {
-    local seconds=${1:-60} command=${2:-./$Program} status=0
+    local seconds=${1:-60} command=${2:-./$Program}
     game_start "$Work" "$command"
-    game_wait_window "$seconds" || status=$?
-    if ((status == 2)); then
-        game_wait_exit 5
-        fail "the game ended with exit code $GameStatus before its window \"$GameTitle\" appeared"
-    elif ((status != 0)); then
-        fail "no window \"$GameTitle\" within $seconds s"
-    fi
+    game_expect_window "$seconds" "the game" || fail "$GameProblem"
     wait_for "$seconds" "$GamePid" log_has 'Engine  : Main Loop start' ||
         fail "no \"Main Loop start\" in XLOG.txt within $seconds s"
     wait_for 10 "$GamePid" game_geometry_is '0 0 1024 768' ||
