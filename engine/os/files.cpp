@@ -116,10 +116,6 @@ void SetDataRoot(const std::string& Folder) {
     DataRoot_ = Folder;
 }
 
-const std::string& DataRoot() {
-    return DataRoot_;
-}
-
 std::string ResolveReadPath(const char* Name) {
     std::string path = ResolvePath(Name);
     if (DataRoot_.empty() || !Name || Name[0] == '/' || Name[0] == '\\' || Reachable(path)) return path;

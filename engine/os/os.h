@@ -28,7 +28,6 @@ std::string ResolvePath(const char* Name);
 std::string ResolveReadPath(const char* Name);
 /// The folder relative names are also read from (empty: the working folder alone).
 void SetDataRoot(const std::string& Folder);
-const std::string& DataRoot();
 /// The running program's executable, absolute; empty when the system does not say.
 std::string ExecutablePath();
 bool IsFolder(const std::string& Path);
