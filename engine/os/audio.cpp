@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cmath>
 #include <memory>
 #include <mutex>
 
