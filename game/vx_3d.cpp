@@ -33,42 +33,38 @@ uint8_t LevelCell(int32_t X, int32_t Y) {
     return LevelCells[(Y - 1) * LevelWidth + (X - 1)];
 }
 
-void DrawBox(float X, float Y, float Z, float SX, float SY, float SZ, float Tile) {
+void BoxCorners(float X, float Y, float Z, float SX, float SY, float SZ, float Tile, TBoxCorner (&Out)[24]) {
     const float x1 = X, x2 = X + SX, y1 = Y, y2 = Y + SY, z1 = Z, z2 = Z + SZ, t = Tile;
+    struct TFace {
+        float N[3];
+        float V[4][5]; ///< s, t, x, y, z
+    };
+    const TFace faces[6] = {
+        {{0, 0, 1}, {{t, t, x1, y1, z2}, {0, t, x2, y1, z2}, {0, 0, x2, y2, z2}, {t, 0, x1, y2, z2}}},
+        // The back face carries an upward normal: it is the face the inside-out backdrop shows,
+        // and that normal is what lights it brighter toward its bottom edge.
+        {{0, 1, 0}, {{t, t, x1, y1, z1}, {t, 0, x1, y2, z1}, {0, 0, x2, y2, z1}, {0, t, x2, y1, z1}}},
+        {{0, 1, 0}, {{t, t, x1, y2, z1}, {t, 0, x1, y2, z2}, {0, 0, x2, y2, z2}, {0, t, x2, y2, z1}}},
+        {{1, 0, 0}, {{t, t, x2, y1, z2}, {0, t, x2, y1, z1}, {0, 0, x2, y2, z1}, {t, 0, x2, y2, z2}}},
+        {{-1, 0, 0}, {{t, t, x1, y1, z1}, {0, t, x1, y1, z2}, {0, 0, x1, y2, z2}, {t, 0, x1, y2, z1}}},
+        {{0, -1, 0}, {{t, t, x1, y1, z1}, {0, t, x2, y1, z1}, {0, 0, x2, y1, z2}, {t, 0, x1, y1, z2}}},
+    };
+    TBoxCorner* out = Out;
+    for (const TFace& f : faces)
+        for (const auto& v : f.V)
+            *out++ = {v[0], v[1], f.N[0], f.N[1], f.N[2], v[2], v[3], v[4]};
+}
+
+void DrawBox(float X, float Y, float Z, float SX, float SY, float SZ, float Tile) {
+    TBoxCorner corners[24];
+    BoxCorners(X, Y, Z, SX, SY, SZ, Tile, corners);
     glColor3f(1, 1, 1);
     glBegin(GL_QUADS);
-    glNormal3f(0, 0, 1);
-    glTexCoord2f(t, t), glVertex3f(x1, y1, z2);
-    glTexCoord2f(0, t), glVertex3f(x2, y1, z2);
-    glTexCoord2f(0, 0), glVertex3f(x2, y2, z2);
-    glTexCoord2f(t, 0), glVertex3f(x1, y2, z2);
-    // The back face carries an upward normal: it is the face the inside-out backdrop shows,
-    // and that normal is what lights it brighter toward its bottom edge.
-    glNormal3f(0, 1, 0);
-    glTexCoord2f(t, t), glVertex3f(x1, y1, z1);
-    glTexCoord2f(t, 0), glVertex3f(x1, y2, z1);
-    glTexCoord2f(0, 0), glVertex3f(x2, y2, z1);
-    glTexCoord2f(0, t), glVertex3f(x2, y1, z1);
-    glNormal3f(0, 1, 0);
-    glTexCoord2f(t, t), glVertex3f(x1, y2, z1);
-    glTexCoord2f(t, 0), glVertex3f(x1, y2, z2);
-    glTexCoord2f(0, 0), glVertex3f(x2, y2, z2);
-    glTexCoord2f(0, t), glVertex3f(x2, y2, z1);
-    glNormal3f(1, 0, 0);
-    glTexCoord2f(t, t), glVertex3f(x2, y1, z2);
-    glTexCoord2f(0, t), glVertex3f(x2, y1, z1);
-    glTexCoord2f(0, 0), glVertex3f(x2, y2, z1);
-    glTexCoord2f(t, 0), glVertex3f(x2, y2, z2);
-    glNormal3f(-1, 0, 0);
-    glTexCoord2f(t, t), glVertex3f(x1, y1, z1);
-    glTexCoord2f(0, t), glVertex3f(x1, y1, z2);
-    glTexCoord2f(0, 0), glVertex3f(x1, y2, z2);
-    glTexCoord2f(t, 0), glVertex3f(x1, y2, z1);
-    glNormal3f(0, -1, 0);
-    glTexCoord2f(t, t), glVertex3f(x1, y1, z1);
-    glTexCoord2f(0, t), glVertex3f(x2, y1, z1);
-    glTexCoord2f(0, 0), glVertex3f(x2, y1, z2);
-    glTexCoord2f(t, 0), glVertex3f(x1, y1, z2);
+    for (int i = 0; i < 24; ++i) {
+        const TBoxCorner& c = corners[i];
+        if (i % 4 == 0) glNormal3f(c.NX, c.NY, c.NZ);
+        glTexCoord2f(c.S, c.T), glVertex3f(c.X, c.Y, c.Z);
+    }
     glEnd();
 }
 

@@ -24,6 +24,13 @@ void LoadLevel(const char* Name);
 /// The code of cell (X, Y); 0 outside 1..32 by 1..22.
 uint8_t LevelCell(int32_t X, int32_t Y);
 
+/// One corner of a box face, laid out for the interleaved format GL_T2F_N3F_V3F.
+struct TBoxCorner {
+    float S, T, NX, NY, NZ, X, Y, Z;
+};
+/// The 24 corners of a box from (X, Y, Z) to (X + SX, Y + SY, Z + SZ), four a face, in the order
+/// DrawBox draws them, its texture repeated Tile times across each face.
+void BoxCorners(float X, float Y, float Z, float SX, float SY, float SZ, float Tile, TBoxCorner (&Out)[24]);
 void DrawBox(float X, float Y, float Z, float SX, float SY, float SZ, float Tile);
 void DrawFrame();
 /// Draws a level mesh at cell X, Y (rows go down the screen), from its vertex buffer when UseVBO.

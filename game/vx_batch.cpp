@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <orvex/orvex.h>
@@ -22,11 +23,6 @@ bool LevelBatched = true;
 
 namespace {
 
-// One corner of a cube face, laid out for the interleaved format GL_T2F_N3F_V3F.
-struct TCorner {
-    GLfloat S, T, NX, NY, NZ, X, Y, Z;
-};
-
 struct TStep {
     uint8_t Cell = CellEmpty;
     int32_t First = 0, Count = 0; ///< a run of cubes: its corners in the buffer
@@ -36,31 +32,11 @@ struct TStep {
 struct TBatches {
     bool Compiled = false;
     uint8_t Cells[LevelWidth * LevelHeight] = {};
-    std::vector<TCorner> Corners;
+    std::vector<TBoxCorner> Corners;
     std::vector<TStep> Steps;
     GLuint Buffer = 0; ///< 0: the corners are drawn from client memory
 };
 TBatches Batches;
-
-// The corners DrawBox sends for a unit cube at (X, Y, 0), computed with the same float sums.
-void AddCube(std::vector<TCorner>& Out, float X, float Y) {
-    const float x1 = X, x2 = X + 1, y1 = Y, y2 = Y + 1, z1 = 0, z2 = 0 + 1.0f, t = 1;
-    struct TFace {
-        GLfloat N[3];
-        GLfloat V[4][5];
-    };
-    const TFace faces[6] = {
-        {{0, 0, 1}, {{t, t, x1, y1, z2}, {0, t, x2, y1, z2}, {0, 0, x2, y2, z2}, {t, 0, x1, y2, z2}}},
-        {{0, 1, 0}, {{t, t, x1, y1, z1}, {t, 0, x1, y2, z1}, {0, 0, x2, y2, z1}, {0, t, x2, y1, z1}}},
-        {{0, 1, 0}, {{t, t, x1, y2, z1}, {t, 0, x1, y2, z2}, {0, 0, x2, y2, z2}, {0, t, x2, y2, z1}}},
-        {{1, 0, 0}, {{t, t, x2, y1, z2}, {0, t, x2, y1, z1}, {0, 0, x2, y2, z1}, {t, 0, x2, y2, z2}}},
-        {{-1, 0, 0}, {{t, t, x1, y1, z1}, {0, t, x1, y1, z2}, {0, 0, x1, y2, z2}, {t, 0, x1, y2, z1}}},
-        {{0, -1, 0}, {{t, t, x1, y1, z1}, {0, t, x2, y1, z1}, {0, 0, x2, y1, z2}, {t, 0, x1, y1, z2}}},
-    };
-    for (const TFace& f : faces)
-        for (const auto& v : f.V)
-            Out.push_back({v[0], v[1], f.N[0], f.N[1], f.N[2], v[2], v[3], v[4]});
-}
 
 bool BufferObjects() {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -79,13 +55,17 @@ void Compile() {
             const uint8_t cell = LevelCell(x, y);
             switch (cell) {
             case CellBrick:
-            case CellClay:
+            case CellClay: {
                 // Cubes join the run before them unless a mesh or the other texture came between.
                 if (b.Steps.empty() || b.Steps.back().Cell != cell)
                     b.Steps.push_back({cell, int32_t(b.Corners.size()), 0, 0, 0});
-                AddCube(b.Corners, float(x), float(-y));
+                // The cube DrawLevel draws with DrawBox, corner for corner.
+                TBoxCorner cube[24];
+                BoxCorners(float(x), float(-y), 0, 1, 1, 1, 1, cube);
+                b.Corners.insert(b.Corners.end(), std::begin(cube), std::end(cube));
                 b.Steps.back().Count += 24;
                 break;
+            }
             case CellLadder:
             case CellRope:
             case CellChest:
@@ -98,7 +78,7 @@ void Compile() {
     if (BufferObjects()) {
         if (!b.Buffer) glGenBuffers(1, &b.Buffer);
         glBindBuffer(GL_ARRAY_BUFFER, b.Buffer);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.Corners.size() * sizeof(TCorner)), b.Corners.data(),
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.Corners.size() * sizeof(TBoxCorner)), b.Corners.data(),
                      GL_STATIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     } else {
