@@ -197,18 +197,21 @@ void TGuiWin::MouseUp(int32_t PX, int32_t PY) {
         check.Checked = !check.Checked;
         break;
     }
-    case TGuiHit::Radio: {
-        const int32_t group = Radios[static_cast<size_t>(hit.Index)].Group;
-        for (size_t i = 0; i < Radios.size(); ++i)
-            if (Radios[i].Group == group) Radios[i].Checked = static_cast<int32_t>(i) == hit.Index;
+    case TGuiHit::Radio:
+        SelectRadio(static_cast<size_t>(hit.Index));
         break;
-    }
     case TGuiHit::Close:
         Visible = false;
         break;
     case TGuiHit::None:
         break;
     }
+}
+
+void TGuiWin::SelectRadio(size_t Index) {
+    const int32_t group = Radios[Index].Group;
+    for (size_t i = 0; i < Radios.size(); ++i)
+        if (Radios[i].Group == group) Radios[i].Checked = i == Index;
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------
@@ -432,11 +435,8 @@ bool GuiRadioChecked(IGuiWin* Win, int32_t Index) {
 }
 
 bool GuiSetRadio(IGuiWin* Win, int32_t Index) {
-    TGuiRadio* radio = Element(Win, &TGuiWin::Radios, Index);
-    if (!radio) return false;
-    auto* gui = static_cast<TGuiWin*>(Win);
-    for (TGuiRadio& other : gui->Radios)
-        if (other.Group == radio->Group) other.Checked = &other == radio;
+    if (!Element(Win, &TGuiWin::Radios, Index)) return false;
+    static_cast<TGuiWin*>(Win)->SelectRadio(static_cast<size_t>(Index));
     return true;
 }
 

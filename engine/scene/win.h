@@ -71,6 +71,8 @@ class TGuiWin : public TInterface<IGuiWin> {
     /// Takes one pointer reading: stores the cursor and notes where a press of the left button
     /// begins; a button it began on shows pressed while the pointer stays over it.
     void TrackMouse(int32_t MouseX, int32_t MouseY, bool LeftDown);
+    /// Checks radio box Index and clears the others of its group.
+    void SelectRadio(size_t Index);
 
     int32_t X = 0, Y = 0, Width = 0, Height = 0;
     bool Visible = false;
