@@ -64,9 +64,9 @@ struct ButtonCase {
 
 } // namespace
 
-// Buttons pressed with the pointer over the window (XTEST presses, as a real mouse makes them):
-// the mouse device reads each held button as its number, and the window procedure gets its
-// down and up messages.
+// Buttons pressed with the pointer over the window, the presses sent to the window itself (so a
+// window of a test running beside this one cannot take them): the mouse device reads each held
+// button as its number, and the window procedure gets its down and up messages.
 TEST_F(InpTest, HeldMouseButtonsReadAsTheirNumberAndReachTheWindow) {
     const ButtonCase cases[] = {{"right", 3, 2, MSG_RBUTTONDOWN, MSG_RBUTTONUP},
                                 {"middle", 2, 3, MSG_MBUTTONDOWN, MSG_MBUTTONUP},
@@ -89,12 +89,12 @@ TEST_F(InpTest, HeldMouseButtonsReadAsTheirNumberAndReachTheWindow) {
         SCOPED_TRACE(c.name);
         ButtonMessages.clear();
         TMouseState state{};
-        ASSERT_EQ(std::system(("xdotool mousedown " + std::to_string(c.xButton)).c_str()), 0);
+        ASSERT_TRUE(Xdotool("mousedown", std::to_string(c.xButton)));
         EXPECT_TRUE(PumpUntil([&] {
             Inp->MouseDelta(state);
             return state.Button == c.button;
         })) << "the device read button " << int(state.Button);
-        ASSERT_EQ(std::system(("xdotool mouseup " + std::to_string(c.xButton)).c_str()), 0);
+        ASSERT_TRUE(Xdotool("mouseup", std::to_string(c.xButton)));
         EXPECT_TRUE(PumpUntil([&] {
             Inp->MouseDelta(state);
             return state.Button == 0;
