@@ -1,5 +1,7 @@
 // The keyboard read through its device while the X server delivers key events to the window
-// (sent with xdotool): the keys the game and the examples use, and the three mouse buttons.
+// (sent with xdotool): the keys the game and the examples use, and the three mouse buttons. The
+// suite's name ends in FocusTest, so CTest runs each of its tests alone on the display (see
+// tests/CMakeLists.txt).
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,18 +15,28 @@ using namespace testing_support;
 
 namespace {
 
-class InpTest : public GLTest {
+class InpFocusTest : public GLTest {
   protected:
     void SetUp() override {
         GLTest::SetUp();
         OpenWindow();
     }
+    // xdotool presses a key for the focused window through the server's own keyboard, so a key
+    // that a failed case leaves down would stay down for every later client of the display: let
+    // go of every key pressed, whatever happened.
+    void TearDown() override {
+        for (const std::string& key : Pressed)
+            std::system(("xdotool keyup " + key + " >/dev/null 2>&1").c_str());
+        GLTest::TearDown();
+    }
     /// Runs "xdotool Command --window <the window> What"; false when it fails.
     bool Xdotool(const std::string& Command, const std::string& What) {
+        if (Command == "keydown") Pressed.push_back(What);
         const std::string command = "xdotool " + Command + " --window " + std::to_string(Wnd->Handle()) +
                                     " " + What + " >/dev/null 2>&1";
         return std::system(command.c_str()) == 0;
     }
+    std::vector<std::string> Pressed;
 };
 
 struct KeyCase {
@@ -34,7 +46,7 @@ struct KeyCase {
 
 } // namespace
 
-TEST_F(InpTest, HeldKeysReadAsDownAndReleasedOnesAsUp) {
+TEST_F(InpFocusTest, HeldKeysReadAsDownAndReleasedOnesAsUp) {
     const KeyCase cases[] = {{"Left", KEY_LEFT}, {"Right", KEY_RIGHT},  {"Up", KEY_UP},
                              {"Down", KEY_DOWN}, {"a", KEY_A},          {"s", KEY_S},
                              {"d", KEY_D},       {"w", KEY_W},          {"q", KEY_Q},
@@ -67,7 +79,7 @@ struct ButtonCase {
 // Buttons pressed with the pointer over the window, the presses sent to the window itself (so a
 // window of a test running beside this one cannot take them): the mouse device reads each held
 // button as its number, and the window procedure gets its down and up messages.
-TEST_F(InpTest, HeldMouseButtonsReadAsTheirNumberAndReachTheWindow) {
+TEST_F(InpFocusTest, HeldMouseButtonsReadAsTheirNumberAndReachTheWindow) {
     const ButtonCase cases[] = {{"right", 3, 2, MSG_RBUTTONDOWN, MSG_RBUTTONUP},
                                 {"middle", 2, 3, MSG_MBUTTONDOWN, MSG_MBUTTONUP},
                                 {"left", 1, 1, MSG_LBUTTONDOWN, MSG_LBUTTONUP}};

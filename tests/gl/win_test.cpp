@@ -363,7 +363,11 @@ TEST_F(WinTest, AMissingOrDamagedSkinDrawsTheDefaultTexture) {
     }
 }
 
-TEST_F(WinTest, CursorDrawsItsTipAtThePointer) {
+// The pointer is the display's own: CTest runs this alone on it (see tests/CMakeLists.txt), so
+// no other test moves the pointer meanwhile.
+class WinFocusTest : public WinTest {};
+
+TEST_F(WinFocusTest, CursorDrawsItsTipAtThePointer) {
     GuiWin->Init("Data\\skin.tga", 20, 30, 200, 120);
     GuiWin->Draw();
     MovePointer(150, 170);

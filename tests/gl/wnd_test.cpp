@@ -12,6 +12,9 @@ using namespace testing_support;
 namespace {
 
 class WndTest : public GLTest {};
+// Tests that move the keyboard focus or send keys: CTest runs each alone on the display, since
+// every window another test opens takes the focus (see tests/CMakeLists.txt).
+class WndFocusTest : public WndTest {};
 
 struct XDisplay {
     Display* D = XOpenDisplay(nullptr);
@@ -82,7 +85,7 @@ TEST_F(WndTest, RefusedFullScreenModeFallsBackToWindowed) {
     EXPECT_EQ(second, first + 1);
 }
 
-TEST_F(WndTest, FocusChangesFlipActiveAndCallTheActivationProcedure) {
+TEST_F(WndFocusTest, FocusChangesFlipActiveAndCallTheActivationProcedure) {
     OpenWindow();
     static std::vector<bool> calls;
     calls.clear();
@@ -314,7 +317,7 @@ struct KeyCase {
 
 // Keys sent to the window (xdotool sends them as X events): each message carries the key's
 // virtual-key code, its scan code in bits 16..23 and, for an extended key, bit 24.
-TEST_F(WndTest, KeyMessagesCarryTheVirtualKeyTheScanCodeAndTheExtendedBit) {
+TEST_F(WndFocusTest, KeyMessagesCarryTheVirtualKeyTheScanCodeAndTheExtendedBit) {
     const KeyCase cases[] = {{"Left", 0x25, 0x4B, true},      {"Home", 0x24, 0x47, true},
                              {"Delete", 0x2E, 0x53, true},    {"KP_Enter", 0x0D, 0x1C, true},
                              {"Next", 0x22, 0x51, true}, {"a", 'A', 0x1E, false},
