@@ -29,12 +29,10 @@ class InpFocusTest : public GLTest {
             std::system(("xdotool keyup " + key + " >/dev/null 2>&1").c_str());
         GLTest::TearDown();
     }
-    /// Runs "xdotool Command --window <the window> What"; false when it fails.
+    /// XdotoolToWindow, noting each key pressed.
     bool Xdotool(const std::string& Command, const std::string& What) {
         if (Command == "keydown") Pressed.push_back(What);
-        const std::string command = "xdotool " + Command + " --window " + std::to_string(Wnd->Handle()) +
-                                    " " + What + " >/dev/null 2>&1";
-        return std::system(command.c_str()) == 0;
+        return XdotoolToWindow(Command, What);
     }
     std::vector<std::string> Pressed;
 };

@@ -328,9 +328,7 @@ TEST_F(WndFocusTest, KeyMessagesCarryTheVirtualKeyTheScanCodeAndTheExtendedBit) 
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
         KeyMessages.clear();
-        const std::string command =
-            "xdotool key --window " + std::to_string(Wnd->Handle()) + " " + c.name + " >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(XdotoolToWindow("key", c.name));
         ASSERT_TRUE(PumpUntil([] { return KeyMessages.size() >= 2; }));
         const uint32_t lParam = c.scanCode << 16 | (c.extended ? 1u << 24 : 0u);
         EXPECT_EQ(KeyMessages[0].Msg, MSG_KEYDOWN);

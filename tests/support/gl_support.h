@@ -107,6 +107,14 @@ template <typename F> bool PumpUntil(F Condition) {
     return true;
 }
 
+/// Runs "xdotool Command --window <the main window> What" with its output discarded; false when
+/// it fails. For the focused window xdotool goes through the server's own keyboard and pointer.
+inline bool XdotoolToWindow(const std::string& Command, const std::string& What) {
+    const std::string command =
+        "xdotool " + Command + " --window " + std::to_string(Wnd->Handle()) + " " + What + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 /// One integer of GL state.
 inline GLint Integer(GLenum Name) {
     GLint value = 0;
