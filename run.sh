@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 scripts/deps.sh
-scripts/build.sh normal
+scripts/build.sh game
 
 if [[ -z ${DISPLAY:-} ]]; then
     echo "run.sh: DISPLAY is not set, so there is no screen to show the game on."

@@ -1,29 +1,30 @@
 #!/usr/bin/env bash
-# Configures and builds one of the project's build folders with Ninja and two jobs (these
-# machines have two cores). The options of each folder live here, so run.sh and test.sh agree
-# and neither forces the other to rebuild.
+# Configures and builds one of the project's build folders through the presets of
+# CMakePresets.json (Ninja, two jobs: these machines have two cores). The options of each folder
+# live there, so run.sh, test.sh and a developer's own cmake --preset agree and none forces the
+# others to rebuild.
 #   scripts/build.sh normal   build/: everything, warnings as errors
-#   scripts/build.sh asan     build-asan/: AddressSanitizer + UndefinedBehaviorSanitizer
+#   scripts/build.sh game     build/, same configuration: only the game, its content and the tour's tools
+#   scripts/build.sh unit     build/, same configuration: only the unit tests and the content they read
+#   scripts/build.sh asan     build-asan/: AddressSanitizer + UndefinedBehaviorSanitizer;
+#                             only what the unit tests need
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 case ${1:-} in
-normal)
-    dir=build
-    options=(-DORVEX_WERROR=ON -DORVEX_SANITIZE=OFF -DORVEX_BUILD_TESTS=ON)
-    targets=()
-    ;;
-asan)
-    dir=build-asan
-    options=(-DORVEX_SANITIZE=ON -DORVEX_BUILD_TESTS=ON -DORVEX_BUILD_BENCH=OFF -DORVEX_BUILD_EXAMPLES=OFF)
-    # Only the unit tests run in this folder; the rest would double the build time for nothing.
-    targets=(--target unit_tests content)
-    ;;
+normal | game | unit) configure=normal ;;
+asan) configure=asan ;;
 *)
-    echo "usage: scripts/build.sh normal|asan" >&2
+    echo "usage: scripts/build.sh normal|game|unit|asan" >&2
     exit 2
     ;;
 esac
 
-cmake -S . -B "$dir" -G Ninja "${options[@]}"
-cmake --build "$dir" --parallel 2 "${targets[@]}"
+# A compiler cache, where one is installed, makes a rebuild after a clean or a branch switch cheap.
+if command -v ccache >/dev/null; then
+    export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+    export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+fi
+
+cmake --preset "$configure"
+cmake --build --preset "$1"

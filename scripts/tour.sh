@@ -18,7 +18,7 @@ Shot=$build/tools/shot
 converter=$build/tools/bmp2png
 for program in "$build/vexmire3d" "$Shot" "$converter"; do
     if [[ ! -x $program ]]; then
-        echo "tour: $program is missing; build first (scripts/build.sh normal)" >&2
+        echo "tour: $program is missing; build first (scripts/build.sh game)" >&2
         exit 1
     fi
 done
