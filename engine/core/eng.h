@@ -4,6 +4,7 @@
 
 #include "core/com.h"
 #include "orvex/interfaces.h"
+#include "orvex/version.h"
 
 class TLog;
 class TVec;
@@ -70,7 +71,7 @@ public:
     Ref<IASE> ASE() override;
     Ref<IGuiWin> GuiWin() override;
     Ref<IMAP> MAP() override;
-    const char* Version() override { return "Orvex 4.0.0"; }
+    const char* Version() override { return "Orvex " ORVEX_VERSION_STRING; }
     void SetProc(int32_t Index, TProc Proc) override;
     void SetActiveUpdate(bool Value) override { ActiveUpdate = Value; }
     int32_t GetTime() override;

@@ -8,11 +8,12 @@
 
 #include "core/codepage.h"
 #include "core/eng.h"
+#include "orvex/version.h"
 #include "os/os.h"
 
 namespace {
-constexpr char StartLine[] = "\"Orvex 4.0.0\" log start";
-constexpr char CloseLine[] = "\"Orvex 4.0.0\" log close";
+constexpr char StartLine[] = "\"Orvex " ORVEX_VERSION_STRING "\" log start";
+constexpr char CloseLine[] = "\"Orvex " ORVEX_VERSION_STRING "\" log close";
 constexpr int MaxCopies = 9;
 
 // "XLOG.txt" and 2 give "XLOG-2.txt"; a name without an extension gets the suffix at its end.

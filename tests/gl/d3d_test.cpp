@@ -197,6 +197,58 @@ TEST_F(D3DTest, SkyFacesInEveryDirection) {
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
 }
 
+// Seen from the camera inside the box, every face shows its picture mirrored: left and right
+// swapped on the four sides and the top, top and bottom swapped on the ground. The sky-box
+// pictures are made for that (docs/formats.md describes each face).
+TEST_F(D3DTest, SkyFacesShowTheirPicturesMirrored) {
+    const Rgb red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255}, white = {255, 255, 255};
+    // The same picture on every face: red top-left, green top-right, blue bottom-left, white
+    // bottom-right.
+    picture_files::Bytes pixels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const Rgb c = y < 4 ? (x < 4 ? red : green) : (x < 4 ? blue : white);
+            pixels.insert(pixels.end(), {uint8_t(c.B), uint8_t(c.G), uint8_t(c.R)});
+        }
+    const picture_files::Bytes bmp = picture_files::BmpFile(8, 8, 24, pixels);
+    std::filesystem::create_directories("Data/Textures");
+    for (const char* name : SkyNames)
+        WriteFile(std::string("Data/Textures/q_") + name + ".jpg", std::string(bmp.begin(), bmp.end()));
+    D3D->SkyLoad("q_");
+
+    struct Case {
+        const char* name;
+        int32_t mouseX, mouseY;
+        Rgb topLeft, topRight, bottomLeft, bottomRight; ///< what the screen's quarters show
+    };
+    // Mirrored left to right: the screen's left quarters show the picture's right half.
+    const Case cases[] = {{"back, ahead", 0, 0, green, red, white, blue},
+                          {"front, behind", 1800, 0, green, red, white, blue},
+                          {"left", -900, 0, green, red, white, blue},
+                          {"rigth, right", 900, 0, green, red, white, blue},
+                          {"up", 0, -900, green, red, white, blue},
+                          // Upside down: the screen's top quarters show the picture's bottom half.
+                          {"down", 0, 900, blue, white, red, green}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawSky({17, -10, 0}, c.mouseX, c.mouseY);
+        const struct {
+            int x, y;
+            Rgb expected;
+        } quarters[] = {{W / 4, H / 4, c.topLeft},
+                        {3 * W / 4, H / 4, c.topRight},
+                        {W / 4, 3 * H / 4, c.bottomLeft},
+                        {3 * W / 4, 3 * H / 4, c.bottomRight}};
+        for (const auto& q : quarters) {
+            const std::vector<uint8_t> p = Pixel(q.x, q.y);
+            const int expected[3] = {q.expected.R, q.expected.G, q.expected.B};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[size_t(k)], expected[k], 8)
+                    << "pixel " << q.x << "," << q.y << " channel " << k;
+        }
+    }
+}
+
 TEST_F(D3DTest, BoxFrontFaceShowsItsImageUpright) {
     // Four quadrants: red top-left, green top-right, blue bottom-left, white bottom-right.
     picture_files::Bytes pixels;

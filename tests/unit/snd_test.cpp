@@ -534,6 +534,23 @@ TEST_F(SndTest, SoundsPlayAtTheirOwnRateUntilAFrequencyIsSet) {
     }
 }
 
+// A rate the mixer cannot play (outside 100..200000 Hz) is not applied: the channel keeps the
+// rate it had, and 0 still brings back the file's own.
+TEST_F(SndTest, ARateOutsideTheRangeChangesNoChannel) {
+    Wav w;
+    w.Rate = 44100;
+    w.Samples = Constant16(8000, 441);
+    const int32_t s = LoadBytes("s", WavFile(w));
+    for (auto [hz, frames] : {std::pair{22050, 882}, {50, 882}, {300000, 882}, {0, 441}}) {
+        S->SetFrequency(hz);
+        ASSERT_EQ(S->Play(s, false, 0, 0, 0), s);
+        const std::vector<Frame> out = PumpUntilStopped(s);
+        EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const Frame& f) { return f.L == 8000; }), frames)
+            << hz;
+        S->Update();
+    }
+}
+
 // The status a game polls is exact: a single play is playing up to the very frame that ends it,
 // and stopped from that frame on, within one pull of the output.
 TEST_F(SndTest, AOneShotStopsWithItsLastFrame) {

@@ -68,7 +68,7 @@ struct IEng : IInterface {
     virtual Ref<IGuiWin> GuiWin() = 0;
     /// The heightmap interface: a new counted reference, null when the object does not exist.
     virtual Ref<IMAP> MAP() = 0;
-    /// "Orvex 4.0.0"; a constant text.
+    /// "Orvex 4.0.0": "Orvex " and ORVEX_VERSION_STRING of <orvex/version.h>; a constant text.
     virtual const char* Version() = 0;
     /// 0 update, 1 render, 2 message (TMessageProc), 3 activation (TActiveProc); other indexes change
     /// nothing.
@@ -126,8 +126,9 @@ struct IWnd : IInterface {
     virtual int32_t Width() = 0;
     /// Current client height in pixels.
     virtual int32_t Height() = 0;
-    /// Windowed or full-screen presentation at Width by Height pixels, BPP bits a pixel, Freq Hz (0 any);
-    /// false (and windowed at that size) when the display refuses the mode or the window was adopted.
+    /// Windowed or full-screen presentation at Width by Height pixels, BPP bits a pixel, Freq Hz (0 any;
+    /// a refused Freq is tried again as 0); false when the display refuses the mode (the window is then
+    /// windowed at that size) or the window was adopted (nothing changes).
     virtual bool SetMode(bool FullScreen, int32_t Width, int32_t Height, int32_t BPP, int32_t Freq) = 0;
     /// Minimizes (true) or restores (false) the window; nothing for an adopted window.
     virtual void Minimize(bool Value) = 0;
@@ -201,13 +202,15 @@ struct IOGL : IInterface {
 
 /// The texture manager: named, reference-counted textures, groups, stages and a render target.
 struct ITex : IInterface {
-    /// A texture from the caller's pixels (not taken over; OpenGL formats, rows of bytes); returns its
-    /// id. A Name already in the table returns that texture with one more reference. Unload it when done.
+    /// A texture from the caller's pixels (not taken over; OpenGL formats, rows of bytes, the first row
+    /// at texture coordinate v = 0); returns its id. A Name already in the table returns that texture
+    /// with one more reference. Unload it when done.
     virtual uint32_t Create(const char* Name, int32_t InternalFormat, int32_t Format, int32_t Width,
                             int32_t Height, const void* Data, bool Clamp, bool MipMap, int32_t Group) = 0;
     /// Loads a TGA (by its ".tga" name), BMP, JPEG, PNG or GIF file into a texture (one more reference when
     /// the name is already loaded); returns its id, the default texture's id when the file cannot be decoded,
-    /// 0 on an internal error (out of memory). Unload it when done.
+    /// 0 on an internal error (out of memory). The picture's top-left corner is texture coordinate (0, 0),
+    /// v growing downward. Unload it when done.
     virtual uint32_t LoadFromFile(const char* FileName, bool Clamp, bool MipMap, int32_t Group) = 0;
     /// LoadFromFile from an image file held in Size bytes at Data (the caller keeps them); Name is the
     /// table key (a ".tga" name selects TGA). Same results as LoadFromFile.
@@ -247,7 +250,8 @@ struct ITex : IInterface {
     virtual void RenderTargetAttach(uint32_t ID, int32_t Mode) = 0;
     /// Detaches the textures and renders into the window again.
     virtual void RenderTargetDetach() = 0;
-    /// The colour (0x00BBGGRR) the picture decoder makes transparent; 0 = none.
+    /// The colour (0x00BBGGRR) the picture decoder makes transparent in BMP, JPEG, PNG and GIF files,
+    /// whose alpha comes from the key alone (every other pixel opaque); 0 = none. TGA keeps its alpha.
     virtual void SetColorKey(uint32_t Color) = 0;
     /// Bytes of decoded pixels the loaded pictures may hold together (default 512 MiB; 0 or less
     /// restores the default). A load that would go over it gives the default texture.
@@ -258,8 +262,10 @@ struct ITex : IInterface {
 struct IVBO : IInterface {
     /// Discards the unit under construction and its staged data.
     virtual void Clear() = 0;
-    /// Copies Count elements of Kind (0 indexes, 1 positions, 2 normals, 3 colours, 4/5 texture
-    /// coordinates) into the unit under construction; the caller keeps its array.
+    /// Copies Count elements of Kind into the unit under construction; the caller keeps its array.
+    /// Elements: 0 indexes, one uint32 each (drawn as 8, 16 or 32 bits by the largest); 1 positions
+    /// and 2 normals, 3 floats; 3 colours, 4 bytes RGBA; 4 and 5 texture coordinates of stages 0
+    /// and 1, 2 floats. Element i of kinds 2 to 5 belongs to position i.
     virtual void AddData(uint32_t Kind, int32_t Count, const void* Data) = 0;
     /// Packs the staged data; returns the new unit's index, -1 on failure. The manager owns the unit.
     virtual int32_t Compile() = 0;
@@ -270,7 +276,8 @@ struct IVBO : IInterface {
     /// Draws Count indexes (0 = all from the offset) with one call; nothing for an invalid unit or a
     /// range outside the unit's data.
     virtual void Render(int32_t Index, uint32_t Mode, int32_t Count) = 0;
-    /// Loads a mesh file into a unit; returns its index, 0 when the file is missing or the mesh empty.
+    /// Loads an .mxs mesh file into a unit; returns the unit's index, 0 when the file is missing,
+    /// refused or the mesh empty, -1 when the unit cannot be built.
     virtual int32_t LoadMesh(const char* FileName) = 0;
 };
 
@@ -338,7 +345,9 @@ struct ISnd : IInterface {
     virtual void FreeGroup(int32_t Mask) = 0;
     /// Master volume 0..100 (clamped; 100 by default), applied to playing channels at the next update step.
     virtual void SetVolume(int32_t Volume) = 0;
-    /// Playback rate in Hz of every channel (22050 by default), whatever the files' own rates.
+    /// Plays every channel, those playing and those started later, at Hz samples a second whatever
+    /// the files' own rates; 0 (the default) plays each sound at its own file's rate. A rate outside
+    /// 100..200000 changes no channel.
     virtual void SetFrequency(int32_t Hz) = 0;
     /// Moves the source of a channel to X, Y, Z (world units); ignored for an empty or unknown slot.
     virtual void SetPosition(int32_t Slot, float X, float Y, float Z) = 0;
@@ -386,7 +395,8 @@ struct IVec : IInterface {
 };
 
 /// 2D drawing in window pixels (after IOGL::Set2D) and bitmap-font text. Colours are 0x00BBGGRR,
-/// Alpha 0..255 (below 255 blends); every shape leaves 2D texturing enabled when it returns.
+/// Alpha 0..255 (below 255 blends); every shape leaves 2D texturing enabled when it returns, and
+/// TextOut leaves it disabled on stage 0 once it has drawn a character.
 struct ID2D : IInterface {
     /// One pixel-sized point.
     virtual void Point(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) = 0;
@@ -397,14 +407,14 @@ struct ID2D : IInterface {
     /// filled when Fill, else outlined.
     virtual void Quad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Color, uint8_t Alpha, bool Fill,
                       bool Textured) = 0;
-    /// A filled rectangle shaded between corner colours C1 top-left, C2 top-right, C3 bottom-right, C4
-    /// bottom-left.
+    /// A filled rectangle shaded between corner colours C1 top-left (X, Y), C2 bottom-left (X, Y+H),
+    /// C3 bottom-right (X+W, Y+H), C4 top-right (X+W, Y).
     virtual void GradientQuad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t C1, uint32_t C2, uint32_t C3,
                               uint32_t C4, uint8_t Alpha) = 0;
     /// An ellipse outline around X, Y of Segments one-pixel lines, always opaque (Alpha is ignored).
     virtual void Circle(int32_t X, int32_t Y, int32_t RadiusX, int32_t RadiusY, int32_t Segments, uint32_t Color,
                         uint8_t Alpha) = 0;
-    /// Does nothing.
+    /// Draws nothing; leaves the current colour set to Color and Alpha and 2D texturing enabled.
     virtual void Reserved(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) = 0;
     /// The bound texture over a W by H rectangle at alpha 100 of 255.
     virtual void TranslucentQuad(int32_t X, int32_t Y, int32_t W, int32_t H) = 0;
@@ -421,12 +431,14 @@ struct ID2D : IInterface {
 struct ID3D : IInterface {
     /// Reads the mouse and W/A/S/D, moves the camera and loads the view matrix; Escape quits.
     virtual void FlyCamera() = 0;
-    /// Loads "Data\Textures\" + Prefix + back/front/down/up/left/rigth ".jpg"; a missing image
-    /// keeps the texture manager's default texture.
+    /// Loads "Data\Textures\" + Prefix + back/front/down/up/left/rigth ".jpg" (back is -z, ahead of
+    /// the camera's start view; docs/formats.md shows which way each faces); a missing image keeps the
+    /// texture manager's default texture.
     virtual void SkyLoad(const char* Prefix) = 0;
     /// Draws the sky cube (edge 300) around the camera position.
     virtual void SkyRender() = 0;
-    /// Draws four faces of the box between two corners with the bound texture.
+    /// Draws four faces of the box between two corners in white with the bound texture: x = X1, x = X2,
+    /// y = Y2 and z = Z2 (the faces y = Y1 and z = Z1 stay open).
     virtual void Box(float X1, float Y1, float Z1, float X2, float Y2, float Z2) = 0;
 };
 
@@ -440,7 +452,8 @@ struct IASE : IInterface {
     /// Loads an .mxs mesh and its vertex-buffer unit; returns the mesh index, 0 on failure. The
     /// manager owns the mesh for the rest of the program.
     virtual int32_t LoadMesh(const char* FileName, bool CalcNormals) = 0;
-    /// Draws a mesh with its colour or material, immediate or through its unit; binds no texture.
+    /// Draws a mesh with its colour or material, immediate or through its unit, turned -90 degrees
+    /// about x (the file's z up); binds no texture.
     virtual void RenderMesh(int32_t Mesh, bool UseVBO) = 0;
     /// Does nothing.
     virtual void Reserved() = 0;
@@ -476,7 +489,8 @@ struct IGuiWin : IInterface {
 
 /// Heightmap terrain: 513 by 513 one-byte samples drawn as a green wireframe.
 struct IMAP : IInterface {
-    /// Draws the grid of the last loaded map (16-unit quads, heights / 10); nothing before a load.
+    /// Draws the last loaded map as a wireframe: sample (a, b) at x = a, z = b, y = height / 10, each
+    /// starting a 16-unit quad (so neighbours overlap); nothing before a load.
     virtual void Draw() = 0;
     /// Reads the samples after an 18-byte header; false (and the map in use kept) when the file is
     /// missing or too short.

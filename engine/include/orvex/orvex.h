@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "sys_main.h"
 #include "types.h"
+#include <orvex/version.h> // generated from the project's version
 
 /// The text log "XLOG.txt"; set by OrvexStartup, null before it and after OrvexShutdown.
 extern Ref<ILog> Log;
