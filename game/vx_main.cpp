@@ -27,9 +27,6 @@ int32_t FlyMode = 0;
 
 namespace {
 
-/// The one playable level, "Data\Levels\l1"; a saved game names it by this number.
-constexpr int32_t PlayLevel = 1;
-
 bool CameraKeyWasDown = false;
 bool ScreenShotKeyWasDown = false;
 bool ScreenShotPending = false; ///< F was pressed: save the next frame once it is drawn

@@ -6,8 +6,8 @@
 #   scripts/build.sh normal   build/: everything, warnings as errors
 #   scripts/build.sh game     build/, same configuration: only the game, its content and the tour's tools
 #   scripts/build.sh unit     build/, same configuration: only the unit tests and the content they read
-#   scripts/build.sh asan     build-asan/: AddressSanitizer + UndefinedBehaviorSanitizer;
-#                             only what the unit tests need
+#   scripts/build.sh asan     build-asan/: clang with AddressSanitizer + UndefinedBehaviorSanitizer,
+#                             warnings as errors; only what the unit tests need
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 

@@ -21,6 +21,7 @@ packages=(
     xvfb xauth xdotool x11-utils
     valgrind
     ccache # a compiler cache: rebuilds after a clean or a branch switch cost little (scripts/build.sh)
+    clang libclang-rt-14-dev # the sanitizer build compiles with clang, a second compiler beside gcc
     doxygen # the HTML reference of the public headers (target docs)
     # a comma-decimal locale (de_DE.UTF-8) for the test of the heads-up numbers
     locales

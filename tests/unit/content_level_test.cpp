@@ -224,7 +224,10 @@ TEST_F(ContentLevelTest, TheHeroWalksAndClimbsToEveryChestWithTheArrowKeys) {
         std::vector<std::pair<int, int>> steps; // (row to reach, ladder column)
         for (int r = chestY; r != row(); r = from[r].first)
             steps.insert(steps.begin(), {r, from[r].second});
-        for (auto [target, ladder] : steps) {
+        for (const auto& step : steps) {
+            // Named copies, not a structured binding: a lambda below captures the row.
+            const int target = step.first;
+            const int ladder = step.second;
             ASSERT_TRUE(walkTo(ladder)) << "to the ladder in column " << ladder;
             uint8_t key = target < row() ? KEY_UP : KEY_DOWN;
             ASSERT_TRUE(Hold(

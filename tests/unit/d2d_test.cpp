@@ -109,7 +109,7 @@ TEST_F(D2DTest, ExtremePositionsStepsAndScalesDrawWithoutOverflow) {
     for (int32_t at : {Max, Min})
         for (int32_t radius : {Max, Min, 1}) {
             D2D->Circle(at, at, radius, radius, 8, 0xFFFFFF, 255);
-            D2D->Circle(at, -at - 1, radius, -radius - 1, 3, 0xFFFFFF, 255);
+            D2D->Circle(at, ~at, radius, ~radius, 3, 0xFFFFFF, 255); // ~v is -v - 1, without overflow
         }
     D2D->Quad(Max, Max, Max, Max, 0xFFFFFF, 255, false, false);
     D2D->GradientQuad(Min, Min, Max, Max, 1, 2, 3, 4, 128);
