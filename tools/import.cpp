@@ -1,12 +1,92 @@
 // orvex-import: converts a model file Assimp reads (glTF 2.0, OBJ, 3DS, Collada, PLY, STL, FBX and
 // more) into an .mxss scene, its .mxs meshes and textures. The command line lives here; the
 // conversion in importer.cpp.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "importer.h"
+
+#include "importer.h"
+
+// Some of Assimp's readers size their arrays from counts in the file before reading it, so a
+// hostile count asks for terabytes and the reader then fills them for hours. No single
+// allocation of this program may exceed MaxAllocation: such a request throws std::bad_alloc,
+// which Assimp turns into a failed import. Every form of operator new and delete is replaced so
+// that they stay pairs.
+namespace {
+constexpr std::size_t MaxAllocation = import_limits::MaxAllocation;
+
+void* Allocate(std::size_t Size, std::size_t Alignment) {
+    if (Size > MaxAllocation) return nullptr;
+    if (Size == 0) Size = 1;
+    if (Alignment <= alignof(std::max_align_t)) return std::malloc(Size);
+    return std::aligned_alloc(Alignment, (Size + Alignment - 1) / Alignment * Alignment);
+}
+void* AllocateOrThrow(std::size_t Size, std::size_t Alignment) {
+    void* p = Allocate(Size, Alignment);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+} // namespace
+
+void* operator new(std::size_t Size) {
+    return AllocateOrThrow(Size, 0);
+}
+void* operator new[](std::size_t Size) {
+    return AllocateOrThrow(Size, 0);
+}
+void* operator new(std::size_t Size, std::align_val_t Alignment) {
+    return AllocateOrThrow(Size, std::size_t(Alignment));
+}
+void* operator new[](std::size_t Size, std::align_val_t Alignment) {
+    return AllocateOrThrow(Size, std::size_t(Alignment));
+}
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+    return Allocate(Size, 0);
+}
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept {
+    return Allocate(Size, 0);
+}
+void* operator new(std::size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept {
+    return Allocate(Size, std::size_t(Alignment));
+}
+void* operator new[](std::size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept {
+    return Allocate(Size, std::size_t(Alignment));
+}
+void operator delete(void* P) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, std::size_t) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P, std::size_t) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, std::align_val_t) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P, std::align_val_t) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, std::size_t, std::align_val_t) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P, std::size_t, std::align_val_t) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, const std::nothrow_t&) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P, const std::nothrow_t&) noexcept {
+    std::free(P);
+}
 
 namespace {
 

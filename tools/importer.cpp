@@ -5,7 +5,9 @@
 // byte is written; the files are written under temporary names and renamed at the end.
 #include "importer.h"
 
+#include <assimp/DefaultLogger.hpp>
 #include <assimp/Importer.hpp>
+#include <assimp/LogStream.hpp>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -228,6 +230,38 @@ TPictureKind KindOf(const TBytes& B, std::string Hint) {
     return TPictureKind::Other;
 }
 
+/// Assimp repairs some damage quietly, with a warning: faces whose indexes lie outside their mesh
+/// are dropped. Such a file is refused here, so the first of those warnings is kept.
+class TWarnings : public Assimp::LogStream {
+  public:
+    explicit TWarnings(std::string& Out) : Out(Out) {}
+    void write(const char* Message) override {
+        std::string m = Message ? Message : "";
+        if (!Out.empty() || (m.find("out-of-range") == std::string::npos && m.find("out of range") == std::string::npos))
+            return;
+        const size_t text = m.find(": ");
+        m = text == std::string::npos ? m : m.substr(text + 2);
+        while (!m.empty() && (m.back() == '\n' || m.back() == '\r'))
+            m.pop_back();
+        Out = m;
+    }
+
+  private:
+    std::string& Out;
+};
+
+/// Assimp's log, kept for the length of one import.
+class TAssimpLog {
+  public:
+    explicit TAssimpLog(std::string& Warning) {
+        Assimp::DefaultLogger::create("", Assimp::Logger::NORMAL, 0);
+        Assimp::DefaultLogger::get()->attachStream(new TWarnings(Warning), Assimp::Logger::Warn | Assimp::Logger::Err);
+    }
+    ~TAssimpLog() { Assimp::DefaultLogger::kill(); }
+    TAssimpLog(const TAssimpLog&) = delete;
+    TAssimpLog& operator=(const TAssimpLog&) = delete;
+};
+
 class TImport {
   public:
     TImport(const TImportOptions& Options, TImportSummary& Summary) : Opt(Options), Sum(Summary) {}
@@ -250,11 +284,17 @@ class TImport {
             throw TRefusal{"cannot read " + Opt.Input + ": larger than the limit of " +
                            std::to_string(MaxInputBytes >> 20) + " MiB"};
 
+        std::string warning;
+        TAssimpLog log(warning);
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(Opt.Input, ImportPostProcess());
+        if (scene && !warning.empty()) throw TRefusal{"cannot read " + Opt.Input + ": " + warning};
         if (!scene) {
             std::string why = importer.GetErrorString();
             why = why.substr(0, why.find('\n'));
+            if (why.find("bad_alloc") != std::string::npos)
+                why = "its counts ask for more than the limit of " +
+                      std::to_string(import_limits::MaxAllocation >> 20) + " MiB at once";
             throw TRefusal{"cannot read " + Opt.Input + ": " + (why.empty() ? "unknown format" : why)};
         }
         if (!scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || scene->mNumMeshes == 0)

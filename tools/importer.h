@@ -15,6 +15,7 @@ constexpr uint64_t MaxTriangles = 4'000'000;        ///< all meshes together, no
 constexpr uint32_t MaxParts = 4096;                 ///< scene entries (mesh files)
 constexpr uint32_t MaxNodeDepth = 256;              ///< nesting of the node tree
 constexpr double MaxCoordinate = 1e9;               ///< any position after scaling, either sign
+constexpr uint64_t MaxAllocation = 1ull << 30;      ///< one block of memory asked for while reading
 } // namespace import_limits
 
 /// Scene entries hold names of at most this many bytes.
