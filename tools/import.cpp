@@ -10,8 +10,6 @@
 
 #include "importer.h"
 
-#include "importer.h"
-
 // Some of Assimp's readers size their arrays from counts in the file before reading it, so a
 // hostile count asks for terabytes and the reader then fills them for hours. No single
 // allocation of this program may exceed MaxAllocation: such a request throws std::bad_alloc,

@@ -9,7 +9,6 @@
 #include <assimp/Importer.hpp>
 #include <assimp/LogStream.hpp>
 #include <assimp/material.h>
-#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <png.h>
 #include <turbojpeg.h>
@@ -28,12 +27,6 @@
 #include "tga.h"
 
 namespace fs = std::filesystem;
-
-unsigned ImportPostProcess() {
-    return aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates | aiProcess_FindInvalidData |
-           aiProcess_GenNormals | aiProcess_GenUVCoords | aiProcess_TransformUVCoords | aiProcess_FlipUVs |
-           aiProcess_ValidateDataStructure;
-}
 
 std::string EntryName(const std::string& Base, const std::string& Extension, size_t Max) {
     std::string name;
@@ -287,7 +280,7 @@ class TImport {
         std::string warning;
         TAssimpLog log(warning);
         Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFile(Opt.Input, ImportPostProcess());
+        const aiScene* scene = importer.ReadFile(Opt.Input, ImportPostProcess);
         if (scene && !warning.empty()) throw TRefusal{"cannot read " + Opt.Input + ": " + warning};
         if (!scene) {
             std::string why = importer.GetErrorString();

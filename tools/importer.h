@@ -3,6 +3,8 @@
 // so a refused model leaves nothing behind. Depends on Assimp, libpng, TurboJPEG and tools/mesh, tga.
 #pragma once
 
+#include <assimp/postprocess.h>
+
 #include <cstdint>
 #include <string>
 
@@ -40,7 +42,10 @@ struct TImportSummary {
 
 /// The Assimp post-processing this import asks for: triangles, split by primitive kind, flat
 /// normals where the file has none, texture coordinates with v = 0 on the picture's first row.
-unsigned ImportPostProcess();
+constexpr unsigned ImportPostProcess = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates |
+                                      aiProcess_FindInvalidData | aiProcess_GenNormals | aiProcess_GenUVCoords |
+                                      aiProcess_TransformUVCoords | aiProcess_FlipUVs |
+                                      aiProcess_ValidateDataStructure;
 
 /// Converts Options.Input into Options.Output. False with Error set to one line when the model
 /// cannot be read, is damaged or hostile, or breaks a limit; nothing is written then.
