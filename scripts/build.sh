@@ -17,7 +17,7 @@ asan)
     dir=build-asan
     options=(-DORVEX_SANITIZE=ON -DORVEX_BUILD_TESTS=ON -DORVEX_BUILD_BENCH=OFF -DORVEX_BUILD_EXAMPLES=OFF)
     # Only the unit tests run in this folder; the rest would double the build time for nothing.
-    targets=(--target unit_tests content)
+    targets=(--target unit_tests content import_tests)
     ;;
 *)
     echo "usage: scripts/build.sh normal|asan" >&2

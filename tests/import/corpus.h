@@ -4,10 +4,14 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -39,6 +43,10 @@ inline const TModel Models[] = {
     {"STL/Spider_ascii.stl", "ASCII STL", false},
     {"FBX/embedded_ascii/box.FBX", "FBX with an embedded texture", true},
 };
+
+inline void PrintTo(const TModel& Model, std::ostream* Out) {
+    *Out << Model.Path << " (" << Model.Format << ")";
+}
 
 /// A name for test output: the model's path with everything but letters and digits made '_'.
 inline std::string RowName(const TModel& Model) {

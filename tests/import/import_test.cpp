@@ -172,6 +172,52 @@ TEST_F(ImportTest, ExternalDataUriAndBinaryTexturesGiveTheSamePicture) {
     EXPECT_EQ(pictures[0], pictures[2]);
 }
 
+/// A picture as the texture manager decodes it; Width 0 when it cannot.
+struct TPicture {
+    int32_t Width = 0, Height = 0, BPP = 0;
+    std::vector<uint8_t> Pixels;
+    bool operator==(const TPicture&) const = default;
+};
+TPicture Decode(const std::string& Path) {
+    TPicture p;
+    void* data = nullptr;
+    if (!Tex->DecodeFile(Path.c_str(), p.Width, p.Height, p.BPP, data) || !data) return {};
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    p.Pixels.assign(bytes, bytes + size_t(p.Width) * size_t(p.Height) * size_t(p.BPP / 8));
+    Tex->FreeData(data);
+    return p;
+}
+
+// The spider's JPEG textures, decoded by the importer and written as TGA, hold the same pixels
+// the engine's own JPEG decoder finds in the source files.
+TEST_F(ImportTest, TexturesKeepTheirPixels) {
+    ASSERT_EQ(Import("--quiet " + Quoted(Model("OBJ/spider.obj")) + " out/spider.mxss").Status, 0);
+    StartEngine();
+    std::vector<TPicture> sources;
+    for (const char* name : {"SpiderTex.jpg", "drkwood2.jpg", "engineflare1.jpg", "wal67ar_small.jpg", "wal69ar_small.jpg"})
+        sources.push_back(Decode(Model(std::string("OBJ/") + name)));
+    int textured = 0;
+    for (const TEntry& e : SceneEntries("out/spider.mxss")) {
+        if (!e.HasTexture) continue;
+        ++textured;
+        SCOPED_TRACE(e.Texture);
+        TPicture written = Decode("out/" + e.Texture);
+        ASSERT_GT(written.Width, 0);
+        // The TGA carries an alpha channel the JPEG lacks: compare colours only.
+        bool found = false;
+        for (const TPicture& s : sources) {
+            if (s.Width != written.Width || s.Height != written.Height || s.BPP < 24) continue;
+            bool same = true;
+            const size_t sb = size_t(s.BPP / 8), wb = size_t(written.BPP / 8);
+            for (size_t i = 0; same && i < size_t(s.Width) * size_t(s.Height); ++i)
+                same = std::memcmp(&s.Pixels[i * sb], &written.Pixels[i * wb], 3) == 0;
+            found = found || same;
+        }
+        EXPECT_TRUE(found) << "no source picture has these pixels";
+    }
+    EXPECT_GT(textured, 0);
+}
+
 // ---- refusals -----------------------------------------------------------------------------------
 
 struct TRefusal {
@@ -423,6 +469,43 @@ TEST_F(ImportTest, LongNamesAreShortenedDeterministically) {
     }
     EXPECT_NE(a[0].Mesh.find('~'), std::string::npos);
     EXPECT_EQ(a[3].Mesh, "long_3_short_.._name.mxs");
+}
+
+// A node that mirrors its mesh (a negative scale) would turn its triangles inside out; the importer
+// turns their winding back, so each still winds counter-clockwise around its normal.
+TEST_F(ImportTest, MirroringNodeKeepsTrianglesFacingTheirNormals) {
+    const float data[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+    testing_support::WriteFile("tri.bin", std::string(reinterpret_cast<const char*>(data), sizeof(data)));
+    for (const char* scale : {"1", "-1"}) {
+        SCOPED_TRACE(scale);
+        testing_support::WriteFile(
+            "tri.gltf",
+            std::string(R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+            "nodes":[{"mesh":0,"scale":[)") +
+                scale + R"(,1,1]}],
+            "meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1}}]}],
+            "buffers":[{"uri":"tri.bin","byteLength":72}],
+            "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":72}],
+            "accessors":[{"bufferView":0,"byteOffset":0,"componentType":5126,"count":3,"type":"VEC3",
+                          "min":[0,0,0],"max":[1,1,0]},
+                         {"bufferView":0,"byteOffset":36,"componentType":5126,"count":3,"type":"VEC3"}]})");
+        const std::string out = std::string("m") + scale;
+        const TRun run = Import("--quiet tri.gltf " + out + "/tri.mxss");
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        if (!Started) StartEngine();
+        const std::vector<TEntry> entries = SceneEntries(out + "/tri.mxss");
+        ASSERT_EQ(entries.size(), 1u);
+        const TMesh* m = LoadMesh(out + "/" + entries[0].Mesh);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->FaceCount, 1);
+        const TVec3 a = m->Vertices[size_t(m->Faces[0][0])], b = m->Vertices[size_t(m->Faces[0][1])],
+                    c = m->Vertices[size_t(m->Faces[0][2])], n = m->Normals[0];
+        const float d[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        const float cross[3] = {d[1] * e[2] - d[2] * e[1], d[2] * e[0] - d[0] * e[2], d[0] * e[1] - d[1] * e[0]};
+        // The glTF normal (0, 0, 1) is the file's -y after the turn, mirrored or not.
+        EXPECT_NEAR(n.y, -1.0f, 1e-6f);
+        EXPECT_GT(cross[0] * n.x + cross[1] * n.y + cross[2] * n.z, 0.0f);
+    }
 }
 
 // ---- round trip ---------------------------------------------------------------------------------
