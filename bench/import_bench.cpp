@@ -45,7 +45,11 @@ void Import(benchmark::State& State) {
     const std::string source = "'" + Source() + "'";
     bool ok = true;
     bench_pairs::Pair(
-        State, [&] { ok = Run(std::string("'") + ORVEX_IMPORT_TOOL + "' --quiet " + source + " import/engine.mxss") && ok; },
+        State,
+        [&] {
+            ok = Run(std::string("'") + ORVEX_IMPORT_TOOL + "' --quiet " + source + " import/engine.mxss") &&
+                 ok;
+        },
         [&] { ok = Run("assimp export " + source + " export/engine.obj") && ok; });
     if (!ok) State.SkipWithError("a conversion failed");
 }

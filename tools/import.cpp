@@ -106,8 +106,15 @@ const char Usage[] =
     "over the limits (256 MiB file, 4000000 triangles, 4096 meshes, 8192-pixel textures) is\n"
     "refused with one line on stderr and exit code 1, and nothing is written.\n";
 
+/// Names from the model file may hold anything; the output stays one line of printable bytes.
+std::string OneLine(std::string Text) {
+    for (char& c : Text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return Text;
+}
+
 int Fail(const std::string& Line, int Code) {
-    std::fprintf(stderr, "orvex-import: %s\n", Line.c_str());
+    std::fprintf(stderr, "orvex-import: %s\n", OneLine(Line).c_str());
     return Code;
 }
 
@@ -152,6 +159,6 @@ int main(int argc, char** argv) {
     TImportSummary summary;
     std::string error;
     if (!ImportModel(options, summary, error)) return Fail(error, 1);
-    if (!quiet) std::printf("%s\n", SummaryLine(options, summary).c_str());
+    if (!quiet) std::printf("%s\n", OneLine(SummaryLine(options, summary)).c_str());
     return 0;
 }

@@ -191,8 +191,8 @@ bool DecodeJpeg(const TBytes& Bytes, TBytes& Tga, std::string& Why) {
         return false;
     }
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    bool ok = tjDecompressHeader3(handle, Bytes.data(), (unsigned long)Bytes.size(), &width, &height, &subsampling,
-                                  &colorspace) == 0;
+    bool ok = tjDecompressHeader3(handle, Bytes.data(), (unsigned long)Bytes.size(), &width, &height,
+                                  &subsampling, &colorspace) == 0;
     if (!ok) {
         Why = std::string("damaged JPEG (") + tjGetErrorStr2(handle) + ")";
     } else if (!SizeFits(uint64_t(std::max(width, 0)), uint64_t(std::max(height, 0)))) {
@@ -214,7 +214,8 @@ bool DecodeJpeg(const TBytes& Bytes, TBytes& Tga, std::string& Why) {
 enum class TPictureKind { Png, Jpeg, Bmp, Gif, Tga, Other };
 
 TPictureKind KindOf(const TBytes& B, std::string Hint) {
-    std::transform(Hint.begin(), Hint.end(), Hint.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(Hint.begin(), Hint.end(), Hint.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     if (B.size() >= 8 && std::memcmp(B.data(), "\x89PNG\r\n\x1a\n", 8) == 0) return TPictureKind::Png;
     if (B.size() >= 3 && B[0] == 0xFF && B[1] == 0xD8 && B[2] == 0xFF) return TPictureKind::Jpeg;
     if (B.size() >= 2 && B[0] == 'B' && B[1] == 'M') return TPictureKind::Bmp;
@@ -230,7 +231,8 @@ class TWarnings : public Assimp::LogStream {
     explicit TWarnings(std::string& Out) : Out(Out) {}
     void write(const char* Message) override {
         std::string m = Message ? Message : "";
-        if (!Out.empty() || (m.find("out-of-range") == std::string::npos && m.find("out of range") == std::string::npos))
+        if (!Out.empty() ||
+            (m.find("out-of-range") == std::string::npos && m.find("out of range") == std::string::npos))
             return;
         const size_t text = m.find(": ");
         m = text == std::string::npos ? m : m.substr(text + 2);
@@ -248,7 +250,8 @@ class TAssimpLog {
   public:
     explicit TAssimpLog(std::string& Warning) {
         Assimp::DefaultLogger::create("", Assimp::Logger::NORMAL, 0);
-        Assimp::DefaultLogger::get()->attachStream(new TWarnings(Warning), Assimp::Logger::Warn | Assimp::Logger::Err);
+        Assimp::DefaultLogger::get()->attachStream(new TWarnings(Warning),
+                                                   Assimp::Logger::Warn | Assimp::Logger::Err);
     }
     ~TAssimpLog() { Assimp::DefaultLogger::kill(); }
     TAssimpLog(const TAssimpLog&) = delete;
@@ -263,16 +266,19 @@ class TImport {
         using namespace import_limits;
         std::string outName = fs::path(Opt.Output).filename().string();
         std::string lower = outName;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         if (lower.size() <= 5 || lower.substr(lower.size() - 5) != ".mxss")
             throw TRefusal{"the output file must end in .mxss: " + Opt.Output};
-        if (!(Opt.Scale > 0) || !std::isfinite(Opt.Scale)) throw TRefusal{"the scale must be a positive number"};
+        if (!(Opt.Scale > 0) || !std::isfinite(Opt.Scale))
+            throw TRefusal{"the scale must be a positive number"};
         Stem = outName.substr(0, outName.size() - 5);
         OutDir = fs::path(Opt.Output).parent_path();
         ModelDir = fs::path(Opt.Input).parent_path();
 
         std::error_code ec;
-        if (!fs::is_regular_file(Opt.Input, ec)) throw TRefusal{"cannot read " + Opt.Input + ": no such file"};
+        if (!fs::is_regular_file(Opt.Input, ec))
+            throw TRefusal{"cannot read " + Opt.Input + ": no such file"};
         if (fs::file_size(Opt.Input, ec) > MaxInputBytes)
             throw TRefusal{"cannot read " + Opt.Input + ": larger than the limit of " +
                            std::to_string(MaxInputBytes >> 20) + " MiB"};
@@ -295,8 +301,8 @@ class TImport {
         Scene = scene;
         Walk();
         if (Parts.empty() || Sum.Triangles == 0)
-            throw TRefusal{Opt.Input + " holds no triangles (" + std::to_string(Sum.DroppedLines) + " lines, " +
-                           std::to_string(Sum.DroppedPoints) + " points dropped)"};
+            throw TRefusal{Opt.Input + " holds no triangles (" + std::to_string(Sum.DroppedLines) +
+                           " lines, " + std::to_string(Sum.DroppedPoints) + " points dropped)"};
         if (Opt.Single) Merge();
         Write();
     }
@@ -317,7 +323,8 @@ class TImport {
                                std::to_string(import_limits::MaxNodeDepth) + " levels"};
             const TMat4 global = v.Parent * FromAssimp(v.Node->mTransformation);
             if (!Finite(global)) throw TRefusal{Opt.Input + ": a node transform is not finite"};
-            if (v.Node->mNumMeshes && !v.Node->mMeshes) throw TRefusal{Opt.Input + ": a node's mesh list is missing"};
+            if (v.Node->mNumMeshes && !v.Node->mMeshes)
+                throw TRefusal{Opt.Input + ": a node's mesh list is missing"};
             for (unsigned i = 0; i < v.Node->mNumMeshes; ++i) {
                 const unsigned m = v.Node->mMeshes[i];
                 if (m >= Scene->mNumMeshes || !Scene->mMeshes[m])
@@ -325,7 +332,8 @@ class TImport {
                                    std::to_string(Scene->mNumMeshes)};
                 AddMesh(*Scene->mMeshes[m], global);
             }
-            if (v.Node->mNumChildren && !v.Node->mChildren) throw TRefusal{Opt.Input + ": a node's children are missing"};
+            if (v.Node->mNumChildren && !v.Node->mChildren)
+                throw TRefusal{Opt.Input + ": a node's children are missing"};
             // Children pushed in reverse come off the stack in file order.
             for (unsigned i = v.Node->mNumChildren; i-- > 0;)
                 if (v.Node->mChildren[i]) stack.push_back({v.Node->mChildren[i], global, v.Depth + 1});
@@ -355,8 +363,8 @@ class TImport {
         }
         if (triangles == 0) return;
         if (Sum.Triangles + triangles > import_limits::MaxTriangles)
-            throw TRefusal{Opt.Input + ": more than the limit of " + std::to_string(import_limits::MaxTriangles) +
-                           " triangles"};
+            throw TRefusal{Opt.Input + ": more than the limit of " +
+                           std::to_string(import_limits::MaxTriangles) + " triangles"};
         if (Parts.size() >= import_limits::MaxParts)
             throw TRefusal{Opt.Input + ": more than the limit of " + std::to_string(import_limits::MaxParts) +
                            " meshes"};
@@ -447,7 +455,8 @@ class TImport {
             if (Material->Get(AI_MATKEY_COLOR_AMBIENT, c) == aiReturn_SUCCESS) m.Ambient = ColorOf(c);
             if (Material->Get(AI_MATKEY_COLOR_SPECULAR, c) == aiReturn_SUCCESS) m.Specular = ColorOf(c);
             float shininess = 0;
-            if (Material->Get(AI_MATKEY_SHININESS, shininess) == aiReturn_SUCCESS) m.Shininess = Unit(shininess / 128.0f);
+            if (Material->Get(AI_MATKEY_SHININESS, shininess) == aiReturn_SUCCESS)
+                m.Shininess = Unit(shininess / 128.0f);
             aiString path;
             if (Material->GetTexture(aiTextureType_DIFFUSE, 0, &path) == aiReturn_SUCCESS ||
                 Material->GetTexture(aiTextureType_BASE_COLOR, 0, &path) == aiReturn_SUCCESS)
@@ -476,22 +485,26 @@ class TImport {
         std::string hint;
         const aiTexture* embedded = Scene->GetEmbeddedTexture(Reference.c_str());
         if (embedded) {
-            if (!embedded->pcData) throw TRefusal{Opt.Input + ": embedded texture '" + Reference + "' has no data"};
+            if (!embedded->pcData)
+                throw TRefusal{Opt.Input + ": embedded texture '" + Reference + "' has no data"};
             if (embedded->mHeight == 0) {
                 if (embedded->mWidth > import_limits::MaxTextureBytes)
-                    throw TRefusal{Opt.Input + ": embedded texture '" + Reference + "' is over the size limit"};
+                    throw TRefusal{Opt.Input + ": embedded texture '" + Reference +
+                                   "' is over the size limit"};
                 const auto* data = reinterpret_cast<const uint8_t*>(embedded->pcData);
                 bytes.assign(data, data + embedded->mWidth);
                 hint = embedded->achFormatHint;
             } else {
                 if (!SizeFits(embedded->mWidth, embedded->mHeight))
-                    throw TRefusal{Opt.Input + ": embedded texture '" + Reference + "' is over the size limit"};
+                    throw TRefusal{Opt.Input + ": embedded texture '" + Reference +
+                                   "' is over the size limit"};
                 TBytes rgba(size_t(embedded->mWidth) * embedded->mHeight * 4);
                 for (size_t i = 0; i < size_t(embedded->mWidth) * embedded->mHeight; ++i) {
                     const aiTexel& t = embedded->pcData[i];
                     rgba[i * 4] = t.r, rgba[i * 4 + 1] = t.g, rgba[i * 4 + 2] = t.b, rgba[i * 4 + 3] = t.a;
                 }
-                return index = AddTexture(".tga", TgaFromRgba(embedded->mWidth, embedded->mHeight, rgba.data()));
+                return index =
+                           AddTexture(".tga", TgaFromRgba(embedded->mWidth, embedded->mHeight, rgba.data()));
             }
         } else {
             const fs::path file = External(Reference);
@@ -510,10 +523,12 @@ class TImport {
         TBytes tga;
         switch (KindOf(bytes, hint)) {
         case TPictureKind::Png:
-            if (!DecodePng(bytes, tga, why)) throw TRefusal{Opt.Input + ": texture " + Reference + ": " + why};
+            if (!DecodePng(bytes, tga, why))
+                throw TRefusal{Opt.Input + ": texture " + Reference + ": " + why};
             return index = AddTexture(".tga", std::move(tga));
         case TPictureKind::Jpeg:
-            if (!DecodeJpeg(bytes, tga, why)) throw TRefusal{Opt.Input + ": texture " + Reference + ": " + why};
+            if (!DecodeJpeg(bytes, tga, why))
+                throw TRefusal{Opt.Input + ": texture " + Reference + ": " + why};
             return index = AddTexture(".tga", std::move(tga));
         case TPictureKind::Bmp:
             return index = AddTexture(".bmp", std::move(bytes));
@@ -542,14 +557,16 @@ class TImport {
         const fs::path file = ModelDir / relative;
         // A link inside the folder may still point out of it.
         std::error_code ec;
-        const fs::path real = fs::weakly_canonical(file, ec), base = fs::weakly_canonical(ModelDir.empty() ? "." : ModelDir, ec);
+        const fs::path real = fs::weakly_canonical(file, ec),
+                       base = fs::weakly_canonical(ModelDir.empty() ? "." : ModelDir, ec);
         const fs::path inside = real.lexically_relative(base);
         if (ec || inside.empty() || *inside.begin() == "..") throw leaves();
         return file;
     }
 
     int AddTexture(const std::string& Extension, TBytes Bytes) {
-        Textures.push_back({EntryName(Stem + "_t" + std::to_string(Textures.size()), Extension), std::move(Bytes)});
+        Textures.push_back(
+            {EntryName(Stem + "_t" + std::to_string(Textures.size()), Extension), std::move(Bytes)});
         return int(Textures.size() - 1);
     }
 
@@ -558,7 +575,8 @@ class TImport {
         for (const TPart& p : Parts)
             if (p.Texture >= 0 && p.Texture != texture) {
                 if (texture >= 0)
-                    throw TRefusal{"--single: " + Opt.Input + " uses more than one texture; a merged mesh takes one"};
+                    throw TRefusal{"--single: " + Opt.Input +
+                                   " uses more than one texture; a merged mesh takes one"};
                 texture = p.Texture;
             }
         TPart merged;
@@ -599,7 +617,8 @@ class TImport {
                 Opt.Single ? Stem : Stem + "_" + std::to_string(i) + (p.Name.empty() ? "" : "_" + p.Name);
             const std::string name = EntryName(base, ".mxs");
             const bool textured = p.Texture >= 0;
-            files.emplace_back(name, EncodeMxs(p.Mesh, textured ? TMeshKind::Textured : TMeshKind::Material, p.Material));
+            files.emplace_back(
+                name, EncodeMxs(p.Mesh, textured ? TMeshKind::Textured : TMeshKind::Material, p.Material));
             scene.push_back(textured ? 1 : 0);
             putName(name);
             putName(textured ? Textures[size_t(p.Texture)].Name : std::string());
@@ -625,7 +644,8 @@ class TImport {
             const fs::path temporary = OutDir / ("." + name + tag);
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
             if (out) written.push_back(temporary);
-            if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())) ||
+            if (!out ||
+                !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())) ||
                 !out.flush()) {
                 undo();
                 throw TRefusal{"cannot write " + (OutDir / name).string()};

@@ -10,24 +10,24 @@
 
 /// Limits a model must keep to be converted; a model over any of them is refused.
 namespace import_limits {
-constexpr uint64_t MaxInputBytes = 256ull << 20;    ///< the model file itself
-constexpr uint64_t MaxTextureBytes = 64ull << 20;   ///< one texture file or embedded picture
-constexpr int32_t MaxTextureSide = 8192;            ///< pixels, either side of a texture
-constexpr uint64_t MaxTriangles = 4'000'000;        ///< all meshes together, node instances counted
-constexpr uint32_t MaxParts = 4096;                 ///< scene entries (mesh files)
-constexpr uint32_t MaxNodeDepth = 256;              ///< nesting of the node tree
-constexpr double MaxCoordinate = 1e9;               ///< any position after scaling, either sign
-constexpr uint64_t MaxAllocation = 1ull << 30;      ///< one block of memory asked for while reading
+constexpr uint64_t MaxInputBytes = 256ull << 20;  ///< the model file itself
+constexpr uint64_t MaxTextureBytes = 64ull << 20; ///< one texture file or embedded picture
+constexpr int32_t MaxTextureSide = 8192;          ///< pixels, either side of a texture
+constexpr uint64_t MaxTriangles = 4'000'000;      ///< all meshes together, node instances counted
+constexpr uint32_t MaxParts = 4096;               ///< scene entries (mesh files)
+constexpr uint32_t MaxNodeDepth = 256;            ///< nesting of the node tree
+constexpr double MaxCoordinate = 1e9;             ///< any position after scaling, either sign
+constexpr uint64_t MaxAllocation = 1ull << 30;    ///< one block of memory asked for while reading
 } // namespace import_limits
 
 /// Scene entries hold names of at most this many bytes.
 constexpr size_t SceneNameMax = 64;
 
 struct TImportOptions {
-    std::string Input;  ///< any model file Assimp reads
-    std::string Output; ///< the .mxss file; meshes and textures go beside it
-    double Scale = 1;   ///< applied to every position after the axis turn
-    bool UpZ = false;   ///< the file is already z-up; by default it is taken as y-up and turned
+    std::string Input;   ///< any model file Assimp reads
+    std::string Output;  ///< the .mxss file; meshes and textures go beside it
+    double Scale = 1;    ///< applied to every position after the axis turn
+    bool UpZ = false;    ///< the file is already z-up; by default it is taken as y-up and turned
     bool Single = false; ///< merge every part into one .mxs
 };
 
@@ -37,15 +37,15 @@ struct TImportSummary {
     uint32_t Textures = 0;  ///< texture files written
     uint64_t DroppedLines = 0, DroppedPoints = 0;
     uint32_t DroppedTextures = 0; ///< textures missing or in a format left out
-    std::string Notes; ///< why textures were dropped, one "; "-separated phrase each
+    std::string Notes;            ///< why textures were dropped, one "; "-separated phrase each
 };
 
 /// The Assimp post-processing this import asks for: triangles, split by primitive kind, flat
 /// normals where the file has none, texture coordinates with v = 0 on the picture's first row.
-constexpr unsigned ImportPostProcess = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates |
-                                      aiProcess_FindInvalidData | aiProcess_GenNormals | aiProcess_GenUVCoords |
-                                      aiProcess_TransformUVCoords | aiProcess_FlipUVs |
-                                      aiProcess_ValidateDataStructure;
+constexpr unsigned ImportPostProcess =
+    aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates | aiProcess_FindInvalidData |
+    aiProcess_GenNormals | aiProcess_GenUVCoords | aiProcess_TransformUVCoords | aiProcess_FlipUVs |
+    aiProcess_ValidateDataStructure;
 
 /// Converts Options.Input into Options.Output. False with Error set to one line when the model
 /// cannot be read, is damaged or hostile, or breaks a limit; nothing is written then.

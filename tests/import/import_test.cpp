@@ -142,7 +142,8 @@ TEST_P(CorpusTest, ConvertsAndLoadsWithAssimpsTriangleCount) {
         EXPECT_EQ(m.TexFaceCount, m.FaceCount);
         int32_t w = 0, h = 0, bpp = 0;
         void* data = nullptr;
-        EXPECT_TRUE(Tex->DecodeFile(("out/" + entries[i].Texture).c_str(), w, h, bpp, data)) << entries[i].Texture;
+        EXPECT_TRUE(Tex->DecodeFile(("out/" + entries[i].Texture).c_str(), w, h, bpp, data))
+            << entries[i].Texture;
         EXPECT_GT(w, 0);
         EXPECT_GT(h, 0);
         Tex->FreeData(data);
@@ -152,11 +153,14 @@ TEST_P(CorpusTest, ConvertsAndLoadsWithAssimpsTriangleCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CorpusTest, testing::ValuesIn(corpus::Models),
-                         [](const testing::TestParamInfo<corpus::TModel>& info) { return corpus::RowName(info.param); });
+                         [](const testing::TestParamInfo<corpus::TModel>& info) {
+                             return corpus::RowName(info.param);
+                         });
 
 // The three forms of the same glTF box carry the same picture: external file, data URI, buffer view.
 TEST_F(ImportTest, ExternalDataUriAndBinaryTexturesGiveTheSamePicture) {
-    const char* forms[] = {"glTF2/BoxTextured-glTF/BoxTextured.gltf", "glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf",
+    const char* forms[] = {"glTF2/BoxTextured-glTF/BoxTextured.gltf",
+                           "glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf",
                            "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"};
     std::vector<std::string> pictures;
     for (const char* form : forms) {
@@ -194,7 +198,8 @@ TEST_F(ImportTest, TexturesKeepTheirPixels) {
     ASSERT_EQ(Import("--quiet " + Quoted(Model("OBJ/spider.obj")) + " out/spider.mxss").Status, 0);
     StartEngine();
     std::vector<TPicture> sources;
-    for (const char* name : {"SpiderTex.jpg", "drkwood2.jpg", "engineflare1.jpg", "wal67ar_small.jpg", "wal69ar_small.jpg"})
+    for (const char* name :
+         {"SpiderTex.jpg", "drkwood2.jpg", "engineflare1.jpg", "wal67ar_small.jpg", "wal69ar_small.jpg"})
         sources.push_back(Decode(Model(std::string("OBJ/") + name)));
     int textured = 0;
     for (const TEntry& e : SceneEntries("out/spider.mxss")) {
@@ -300,10 +305,11 @@ TEST_F(ImportTest, DamageAssimpRepairsConvertsWithUnitNormals) {
 TEST_F(ImportTest, HostileFilesAreRefusedWithNothingWritten) {
     fs::create_directories("model");
     fs::create_directories("elsewhere");
-    testing_support::WriteFile("elsewhere/secret.png", testing_support::ReadFile(
-                                                           Model("glTF2/BoxTextured-glTF/CesiumLogoFlat.png")));
+    testing_support::WriteFile("elsewhere/secret.png",
+                               testing_support::ReadFile(Model("glTF2/BoxTextured-glTF/CesiumLogoFlat.png")));
     fs::create_symlink(fs::absolute("elsewhere/secret.png"), "model/link.png");
-    testing_support::WriteFile("model/damaged.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'x'));
+    testing_support::WriteFile("model/damaged.png",
+                               std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'x'));
     const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl m\nf 1/1 2/2 3/3\n";
     auto withTexture = [&](const std::string& name, const std::string& texture) {
         testing_support::WriteFile("model/" + name + ".mtl", "newmtl m\nKd 1 1 1\nmap_Kd " + texture + "\n");
@@ -350,12 +356,15 @@ TEST_F(ImportTest, HostileFilesAreRefusedWithNothingWritten) {
 TEST_F(ImportTest, MissingTextureIsDroppedAndCounted) {
     fs::create_directories("model");
     testing_support::WriteFile("model/m.mtl", "newmtl m\nKd 1 0 0\nmap_Kd gone.png\n");
-    testing_support::WriteFile("model/m.obj",
-                               "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl m\nf 1/1 2/2 3/3\n");
+    testing_support::WriteFile(
+        "model/m.obj",
+        "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl m\nf 1/1 2/2 3/3\n");
     const TRun run = Import("model/m.obj out/m.mxss");
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_NE(run.Out.find("1 triangle, 0 textures; dropped 0 lines, 0 points, 1 texture (texture gone.png not found)"),
-              std::string::npos)
+    EXPECT_NE(
+        run.Out.find(
+            "1 triangle, 0 textures; dropped 0 lines, 0 points, 1 texture (texture gone.png not found)"),
+        std::string::npos)
         << run.Out;
     const std::vector<TEntry> entries = SceneEntries("out/m.mxss");
     ASSERT_EQ(entries.size(), 1u);
@@ -376,10 +385,10 @@ TEST_F(ImportTest, HelpQuietAndBadUsage) {
     EXPECT_EQ(SceneEntries("q/box.mxss").size(), 1u);
 
     const std::string box = Quoted(Model("OBJ/box.obj"));
-    for (const std::string& args : {std::string(""), box, "--scale 0 " + box + " b/x.mxss",
-                                    "--scale -1 " + box + " b/x.mxss", "--scale x " + box + " b/x.mxss",
-                                    "--up w " + box + " b/x.mxss", "--frobnicate " + box + " b/x.mxss",
-                                    box + " b/x.mxss extra"}) {
+    for (const std::string& args :
+         {std::string(""), box, "--scale 0 " + box + " b/x.mxss", "--scale -1 " + box + " b/x.mxss",
+          "--scale x " + box + " b/x.mxss", "--up w " + box + " b/x.mxss",
+          "--frobnicate " + box + " b/x.mxss", box + " b/x.mxss extra"}) {
         SCOPED_TRACE(args);
         const TRun run = Import(args);
         EXPECT_EQ(run.Status, 2);
@@ -479,10 +488,9 @@ TEST_F(ImportTest, MirroringNodeKeepsTrianglesFacingTheirNormals) {
     for (const char* scale : {"1", "-1"}) {
         SCOPED_TRACE(scale);
         testing_support::WriteFile(
-            "tri.gltf",
-            std::string(R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+            "tri.gltf", std::string(R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
             "nodes":[{"mesh":0,"scale":[)") +
-                scale + R"(,1,1]}],
+                            scale + R"(,1,1]}],
             "meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1}}]}],
             "buffers":[{"uri":"tri.bin","byteLength":72}],
             "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":72}],
@@ -501,7 +509,8 @@ TEST_F(ImportTest, MirroringNodeKeepsTrianglesFacingTheirNormals) {
         const TVec3 a = m->Vertices[size_t(m->Faces[0][0])], b = m->Vertices[size_t(m->Faces[0][1])],
                     c = m->Vertices[size_t(m->Faces[0][2])], n = m->Normals[0];
         const float d[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
-        const float cross[3] = {d[1] * e[2] - d[2] * e[1], d[2] * e[0] - d[0] * e[2], d[0] * e[1] - d[1] * e[0]};
+        const float cross[3] = {d[1] * e[2] - d[2] * e[1], d[2] * e[0] - d[0] * e[2],
+                                d[0] * e[1] - d[1] * e[0]};
         // The glTF normal (0, 0, 1) is the file's -y after the turn, mirrored or not.
         EXPECT_NEAR(n.y, -1.0f, 1e-6f);
         EXPECT_GT(cross[0] * n.x + cross[1] * n.y + cross[2] * n.z, 0.0f);
@@ -551,8 +560,12 @@ std::vector<std::vector<TCorner>> AssimpCorners(const std::string& Path) {
 }
 
 TEST_F(ImportTest, ConvertedMeshesHoldTheSourcesCorners) {
-    const char* models[] = {"glTF2/BoxTextured-glTF/BoxTextured.gltf", "Collada/duck.dae", "OBJ/spider.obj",
-                            "3DS/fels.3ds", "FBX/embedded_ascii/box.FBX", "PLY/Wuson.ply"};
+    const char* models[] = {"glTF2/BoxTextured-glTF/BoxTextured.gltf",
+                            "Collada/duck.dae",
+                            "OBJ/spider.obj",
+                            "3DS/fels.3ds",
+                            "FBX/embedded_ascii/box.FBX",
+                            "PLY/Wuson.ply"};
     StartEngine();
     int out = 0;
     for (const char* model : models) {
@@ -570,7 +583,8 @@ TEST_F(ImportTest, ConvertedMeshesHoldTheSourcesCorners) {
             ASSERT_EQ(size_t(m->FaceCount) * 3, corners.size());
             float extent = 1;
             for (const TCorner& c : corners)
-                extent = std::max({extent, std::fabs(c.Position.x), std::fabs(c.Position.y), std::fabs(c.Position.z)});
+                extent = std::max(
+                    {extent, std::fabs(c.Position.x), std::fabs(c.Position.y), std::fabs(c.Position.z)});
             const float near = extent * 4e-6f;
             for (size_t f = 0; f < size_t(m->FaceCount); ++f)
                 for (size_t k = 0; k < 3; ++k) {
