@@ -224,21 +224,20 @@ TPictureKind KindOf(const TBytes& B, std::string Hint) {
     return TPictureKind::Other;
 }
 
-/// Assimp repairs some damage quietly, with a warning: faces whose indexes lie outside their mesh
-/// are dropped. Such a file is refused here, so the first of those warnings is kept.
+/// Assimp repairs some damage quietly, with a log line: faces whose indexes lie outside their
+/// mesh are dropped, a mesh whose positions hold INF or NaN is deleted. Such a file is refused
+/// here, so the first of those lines is kept, put in this tool's words.
 class TWarnings : public Assimp::LogStream {
   public:
     explicit TWarnings(std::string& Out) : Out(Out) {}
     void write(const char* Message) override {
-        std::string m = Message ? Message : "";
-        if (!Out.empty() ||
-            (m.find("out-of-range") == std::string::npos && m.find("out of range") == std::string::npos))
-            return;
-        const size_t text = m.find(": ");
-        m = text == std::string::npos ? m : m.substr(text + 2);
-        while (!m.empty() && (m.back() == '\n' || m.back() == '\r'))
-            m.pop_back();
-        Out = m;
+        if (!Out.empty() || !Message) return;
+        const std::string m = Message;
+        if (m.find("out-of-range") != std::string::npos || m.find("out of range") != std::string::npos)
+            Out = "faces with indexes out of range";
+        else if (m.find("fails on mesh positions") != std::string::npos &&
+                 m.find("INF/NAN") != std::string::npos)
+            Out = "a position is not a finite number (INF or NaN)";
     }
 
   private:
@@ -287,7 +286,7 @@ class TImport {
         TAssimpLog log(warning);
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(Opt.Input, ImportPostProcess);
-        if (scene && !warning.empty()) throw TRefusal{"cannot read " + Opt.Input + ": " + warning};
+        if (!warning.empty()) throw TRefusal{"cannot read " + Opt.Input + ": " + warning};
         if (!scene) {
             std::string why = importer.GetErrorString();
             why = why.substr(0, why.find('\n'));

@@ -245,10 +245,10 @@ const TRefusal CorpusRefusals[] = {
     {"invalid/emptyIrrMesh.xml", "cannot read"},
     {"invalid/malformed.obj", "face index"},
     {"invalid/readme.txt", "No suitable reader"},
-    {"glTF2/IndexOutOfRange/IndexOutOfRange.gltf", "out-of-range"},
-    {"glTF2/IndexOutOfRange/AllIndicesOutOfRange.gltf", "no faces"},
+    {"glTF2/IndexOutOfRange/IndexOutOfRange.gltf", "indexes out of range"},
+    {"glTF2/IndexOutOfRange/AllIndicesOutOfRange.gltf", "indexes out of range"},
     {"glTF2/MissingBin/BoxTextured.gltf", "BoxTextured0.bin"},
-    {"glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", "cannot read"},
+    {"glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", "not a finite number"},
     {"glTF2/wrongTypes/badArray.gltf", "not of type"},
     {"glTF2/wrongTypes/badExtension.gltf", "not of type"},
     {"glTF2/wrongTypes/badNumber.gltf", "not of type"},
@@ -343,9 +343,8 @@ TEST_F(ImportTest, HostileFilesAreRefusedWithNothingWritten) {
     }
     for (const char* name : {"nan", "inf"}) {
         SCOPED_TRACE(name);
-        const TRun run = Import("model/" + std::string(name) + ".obj out/model.mxss");
-        // Assimp's own checks may catch the value first; either way the file is refused.
-        ExpectRefused(run, "orvex-import: ", "out");
+        ExpectRefused(Import("model/" + std::string(name) + ".obj out/model.mxss"), "not a finite number",
+                      "out");
     }
     ExpectRefused(Import("model/far.obj out/model.mxss"), "beyond", "out");
     ExpectRefused(Import("model/big.obj out/model.mxss"), "larger than the limit", "out");
