@@ -25,6 +25,8 @@ packages=(
     doxygen # the HTML reference of the public headers (target docs)
     # a comma-decimal locale (de_DE.UTF-8) for the test of the heads-up numbers
     locales
+    # model import (orvex-import), its test corpus and the reference it is measured against
+    libassimp-dev assimp-utils assimp-testmodels
 )
 
 missing=()

@@ -1,0 +1,164 @@
+// orvex-import: converts a model file Assimp reads (glTF 2.0, OBJ, 3DS, Collada, PLY, STL, FBX and
+// more) into an .mxss scene, its .mxs meshes and textures. The command line lives here; the
+// conversion in importer.cpp.
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "importer.h"
+
+// Some of Assimp's readers size their arrays from counts in the file before reading it, so a
+// hostile count asks for terabytes and the reader then fills them for hours. No single
+// allocation of this program may exceed MaxAllocation: such a request throws std::bad_alloc,
+// which Assimp turns into a failed import. Every form of operator new and delete is replaced so
+// that they stay pairs.
+namespace {
+constexpr std::size_t MaxAllocation = import_limits::MaxAllocation;
+
+void* Allocate(std::size_t Size, std::size_t Alignment) {
+    if (Size > MaxAllocation) return nullptr;
+    if (Size == 0) Size = 1;
+    if (Alignment <= alignof(std::max_align_t)) return std::malloc(Size);
+    return std::aligned_alloc(Alignment, (Size + Alignment - 1) / Alignment * Alignment);
+}
+void* AllocateOrThrow(std::size_t Size, std::size_t Alignment) {
+    void* p = Allocate(Size, Alignment);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+} // namespace
+
+void* operator new(std::size_t Size) {
+    return AllocateOrThrow(Size, 0);
+}
+void* operator new[](std::size_t Size) {
+    return AllocateOrThrow(Size, 0);
+}
+void* operator new(std::size_t Size, std::align_val_t Alignment) {
+    return AllocateOrThrow(Size, std::size_t(Alignment));
+}
+void* operator new[](std::size_t Size, std::align_val_t Alignment) {
+    return AllocateOrThrow(Size, std::size_t(Alignment));
+}
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+    return Allocate(Size, 0);
+}
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept {
+    return Allocate(Size, 0);
+}
+void* operator new(std::size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept {
+    return Allocate(Size, std::size_t(Alignment));
+}
+void* operator new[](std::size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept {
+    return Allocate(Size, std::size_t(Alignment));
+}
+void operator delete(void* P) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, std::size_t) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P, std::size_t) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, std::align_val_t) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P, std::align_val_t) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, std::size_t, std::align_val_t) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P, std::size_t, std::align_val_t) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, const std::nothrow_t&) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P, const std::nothrow_t&) noexcept {
+    std::free(P);
+}
+
+namespace {
+
+const char Usage[] =
+    "usage: orvex-import [options] INPUT OUTPUT.mxss\n"
+    "Converts a model file (glTF 2.0 .gltf/.glb, OBJ, 3DS, Collada, PLY, STL, FBX and every other\n"
+    "format Assimp reads) into an Orvex scene: OUTPUT.mxss, one .mxs mesh per mesh instance and\n"
+    "the diffuse textures as TGA files, all in OUTPUT's folder.\n"
+    "\n"
+    "options:\n"
+    "  --scale S     multiply every position by S (a positive number; default 1)\n"
+    "  --up y|z      the model's up axis (default y: turned so it stands upright in the engine)\n"
+    "  --single      merge every mesh into one .mxs (the model may use at most one texture)\n"
+    "  --quiet       print nothing on success\n"
+    "  --help        print this text\n"
+    "\n"
+    "Lines and points are dropped and counted. Animation, skinning, cameras and lights are left\n"
+    "out. A damaged or hostile model, a texture path that leaves the model's folder, or a model\n"
+    "over the limits (256 MiB file, 4000000 triangles, 4096 meshes, 8192-pixel textures) is\n"
+    "refused with one line on stderr and exit code 1, and nothing is written.\n";
+
+/// Names from the model file may hold anything; the output stays one line of printable bytes.
+std::string OneLine(std::string Text) {
+    for (char& c : Text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return Text;
+}
+
+int Fail(const std::string& Line, int Code) {
+    std::fprintf(stderr, "orvex-import: %s\n", OneLine(Line).c_str());
+    return Code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TImportOptions options;
+    bool quiet = false;
+    std::string files[2];
+    int fileCount = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (a == "--quiet" || a == "-q") {
+            quiet = true;
+        } else if (a == "--single") {
+            options.Single = true;
+        } else if (a == "--scale" && i + 1 < argc) {
+            char* end = nullptr;
+            options.Scale = std::strtod(argv[++i], &end);
+            if (!end || *end || end == argv[i] || !(options.Scale > 0) || options.Scale > 1e9)
+                return Fail(std::string("--scale wants a positive number, not '") + argv[i] + "'", 2);
+        } else if (a == "--up" && i + 1 < argc) {
+            const std::string up = argv[++i];
+            if (up != "y" && up != "z" && up != "Y" && up != "Z")
+                return Fail("--up wants y or z, not '" + up + "'", 2);
+            options.UpZ = up == "z" || up == "Z";
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Fail("unknown option '" + a + "' (orvex-import --help lists them)", 2);
+        } else if (fileCount < 2) {
+            files[fileCount++] = a;
+        } else {
+            return Fail("too many arguments (orvex-import --help)", 2);
+        }
+    }
+    if (fileCount != 2) return Fail("usage: orvex-import [options] INPUT OUTPUT.mxss (--help for more)", 2);
+    options.Input = files[0];
+    options.Output = files[1];
+
+    TImportSummary summary;
+    std::string error;
+    if (!ImportModel(options, summary, error)) return Fail(error, 1);
+    if (!quiet) std::printf("%s\n", OneLine(SummaryLine(options, summary)).c_str());
+    return 0;
+}

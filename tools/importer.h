@@ -1,0 +1,60 @@
+// Model import for orvex-import: any file Assimp reads becomes an .mxss scene with one .mxs mesh a
+// part and its textures as TGA files beside it. Everything is built and checked in memory first,
+// so a refused model leaves nothing behind. Depends on Assimp, libpng, TurboJPEG and tools/mesh, tga.
+#pragma once
+
+#include <assimp/postprocess.h>
+
+#include <cstdint>
+#include <string>
+
+/// Limits a model must keep to be converted; a model over any of them is refused.
+namespace import_limits {
+constexpr uint64_t MaxInputBytes = 256ull << 20;  ///< the model file itself
+constexpr uint64_t MaxTextureBytes = 64ull << 20; ///< one texture file or embedded picture
+constexpr int32_t MaxTextureSide = 8192;          ///< pixels, either side of a texture
+constexpr uint64_t MaxTriangles = 4'000'000;      ///< all meshes together, node instances counted
+constexpr uint32_t MaxParts = 4096;               ///< scene entries (mesh files)
+constexpr uint32_t MaxNodeDepth = 256;            ///< nesting of the node tree
+constexpr double MaxCoordinate = 1e9;             ///< any position after scaling, either sign
+constexpr uint64_t MaxAllocation = 1ull << 30;    ///< one block of memory asked for while reading
+} // namespace import_limits
+
+/// Scene entries hold names of at most this many bytes.
+constexpr size_t SceneNameMax = 64;
+
+struct TImportOptions {
+    std::string Input;   ///< any model file Assimp reads
+    std::string Output;  ///< the .mxss file; meshes and textures go beside it
+    double Scale = 1;    ///< applied to every position after the axis turn
+    bool UpZ = false;    ///< the file is already z-up; by default it is taken as y-up and turned
+    bool Single = false; ///< merge every part into one .mxs
+};
+
+struct TImportSummary {
+    uint32_t Meshes = 0;    ///< .mxs files written
+    uint64_t Triangles = 0; ///< triangles in them
+    uint32_t Textures = 0;  ///< texture files written
+    uint64_t DroppedLines = 0, DroppedPoints = 0;
+    uint32_t DroppedTextures = 0; ///< textures missing or in a format left out
+    std::string Notes;            ///< why textures were dropped, one "; "-separated phrase each
+};
+
+/// The Assimp post-processing this import asks for: triangles, split by primitive kind, flat
+/// normals where the file has none, texture coordinates with v = 0 on the picture's first row.
+constexpr unsigned ImportPostProcess =
+    aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates | aiProcess_FindInvalidData |
+    aiProcess_GenNormals | aiProcess_GenUVCoords | aiProcess_TransformUVCoords | aiProcess_FlipUVs |
+    aiProcess_ValidateDataStructure;
+
+/// Converts Options.Input into Options.Output. False with Error set to one line when the model
+/// cannot be read, is damaged or hostile, or breaks a limit; nothing is written then.
+bool ImportModel(const TImportOptions& Options, TImportSummary& Summary, std::string& Error);
+
+/// Name made fit for a scene entry: characters other than letters, digits, '-', '_' and '.'
+/// become '_'; a result longer than Max bytes keeps its head and ends in '~', eight hex digits of
+/// a hash of the whole name, and Extension, so different long names stay different.
+std::string EntryName(const std::string& Base, const std::string& Extension, size_t Max = SceneNameMax);
+
+/// The summary line the tool prints.
+std::string SummaryLine(const TImportOptions& Options, const TImportSummary& Summary);
