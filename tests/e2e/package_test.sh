@@ -84,7 +84,7 @@ run_installed_game() {
 check_tools() {
     local root=$1 tool
     local tools=(orvex-view orvex-font orvex-guiskin orvex-sky)
-    [[ -x $build/orvex-import ]] && tools+=(orvex-import)
+    [[ -n $(find "$build" -maxdepth 2 -name orvex-import -type f) ]] && tools+=(orvex-import)
     for tool in "${tools[@]}"; do
         [[ -x $root/bin/$tool ]] || fail "no bin/$tool in $root"
         "$root/bin/$tool" --help >"$scratch/help.txt" 2>&1 || fail "$tool --help failed: $(cat "$scratch/help.txt")"

@@ -126,14 +126,14 @@ echo "ok: TGA"
 head -c 100 "$data/Mesh/chel/chel.mxs" >"$scratch/short.mxs"
 scene "$scratch/lost.mxss" 0 nowhere.mxs ''
 scene "$scratch/notmesh.mxss" 0 'Gold Bar.bmp' ''
-printf 'this is not a model\n' >"$scratch/words.obj"
+printf 'this is not a model\n' >"$scratch/words.glb"
 refused=(
     "missing mesh|$scratch/missing.mxs|cannot read"
     "mesh cut short|$scratch/short.mxs|is not a mesh the engine loads"
     "scene naming a missing mesh|$scratch/lost.mxss|cannot read"
     "scene naming a picture as its mesh|$scratch/notmesh.mxss|is not a scene the engine loads"
     "folder|$scratch/tmp|cannot read"
-    "text as a model|$scratch/words.obj|cannot convert"
+    "text as a binary glTF|$scratch/words.glb|cannot convert"
 )
 for row in "${refused[@]}"; do
     IFS='|' read -r name file says <<<"$row"
