@@ -250,8 +250,8 @@ void Render() {
                   static_cast<long long>(View.Model.Triangles), int(OGL->FPS()));
     OGL->TextOut(View.Font, line, 10, 10);
     OGL->TextOut(View.Font,
-                 View.Fly ? "Fly camera: mouse turns, W/A/S/D move. Q orbit, F wireframe, Escape quits"
-                          : "Drag to turn, wheel to zoom. Q fly camera, F wireframe, Escape quits",
+                 View.Fly ? "Mouse, W/A/S/D: fly  Q: orbit  F: wireframe  Esc: quit"
+                          : "Drag: turn  Wheel: zoom  Q: fly  F: wireframe  Esc: quit",
                  10, 30);
     glEnable(GL_DEPTH_TEST);
 }
