@@ -34,6 +34,16 @@ file(RELATIVE_PATH ORVEX_PC_UP /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix
 configure_file(cmake/orvex.pc.in ${CMAKE_CURRENT_BINARY_DIR}/orvex.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/orvex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
+# The content tools a game developer uses: bin/orvex-view, orvex-font, orvex-guiskin, orvex-sky,
+# and orvex-import where it is built. Here, after every folder of the build, so each target is
+# known whichever folder made it.
+set(ORVEX_CONTENT_TOOLS orvex-import orvex-view orvex-font orvex-guiskin orvex-sky)
+foreach(tool ${ORVEX_CONTENT_TOOLS})
+    if(TARGET ${tool})
+        install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    endif()
+endforeach()
+
 # The game: bin/vexmire3d, its content in share/vexmire3d/Data (where the game looks for it when
 # its working folder has none) and a menu entry. A Debian package of it: cpack -G DEB in the build
 # folder, or the target package_deb.
@@ -48,9 +58,17 @@ if(TARGET vexmire3d)
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Vexmire 3D, a 3D platform game on the Orvex engine")
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEB_COMPONENT_INSTALL ON)
-    set(CPACK_COMPONENTS_ALL game)
+    set(CPACK_COMPONENTS_ALL game tools)
     set(CPACK_DEBIAN_GAME_PACKAGE_NAME vexmire3d)
     set(CPACK_DEBIAN_GAME_FILE_NAME DEB-DEFAULT)
+    # The content tools as a package of their own, orvex-tools; orvex-guiskin's default face is
+    # DejaVu Sans.
+    set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME orvex-tools)
+    set(CPACK_DEBIAN_TOOLS_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION devel)
+    set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS fonts-dejavu-core)
+    set(CPACK_COMPONENT_TOOLS_DESCRIPTION
+        "Content tools of the Orvex engine: model import and viewer, fonts, GUI skin, sky box")
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex developers")
     set(CPACK_DEBIAN_PACKAGE_SECTION games)
     # The libraries the game links (SDL2, FreeType, ...) become the package's dependencies.
@@ -63,4 +81,9 @@ if(TARGET vexmire3d)
         COMMENT "Building the Debian package of Vexmire 3D in package/"
         VERBATIM)
     add_dependencies(package_deb vexmire3d content)
+    foreach(tool ${ORVEX_CONTENT_TOOLS})
+        if(TARGET ${tool})
+            add_dependencies(package_deb ${tool})
+        endif()
+    endforeach()
 endif()

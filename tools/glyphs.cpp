@@ -75,6 +75,15 @@ TFontFace::TFontFace(const std::string& Pattern) : State(std::make_unique<TState
     FT_Select_Charmap(State->Face, FT_ENCODING_UNICODE);
 }
 
+TFontFace::TFontFace(const TFontFile& File) : State(std::make_unique<TState>()), Path(File.Path) {
+    if (FT_Init_FreeType(&State->Library)) throw std::runtime_error("FreeType does not start");
+    if (FT_New_Face(State->Library, Path.c_str(), 0, &State->Face))
+        throw std::runtime_error("cannot read \"" + Path + "\" as a TrueType or OpenType font");
+    if (!FT_IS_SCALABLE(State->Face))
+        throw std::runtime_error("\"" + Path + "\" holds no scalable outlines (a bitmap-only font)");
+    FT_Select_Charmap(State->Face, FT_ENCODING_UNICODE);
+}
+
 TFontFace::~TFontFace() = default;
 
 void TFontFace::SetPixelSize(int Pixels) {

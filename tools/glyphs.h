@@ -29,10 +29,18 @@ struct TGlyphImage {
     std::vector<uint8_t> Coverage;
 };
 
+/// A font file named by its path rather than found by fontconfig.
+struct TFontFile {
+    std::string Path;
+};
+
 /// An open FreeType face; fontconfig picks the file for Pattern ("DejaVu Sans:bold").
 class TFontFace {
   public:
     explicit TFontFace(const std::string& Pattern); ///< throws std::runtime_error if none opens
+    /// The first face of a TrueType or OpenType file; throws std::runtime_error when FreeType cannot
+    /// open it or it has no scalable outlines.
+    explicit TFontFace(const TFontFile& File);
     ~TFontFace();
     TFontFace(const TFontFace&) = delete;
     TFontFace& operator=(const TFontFace&) = delete;

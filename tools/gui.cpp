@@ -7,6 +7,8 @@
 #include <cmath>
 #include <utility>
 
+#include "tga.h"
+
 namespace {
 
 struct TPainter {
@@ -225,4 +227,12 @@ TGuiFont MakeGuiFont(TFontFace& Face, int Pixels) {
         }
     }
     return font;
+}
+
+void WriteGuiContent(const std::string& DataDir, TFontFace& Face, int Pixels) {
+    const TRgbaImage skin = MakeGuiSkin();
+    WriteIfChanged(DataDir + "/Gui/skin.tga", EncodeTga(skin.Colour, skin.Alpha));
+    const TGuiFont font = MakeGuiFont(Face, Pixels);
+    WriteIfChanged(DataDir + "/font.fnt", TBytes(font.Widths.begin(), font.Widths.end()));
+    WriteIfChanged(DataDir + "/font.tga", EncodeTga(font.Atlas.Colour, font.Atlas.Alpha));
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "glyphs.h"
@@ -26,3 +27,9 @@ struct TGuiFont {
 /// Glyphs of code page 1251 at Pixels per em, each centred on its width in its cell, on a shared
 /// baseline; control codes and the unassigned code have width 0.
 TGuiFont MakeGuiFont(TFontFace& Face, int Pixels);
+
+/// Writes the GUI window's content under DataDir where the engine looks for it: the skin
+/// Gui/skin.tga (a template to repaint: every region at the place the window cuts it from) and the
+/// font pair font.fnt and font.tga from Face at Pixels per em. Throws std::runtime_error when a
+/// file cannot be written.
+void WriteGuiContent(const std::string& DataDir, TFontFace& Face, int Pixels);

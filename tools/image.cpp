@@ -172,6 +172,76 @@ TBytes EncodePng(const TImage& Image) {
     return out;
 }
 
+bool IsJpeg(const TBytes& Bytes) {
+    return Bytes.size() >= 3 && Bytes[0] == 0xFF && Bytes[1] == 0xD8 && Bytes[2] == 0xFF;
+}
+
+TImage DecodePicture(const TBytes& Bytes, int MaxSide) {
+    auto checkSize = [MaxSide](int width, int height) {
+        if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide)
+            throw std::runtime_error("picture of " + std::to_string(width) + " by " + std::to_string(height) +
+                                     " pixels (at most " + std::to_string(MaxSide) + " a side)");
+    };
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    if (IsJpeg(Bytes)) {
+        std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
+        if (!handle) throw std::runtime_error("TurboJPEG: no decompressor");
+        int subsampling = 0, colourspace = 0;
+        if (tjDecompressHeader3(handle.get(), Bytes.data(), static_cast<unsigned long>(Bytes.size()), &width,
+                                &height, &subsampling, &colourspace))
+            throw std::runtime_error(std::string("damaged JPEG: ") + tjGetErrorStr2(handle.get()));
+        checkSize(width, height);
+        rgb.resize(size_t(width) * size_t(height) * 3);
+        if (tjDecompress2(handle.get(), Bytes.data(), static_cast<unsigned long>(Bytes.size()), rgb.data(),
+                          width, width * 3, height, TJPF_RGB, TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING))
+            throw std::runtime_error(std::string("damaged JPEG: ") + tjGetErrorStr2(handle.get()));
+    } else if (Bytes.size() >= 8 && png_sig_cmp(Bytes.data(), 0, 8) == 0) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, Bytes.data(), Bytes.size()))
+            throw std::runtime_error(std::string("damaged PNG: ") + image.message);
+        try {
+            checkSize(int(std::min<png_uint_32>(image.width, 1u << 30)),
+                      int(std::min<png_uint_32>(image.height, 1u << 30)));
+        } catch (...) {
+            png_image_free(&image);
+            throw;
+        }
+        width = int(image.width);
+        height = int(image.height);
+        image.format = PNG_FORMAT_RGB;
+        rgb.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+            throw std::runtime_error(std::string("damaged PNG: ") + image.message);
+    } else {
+        throw std::runtime_error("neither a JPEG nor a PNG file");
+    }
+    TImage out(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+            out.At(x, y) = Rgb(p[0], p[1], p[2]);
+        }
+    return out;
+}
+
+TBytes ReadFileBytes(const std::string& Path, size_t MaxBytes) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_regular_file(Path, error))
+        throw std::runtime_error("cannot read \"" + Path + "\": not a file");
+    const auto size = fs::file_size(Path, error);
+    if (error) throw std::runtime_error("cannot read \"" + Path + "\": " + error.message());
+    if (size > MaxBytes)
+        throw std::runtime_error("\"" + Path + "\" is larger than " + std::to_string(MaxBytes) + " bytes");
+    std::ifstream in(Path, std::ios::binary);
+    TBytes bytes(static_cast<size_t>(size));
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        throw std::runtime_error("cannot read \"" + Path + "\"");
+    return bytes;
+}
+
 void WriteIfChanged(const std::string& Path, const TBytes& Bytes) {
     namespace fs = std::filesystem;
     fs::path path(Path);

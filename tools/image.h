@@ -64,6 +64,16 @@ TBytes EncodeBmp(const TImage& Image);
 /// 8-bit RGB PNG without time or text chunks.
 TBytes EncodePng(const TImage& Image);
 
+/// Whether Bytes start as a JPEG file does (FF D8 FF).
+bool IsJpeg(const TBytes& Bytes);
+/// Decodes a JPEG (TurboJPEG, stopping at its first warning, so a file cut short is refused) or a
+/// PNG (libpng) held in Bytes. Throws std::runtime_error with the reason when it is neither, is
+/// damaged, or has a side of 0 or above MaxSide pixels.
+TImage DecodePicture(const TBytes& Bytes, int MaxSide);
+/// The whole file at Path; throws std::runtime_error when it cannot be read or holds more than
+/// MaxBytes.
+TBytes ReadFileBytes(const std::string& Path, size_t MaxBytes);
+
 /// Writes Bytes to Path (making its folders) unless the file already holds exactly them, so an
 /// unchanged asset keeps its time stamp. Throws std::runtime_error when writing fails.
 void WriteIfChanged(const std::string& Path, const TBytes& Bytes);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "noise.h"
 
@@ -138,4 +140,22 @@ TImage MakeSkyFace(int Face, int Size) {
             image.At(i, j) = c + TColor{dither, dither, dither};
         }
     return image;
+}
+
+std::array<TImage, SkyFaceCount> MakeSkyFaces(int Size) {
+    std::array<TImage, SkyFaceCount> faces;
+    // The faces are independent: paint them side by side.
+    std::vector<std::thread> painters;
+    for (int face = 0; face < SkyFaceCount; ++face)
+        painters.emplace_back([&faces, face, Size] { faces[size_t(face)] = MakeSkyFace(face, Size); });
+    for (std::thread& t : painters)
+        t.join();
+    return faces;
+}
+
+void WriteSkyFaces(const std::string& Folder, const std::string& Prefix,
+                   const std::array<TImage, SkyFaceCount>& Faces, int Quality) {
+    for (int face = 0; face < SkyFaceCount; ++face)
+        WriteIfChanged(Folder + "/" + Prefix + SkyFaceNames[size_t(face)],
+                       EncodeJpeg(Faces[size_t(face)], Quality));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "image.h"
 
@@ -19,3 +20,11 @@ TColor SkyColor(double X, double Y, double Z);
 
 /// One face, Size by Size, each texel sampled at its centre.
 TImage MakeSkyFace(int Face, int Size);
+/// All six faces, in SkyFaceNames order, painted side by side.
+std::array<TImage, SkyFaceCount> MakeSkyFaces(int Size);
+
+/// Writes the six faces as JPEG files Folder/Prefix + SkyFaceNames[i] (made if missing), where the
+/// sky box looks for them when the game calls SkyLoad(Prefix) with Folder its Data/Textures.
+/// Throws std::runtime_error when a file cannot be written.
+void WriteSkyFaces(const std::string& Folder, const std::string& Prefix,
+                   const std::array<TImage, SkyFaceCount>& Faces, int Quality);

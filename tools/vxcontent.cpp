@@ -10,7 +10,6 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "buttons.h"
@@ -24,7 +23,6 @@
 #include "sounds.h"
 #include "terrain.h"
 #include "textures.h"
-#include "tga.h"
 #include "wav.h"
 
 #ifndef VXCONTENT_LEVELS
@@ -77,19 +75,8 @@ void Generate(const std::string& levelDir, const std::string& outDir, const std:
                       {"ground1.jpg", sheet.Ground},
                       {"Gold Bar.bmp", sheet.Gold}};
 
-    {
-        // The faces are independent: paint them side by side.
-        std::vector<std::thread> painters;
-        for (int face = 0; face < SkyFaceCount; ++face)
-            painters.emplace_back(
-                [&sheet, face] { sheet.SkyFaces[size_t(face)] = MakeSkyFace(face, SkySize); });
-        for (std::thread& t : painters)
-            t.join();
-    }
-    for (int face = 0; face < SkyFaceCount; ++face) {
-        WriteIfChanged(data + "Textures/1_" + SkyFaceNames[size_t(face)],
-                       EncodeJpeg(sheet.SkyFaces[size_t(face)], JpegQuality));
-    }
+    sheet.SkyFaces = MakeSkyFaces(SkySize);
+    WriteSkyFaces(data + "Textures", "1_", sheet.SkyFaces, JpegQuality);
 
     TFontFace face("DejaVu Sans:bold");
     face.SetPixelSize(LabelPixels);
@@ -130,12 +117,8 @@ void Generate(const std::string& levelDir, const std::string& outDir, const std:
         sheet.Levels.emplace_back(std::string(level) + ".txt", cells);
     }
 
-    const TRgbaImage skin = MakeGuiSkin();
-    WriteIfChanged(data + "Gui/skin.tga", EncodeTga(skin.Colour, skin.Alpha));
     TFontFace guiFace("DejaVu Sans");
-    const TGuiFont guiFont = MakeGuiFont(guiFace, GuiTextPixels);
-    WriteIfChanged(data + "font.fnt", TBytes(guiFont.Widths.begin(), guiFont.Widths.end()));
-    WriteIfChanged(data + "font.tga", EncodeTga(guiFont.Atlas.Colour, guiFont.Atlas.Alpha));
+    WriteGuiContent(outDir + "/Data", guiFace, GuiTextPixels);
     WriteIfChanged(data + "Maps/hills.raw", MakeHeightmap());
     WriteIfChanged(data + "Sounds/chime.wav", EncodeWav(MakeChime(), 1, SoundRate));
     WriteIfChanged(data + "Music/loop.wav", EncodeWav(MakeMusicLoop(), 1, SoundRate));

@@ -7,6 +7,7 @@
 #   package_test.sh deb BUILD_DIR SOURCE_DIR
 #     the Debian package built with CPack, unpacked into a scratch root with dpkg -x, and its game
 #     started from another folder.
+# Both check the content tools too: in the prefix's bin/, and in the package orvex-tools.
 # A game started away from its Data must find it and keep its log in the user's state folder.
 set -euo pipefail
 export LC_ALL=C
@@ -77,6 +78,26 @@ run_installed_game() {
     [[ -z $(ls -A "$away") ]] || fail "the game wrote into its working folder: $(ls -A "$away")"
 }
 
+# The content tools the build made (orvex-import only where it is built), each where it must be
+# under ROOT/bin and answering --help with its usage; and the installed viewer drawing one of the
+# installed game's meshes into a picture.
+check_tools() {
+    local root=$1 tool
+    local tools=(orvex-view orvex-font orvex-guiskin orvex-sky)
+    [[ -n $(find "$build" -maxdepth 2 -name orvex-import -type f) ]] && tools+=(orvex-import)
+    for tool in "${tools[@]}"; do
+        [[ -x $root/bin/$tool ]] || fail "no bin/$tool in $root"
+        "$root/bin/$tool" --help >"$scratch/help.txt" 2>&1 || fail "$tool --help failed: $(cat "$scratch/help.txt")"
+        grep -q "usage: $tool" "$scratch/help.txt" || fail "$tool --help shows no usage: $(cat "$scratch/help.txt")"
+    done
+    "$root/bin/orvex-view" --shot "$scratch/view.bmp" --size 160x120 "$2" >"$scratch/view.txt" 2>&1 ||
+        fail "the installed orvex-view did not draw $2: $(cat "$scratch/view.txt")"
+    # The BMP header's width and height (little-endian, at bytes 18 and 22).
+    [[ $(od -An -tu4 -j18 -N8 "$scratch/view.bmp" 2>/dev/null | xargs) == '160 120' ]] ||
+        fail "the installed orvex-view wrote no 160x120 picture"
+    echo "ok: ${tools[*]}"
+}
+
 case $mode in
 install)
     prefix=$scratch/prefix
@@ -106,6 +127,7 @@ install)
         'Consumer: 10 frames drawn'
 
     run_installed_game "$prefix/bin/vexmire3d"
+    check_tools "$prefix" "$prefix/share/vexmire3d/Data/Mesh/chel/chel.mxs"
     ;;
 deb)
     cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
@@ -117,6 +139,11 @@ deb)
     [[ -x $scratch/root/usr/bin/vexmire3d && -d $scratch/root/usr/share/vexmire3d/Data ]] ||
         fail "the package holds no usr/bin/vexmire3d with usr/share/vexmire3d/Data"
     run_installed_game "$scratch/root/usr/bin/vexmire3d"
+    tools_deb=$(find "$scratch/package" -maxdepth 1 -name 'orvex-tools_*.deb' | head -n 1)
+    [[ -n $tools_deb ]] || fail "cpack made no orvex-tools_*.deb"
+    dpkg-deb --field "$tools_deb" Depends | grep -q fonts-dejavu-core || fail "orvex-tools does not depend on its font"
+    dpkg -x "$tools_deb" "$scratch/tools-root"
+    check_tools "$scratch/tools-root/usr" "$scratch/root/usr/share/vexmire3d/Data/Mesh/chel/chel.mxs"
     ;;
 *)
     echo "usage: package_test.sh install|deb BUILD_DIR SOURCE_DIR" >&2

@@ -1,0 +1,411 @@
+// orvex-view: shows a model on the engine: a .mxs mesh, a .mxss scene, or any model file that
+// orvex-import converts (into a private temporary folder, removed on exit). Framed to its bounds
+// and lit; an orbit camera (drag with the left button, wheel to zoom) and the engine's fly camera
+// (Q); F toggles wireframe; triangle count and frame rate as text. With --shot it draws one
+// frame of the framed model into a BMP or TGA file and ends. Depends on the engine (Orvex::orvex),
+// view_model for the model's bounds, and POSIX for starting the importer.
+#include <GL/gl.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <orvex/orvex.h>
+
+#include "view_model.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const Usage =
+    "usage: orvex-view [options] FILE\n"
+    "Shows FILE: a .mxs mesh, a .mxss scene, or any model file orvex-import reads (glTF, OBJ, 3DS,\n"
+    "Collada, PLY, STL, FBX...), converted into a temporary folder first.\n"
+    "  --shot PICTURE    draw one frame of the framed model into PICTURE (.bmp, or .tga) and end\n"
+    "  --size WxH        the window's size in pixels (default 1024x768; 16..4096 each)\n"
+    "  --texture PICTURE the texture of a textured .mxs (a scene names its own textures)\n"
+    "  --log FILE        keep the engine's log in FILE (by default it goes with the temporary folder)\n"
+    "Keys: drag with the left button to turn, wheel to zoom, Q the fly camera (mouse and W/A/S/D),\n"
+    "F wireframe, Escape quits.\n";
+
+constexpr float FieldOfView = 45; // vertical, degrees
+// The model is scaled to this radius, so the fly camera's fixed step suits every model.
+constexpr float ModelRadius = 10;
+constexpr float StartYaw = -30, StartPitch = 20;
+// The engine's fly camera starts here; the view is moved so that its start sees the framed model.
+constexpr float FlyStartX = 17, FlyStartY = -10;
+
+struct TOptions {
+    std::string File, Shot, Texture, Log;
+    int32_t Width = 1024, Height = 768;
+};
+
+// Everything the running viewer knows.
+struct TViewer {
+    TOptions Options;
+    TModelInfo Model;
+    std::string ModelFile;
+    bool IsScene = false;
+    int32_t Scene = 0, Mesh = 0, Font = 0;
+    uint32_t Texture = 0;
+    float Centre[3] = {0, 0, 0};
+    float Scale = 1;
+    float Distance = 30; ///< eye to centre when the model is framed
+    float Yaw = StartYaw, Pitch = StartPitch, Zoom = 1;
+    bool Fly = false, Wireframe = false, Hud = true;
+    bool Dragging = false, FlyKeyWasDown = false, WireKeyWasDown = false;
+    int32_t DragX = 0, DragY = 0;
+};
+TViewer View;
+
+// A private folder under TMPDIR (else /tmp), removed with everything in it when the viewer ends.
+class TTempFolder {
+  public:
+    bool Make() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvex-view.XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (!mkdtemp(name.data())) return false;
+        Path = name.data();
+        return true;
+    }
+    ~TTempFolder() {
+        std::error_code error;
+        if (!Path.empty()) fs::remove_all(Path, error);
+    }
+    std::string Path;
+};
+
+bool ParseSize(const std::string& Text, int32_t& Width, int32_t& Height) {
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(Text.c_str(), "%dx%d%c", &w, &h, &tail) != 2) return false;
+    if (w < 16 || h < 16 || w > 4096 || h > 4096) return false;
+    Width = w, Height = h;
+    return true;
+}
+
+std::string Absolute(const std::string& Path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(Path, error);
+    return error ? Path : absolute.lexically_normal().string();
+}
+
+// orvex-import beside this program, else the name for a PATH search.
+std::string ImporterPath() {
+    std::error_code error;
+    const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path() / "orvex-import";
+    if (!error && access(beside.c_str(), X_OK) == 0) return beside.string();
+    return "orvex-import";
+}
+
+// Runs orvex-import --quiet Input Output; false with Why (its own message) when it fails.
+bool Convert(const std::string& Input, const std::string& Output, std::string& Why) {
+    const std::string importer = ImporterPath();
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        Why = std::string("cannot start orvex-import: ") + std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> words = {importer, "--quiet", Input, Output};
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, importer.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    std::string errors;
+    if (spawned == 0) {
+        char buffer[512];
+        ssize_t got;
+        while ((got = read(pipeFds[0], buffer, sizeof(buffer))) > 0 || (got < 0 && errno == EINTR))
+            if (got > 0 && errors.size() < 4096) errors.append(buffer, size_t(got));
+    }
+    close(pipeFds[0]);
+    if (spawned != 0) {
+        Why = spawned == ENOENT ? "orvex-import is neither beside orvex-view nor on PATH"
+                                : std::string("cannot start orvex-import: ") + std::strerror(spawned);
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    // The importer says why in one line; keep its last non-empty one.
+    while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r'))
+        errors.pop_back();
+    const size_t lineStart = errors.find_last_of('\n');
+    Why = errors.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+    if (Why.empty())
+        Why = WIFEXITED(status) ? "orvex-import failed with exit code " + std::to_string(WEXITSTATUS(status))
+                                : "orvex-import ended abnormally";
+    return false;
+}
+
+// The scale that gives the model ModelRadius, and the distance at which the start view shows
+// every corner of its bounding box with a small margin.
+void Frame() {
+    float radius = 0;
+    for (int k = 0; k < 3; ++k) {
+        View.Centre[k] = (View.Model.Min[k] + View.Model.Max[k]) / 2;
+        const float half = (View.Model.Max[k] - View.Model.Min[k]) / 2;
+        radius += half * half;
+    }
+    radius = std::sqrt(radius);
+    View.Scale = radius > 1e-20f ? ModelRadius / radius : 1;
+    const float aspect = float(View.Options.Width) / float(View.Options.Height);
+    const float tanVertical = std::tan(FieldOfView / 2 * float(M_PI) / 180),
+                tanHorizontal = tanVertical * aspect;
+    const float yaw = StartYaw * float(M_PI) / 180, pitch = StartPitch * float(M_PI) / 180;
+    float distance = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        float p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = ((corner >> k & 1) ? View.Model.Max[k] : View.Model.Min[k]) - View.Centre[k];
+        // The corner in the eye's frame: turned by the yaw about y, then by the pitch about x.
+        const float x = p[0] * std::cos(yaw) + p[2] * std::sin(yaw);
+        const float turned = -p[0] * std::sin(yaw) + p[2] * std::cos(yaw);
+        const float y = (p[1] * std::cos(pitch) - turned * std::sin(pitch)) * View.Scale;
+        const float z = (p[1] * std::sin(pitch) + turned * std::cos(pitch)) * View.Scale;
+        distance =
+            std::max({distance, z + std::abs(x * View.Scale) / tanHorizontal, z + std::abs(y) / tanVertical});
+        distance = std::max({distance, z + std::abs(x) / tanHorizontal, z + std::abs(y) / tanVertical});
+    }
+    View.Distance = std::max(distance * 1.08f, 0.5f);
+}
+
+// The orbit camera around the model's centre, at Distance times Zoom.
+void OrbitView(float Yaw, float Pitch, float Zoom) {
+    glTranslatef(0, 0, -View.Distance * Zoom);
+    glRotatef(Pitch, 1, 0, 0);
+    glRotatef(Yaw, 0, 1, 0);
+}
+
+void DrawModel() {
+    glScalef(View.Scale, View.Scale, View.Scale);
+    glTranslatef(-View.Centre[0], -View.Centre[1], -View.Centre[2]);
+    glPolygonMode(GL_FRONT_AND_BACK, View.Wireframe ? GL_LINE : GL_FILL);
+    if (View.IsScene) {
+        ASE->RenderScene(View.Scene);
+    } else {
+        if (View.Texture)
+            Tex->Enable(View.Texture, 0);
+        else
+            Tex->Disable(0);
+        ASE->RenderMesh(View.Mesh, false);
+        Tex->Disable(0);
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void Render() {
+    OGL->Clear(true, true, true);
+    OGL->Set3D(FieldOfView, 0.1f, 2000);
+    // A light from above and to the right of the eye, whichever way the camera turns.
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat lightPosition[4] = {0.4f, 0.6f, 1.0f, 0}, white[4] = {1, 1, 1, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+    if (View.Fly) {
+        D3D->FlyCamera();
+        glTranslatef(FlyStartX, FlyStartY, 0);
+        OrbitView(StartYaw, StartPitch, 1);
+    } else {
+        OrbitView(View.Yaw, View.Pitch, View.Zoom);
+    }
+    DrawModel();
+
+    if (!View.Hud) return;
+    OGL->Set2D();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    Tex->Disable(0);
+    glColor3f(0.9f, 0.92f, 0.96f);
+    char line[160];
+    std::snprintf(line, sizeof(line), "%lld triangles, %d frames a second",
+                  static_cast<long long>(View.Model.Triangles), int(OGL->FPS()));
+    OGL->TextOut(View.Font, line, 10, 10);
+    OGL->TextOut(View.Font,
+                 View.Fly ? "Mouse, W/A/S/D: fly  Q: orbit  F: wireframe  Esc: quit"
+                          : "Drag: turn  Wheel: zoom  Q: fly  F: wireframe  Esc: quit",
+                 10, 30);
+    glEnable(GL_DEPTH_TEST);
+}
+
+// A key's press, once: the engine's one-shot latch serves one key at a time, so edges are kept here.
+bool Pressed(uint8_t Key, bool& WasDown) {
+    const bool down = Inp->KeyDown(Key, false);
+    const bool pressed = down && !WasDown;
+    WasDown = down;
+    return pressed;
+}
+
+void Update() {
+    if (Pressed(KEY_Q, View.FlyKeyWasDown)) View.Fly = !View.Fly;
+    if (Pressed(KEY_F, View.WireKeyWasDown)) View.Wireframe = !View.Wireframe;
+    if (Inp->KeyDown(KEY_ESCAPE, false)) Eng->Quit();
+    if (View.Fly) {
+        View.Dragging = false;
+        return;
+    }
+    // Reading the pointer also uses up the motion, so the fly camera does not jump when it is back.
+    TMouseState mouse{};
+    Inp->MouseState(mouse);
+    if (mouse.Button == 1) {
+        if (View.Dragging) {
+            View.Yaw += float(mouse.X - View.DragX) * 0.5f;
+            View.Pitch = std::clamp(View.Pitch + float(mouse.Y - View.DragY) * 0.5f, -89.0f, 89.0f);
+        }
+        View.Dragging = true;
+        View.DragX = mouse.X, View.DragY = mouse.Y;
+    } else {
+        View.Dragging = false;
+    }
+}
+
+void Message(uint32_t Msg, uint32_t WParam, uint32_t) {
+    if (Msg != MSG_MOUSEWHEEL || View.Fly) return;
+    const int16_t delta = int16_t(WParam >> 16);
+    View.Zoom = std::clamp(View.Zoom * std::pow(0.9f, float(delta) / 120.0f), 0.05f, 20.0f);
+}
+
+// The viewer's program on the started engine; returns the exit code.
+int Run() {
+    const std::string caption = "orvex-view: " + fs::path(View.Options.File).filename().string();
+    if (!Wnd->Create(caption.c_str(), false)) return OrvexExitNoWindow;
+    Wnd->SetMode(false, View.Options.Width, View.Options.Height, 32, 0);
+    glClearColor(0.16f, 0.18f, 0.23f, 0);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_NORMALIZE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    const GLfloat ambient[4] = {0.3f, 0.3f, 0.33f, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+
+    if (View.IsScene) {
+        View.Scene = ASE->LoadScene(View.ModelFile.c_str());
+    } else {
+        // A mesh without normals of its own gets flat ones.
+        View.Mesh = ASE->LoadMesh(View.ModelFile.c_str(), true);
+        if (!View.Options.Texture.empty())
+            View.Texture = Tex->LoadFromFile(View.Options.Texture.c_str(), false, true, 0);
+    }
+
+    if (!View.Options.Shot.empty()) {
+        // Mesa sizes the back buffer to the window at the first swap after a resize.
+        OGL->Swap();
+        View.Hud = false;
+        Render();
+        if (!OGL->ScreenShot(View.Options.Shot.c_str())) {
+            std::fprintf(stderr, "orvex-view: cannot write \"%s\"\n", View.Options.Shot.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    View.Font = OGL->FontCreate("Sans", 11);
+    Eng->SetProc(0, Update);
+    Eng->SetProc(1, Render);
+    Eng->SetProc(2, ProcPtr(Message));
+    Eng->MainLoop(50);
+    Eng->SetProc(2, nullptr);
+    OGL->FontFree(View.Font);
+    if (View.Texture) Tex->Unload(View.Texture);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    TOptions& options = View.Options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--help" || args[i] == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (args[i] == "--shot" && hasValue) {
+            options.Shot = Absolute(args[++i]);
+        } else if (args[i] == "--texture" && hasValue) {
+            options.Texture = Absolute(args[++i]);
+        } else if (args[i] == "--log" && hasValue) {
+            options.Log = Absolute(args[++i]);
+        } else if (args[i] == "--size" && hasValue) {
+            if (!ParseSize(args[++i], options.Width, options.Height)) {
+                std::fprintf(stderr, "orvex-view: bad size \"%s\" (WIDTHxHEIGHT, 16..4096 each)\n",
+                             args[i].c_str());
+                return 2;
+            }
+        } else if (options.File.empty() && args[i].rfind("--", 0) != 0) {
+            options.File = args[i];
+        } else {
+            std::fputs(Usage, stderr);
+            return 2;
+        }
+    }
+    if (options.File.empty()) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+
+    TTempFolder temp;
+    if (!temp.Make()) {
+        std::fprintf(stderr, "orvex-view: cannot make a temporary folder: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const std::string file = Absolute(options.File);
+    const std::string ext = LowerCase(FileExt(file));
+    View.ModelFile = file;
+    std::string why;
+    if (ext != "mxs" && ext != "mxss") {
+        std::error_code error;
+        if (!fs::is_regular_file(file, error)) {
+            std::fprintf(stderr, "orvex-view: cannot read \"%s\"\n", options.File.c_str());
+            return 1;
+        }
+        View.ModelFile = temp.Path + "/model.mxss";
+        if (!Convert(file, View.ModelFile, why)) {
+            std::fprintf(stderr, "orvex-view: cannot convert \"%s\": %s\n", options.File.c_str(),
+                         why.c_str());
+            return 1;
+        }
+    }
+    View.IsScene = LowerCase(FileExt(View.ModelFile)) == "mxss";
+    if (!ReadModelInfo(View.ModelFile, View.Model, why)) {
+        std::fprintf(stderr, "orvex-view: %s\n", why.c_str());
+        return 1;
+    }
+    Frame();
+
+    OrvexStartup((options.Log.empty() ? temp.Path + "/XLOG.txt" : options.Log).c_str());
+    int code = 0;
+    try {
+        code = Run();
+    } catch (...) {
+        code = 217;
+    }
+    OrvexShutdown();
+    return code;
+}
