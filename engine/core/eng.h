@@ -82,6 +82,8 @@ public:
 
     /// Passes the window's activation state to ProcActive, guarded.
     void CallActive();
+    /// Calls ProcEnd once, guarded: the program is about to end without returning to the game.
+    void CallEnd();
     /// Calls ProcMessage, guarded.
     void CallMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam);
 
@@ -89,6 +91,7 @@ public:
     TProc ProcRender = nullptr;
     TMessageProc ProcMessage = nullptr;
     TActiveProc ProcActive = nullptr;
+    TProc ProcEnd = nullptr;
     int32_t LastUpdate = 0;
     bool ActiveUpdate = false;
 

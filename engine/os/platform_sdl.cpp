@@ -685,6 +685,8 @@ private:
         if (Init_ == InitState::NotTried) {
             // Closing the window already reports MSG_CLOSE; SDL's own quit event would repeat it.
             SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+            // SIGTERM and SIGINT are the engine's (os::InstallQuitSignalHandler).
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
             Init_ = InitState::Failed;
             if (SDL_Init(SubSystems) != 0) {
                 InitError_ = SDL_GetError();
