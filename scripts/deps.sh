@@ -19,6 +19,8 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev python3-pil
     # a headless X server and the tools the end-to-end tests and the tour drive it with
     xvfb xauth xdotool x11-utils
+    # the core X fonts SDL's message boxes draw their text with (without them no box appears)
+    xfonts-base
     valgrind
     doxygen # the HTML reference of the public headers (target docs)
     # a comma-decimal locale (de_DE.UTF-8) for the test of the heads-up numbers
