@@ -43,6 +43,9 @@ extern TRegistry Reg;
 
 /// The process-wide quit flag: set by IEng::Quit and by the window's destruction, never cleared.
 extern bool QuitFlag;
+/// Set by OrvexFindData when the state folder it chose could not be made: where the log and the
+/// screenshots went instead, for the log once it is open. Empty otherwise.
+const std::string& StateFolderNote();
 
 /// Creates every subsystem object once, in order (log first, opened on LogName when given),
 /// and returns the engine. A second call creates nothing and returns the same engine.

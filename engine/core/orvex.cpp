@@ -111,6 +111,7 @@ int OrvexRun(void (*Program)(), const char* LogName) {
     const std::string data = OrvexFindData();
     OrvexStartup(LogName);
     if (!data.empty() && Log) Log->Print(("Engine  : Data folder " + data).c_str());
+    if (!StateFolderNote().empty() && Log) Log->Print(("Engine  : " + StateFolderNote()).c_str());
     try {
         Program();
     } catch (...) {
