@@ -243,22 +243,26 @@ save_failed)
     wait_for 30 "$GamePid" menu_back || fail "OK did not bring the menu back after the failed write"
     echo "PASS: a failed settings write was shown in the message window and logged"
     play_and_walk
-    "$Xclose" -id "$GameWindow" || fail "xclose could not ask the window to close"
-    # The box's title is a UTF-8 WM_NAME, which xdotool's search does not read.
+    # The box's title is a UTF-8 WM_NAME, which xdotool's search does not read; a box left on the
+    # display by some earlier run is not this game's.
+    boxes() { xwininfo -root -tree | awk '/ "Vexmire 3D: not saved": / { print $1 }'; }
+    earlier=$(boxes)
     box() {
-        BoxWindow=$(xwininfo -root -tree | awk '/ "Vexmire 3D: not saved": / { print $1; exit }')
+        BoxWindow=$(boxes | grep -vxF -e "${earlier:-none}" | head -n 1)
         [[ -n $BoxWindow ]]
     }
+    "$Xclose" -id "$GameWindow" || fail "xclose could not ask the window to close"
     wait_for 30 "$GamePid" box || fail "no message box after closing the window during play with no place to save"
     log_has "Game    : Game not saved to $Config/savegame.txt: Not a directory" || fail "the failed save is not in the log"
     wait_for 10 "$GamePid" "$Shot" grab "$BoxWindow" "$Pictures/box.bmp" || fail "could not read the message box"
     read -r width height _ <<<"$("$Shot" size "$Pictures/box.bmp")"
-    dark=$("$Shot" count "$Pictures/box.bmp" 0 0 "$width" "$height" 0 0 0 80)
-    ((width > 100 && height > 40 && dark > 50)) || fail "the message box shows no text (${width}x$height, $dark dark pixels)"
+    # SDL draws light text and a light button on a dark face.
+    light=$("$Shot" count "$Pictures/box.bmp" 0 0 "$width" "$height" 210 210 210 60)
+    ((width > 100 && height > 40 && light > 100)) || fail "the message box shows no text (${width}x$height, $light light pixels)"
     "$Xclose" -id "$BoxWindow" || fail "xclose could not ask the message box to close"
     game_wait_exit 30 || fail "the game did not end within 30 s of closing the message box"
     ((GameStatus == 0)) || fail "exit code $GameStatus"
-    echo "PASS: a failed save was shown in a message box ($width x $height, $dark dark pixels) and logged"
+    echo "PASS: a failed save was shown in a message box ($width x $height, $light light pixels) and logged"
     ;;
 *) fail "unknown mode '$mode'" ;;
 esac
