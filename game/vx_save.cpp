@@ -82,8 +82,8 @@ std::string FloatText(float Value) {
     return std::string(buffer, result.ptr);
 }
 
-// What a write of one of the files left behind: the line for the log and, on failure, the reason
-// in plain words for the player.
+// Why the last write of either file failed, in the system's words, for the player; empty after a
+// success.
 std::string LastFailure;
 
 /// Writes Text to Path, and logs "<What> saved to <Path>" or why it was not.
