@@ -170,7 +170,7 @@ void ShowPlay() {
     HeroX = 5.7f;
     HeroVisible = true;
     LevelSwitchPending = false;
-    NewClicked = true;
+    NewClicked = PlayStarted = true;
     MenuVisible = MenuActive = MenuShowing = MenuHiding = false;
 }
 
@@ -188,7 +188,7 @@ void ShowFull() {
 void ShowMenu() {
     LoadLevel("Data\\Levels\\l0");
     HeroVisible = false;
-    NewClicked = false;
+    NewClicked = PlayStarted = false;
     MenuVisible = MenuActive = MenuShowing = true;
     MenuHiding = false;
     for (int n = 1; n <= 5; ++n)

@@ -16,7 +16,7 @@ TSettings GameSettings;
 
 namespace {
 
-enum class TWindowKind { None, Options, Message };
+enum class TWindowKind { None, Options, Message, NewGame };
 
 TWindowKind OpenKind = TWindowKind::None;
 bool SkinLoaded = false;
@@ -47,8 +47,22 @@ void OpenWindow(int32_t X, int32_t Y, int32_t W, int32_t H) {
     }
 }
 
+bool NewGameYes = false; ///< Yes was the answer to the new-game question
+
 void CloseClicked() {
     GuiSetVisible(Gui(), false);
+}
+
+void YesClicked() {
+    NewGameYes = true;
+    GuiSetVisible(Gui(), false);
+}
+
+// Saves the settings; a failure is shown in the message window, with the reason.
+bool SaveSettingsShown() {
+    if (WriteSettings(GameSettings)) return true;
+    ShowMessage(("Settings not saved: " + LastWriteFailure()).c_str());
+    return false;
 }
 
 } // namespace
@@ -108,6 +122,35 @@ void ShowMessage(const char* Text) {
     OpenKind = TWindowKind::Message;
 }
 
+void AskNewGame() {
+    OpenWindow(250, 280, 420, 180);
+    GuiWin->AddText(12, 5, "Vexmire 3D");
+    GuiWin->AddText(20, 44, "A saved game exists. A new game");
+    GuiWin->AddText(20, 70, "replaces it when you quit.");
+    GuiWin->AddText(20, 96, "Start a new game?");
+    GuiWin->AddButton(180, 138, 104, 28, "Yes");
+    GuiWin->AddButton(300, 138, 104, 28, "No");
+    GuiOnClick(Gui(), 0, YesClicked);
+    GuiOnClick(Gui(), 1, CloseClicked);
+    NewGameYes = false;
+    OpenKind = TWindowKind::NewGame;
+}
+
+bool GuiAskingNewGame() {
+    return OpenKind == TWindowKind::NewGame;
+}
+
+bool GuiTakeNewGameYes() {
+    // Handed over once the window has gone (GuiUpdate saw it close).
+    if (OpenKind != TWindowKind::None || !NewGameYes) return false;
+    NewGameYes = false;
+    return true;
+}
+
+bool GuiEnd() {
+    return OpenKind != TWindowKind::Options || WriteSettings(GameSettings);
+}
+
 bool GuiWindowOpen() {
     return OpenKind != TWindowKind::None;
 }
@@ -120,8 +163,12 @@ void GuiDismiss() {
 
 void GuiUpdate() {
     if (OpenKind == TWindowKind::None || GuiVisible(Gui())) return;
-    if (OpenKind == TWindowKind::Options) WriteSettings(GameSettings);
+    const TWindowKind closed = OpenKind;
     OpenKind = TWindowKind::None;
+    // A failed write opens the message window in its place; the menu comes back after that one.
+    if (closed == TWindowKind::Options && !SaveSettingsShown()) return;
+    // Yes starts play (the game takes the answer); the menu has gone already.
+    if (closed == TWindowKind::NewGame && NewGameYes) return;
     MenuShow();
 }
 

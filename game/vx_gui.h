@@ -17,10 +17,20 @@ void GuiLoad();
 void OpenOptions();
 /// Opens a window showing Text and an OK button.
 void ShowMessage(const char* Text);
+/// Asks whether a new game may replace the saved one, in a window with Yes and No. No brings the
+/// menu back; Yes is handed to the game by GuiTakeNewGameYes.
+void AskNewGame();
+/// The question of AskNewGame is on the screen.
+bool GuiAskingNewGame();
+/// True once after the player answered Yes to AskNewGame.
+bool GuiTakeNewGameYes();
+/// The game ends: settings chosen in an open options window are saved. False when that write
+/// failed.
+bool GuiEnd();
 /// A window of ours is on the screen.
 bool GuiWindowOpen();
 /// Once per update: a window closed by its OK button or close box brings the menu back (and the
-/// options window saves the settings).
+/// options window saves the settings; when that fails, a message window says why first).
 void GuiUpdate();
 /// Takes a window away without bringing the menu back (play has begun).
 void GuiDismiss();

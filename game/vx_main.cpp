@@ -88,6 +88,7 @@ void LoadGame() {
     HeroVisible = true;
     LevelSwitchPending = false;
     NewClicked = true;
+    PlayStarted = true;
     FlyMode = saved.FlyMode;
     Log->Print(("Game    : Game loaded from " + SavedGamePath()).c_str());
 }
@@ -135,14 +136,32 @@ void GameMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam) {
     GuiMessage(Msg, WParam, LParam);
 }
 
-void GameQuit() {
+bool GameQuit() {
+    bool saved = GuiEnd();
     // Play in progress (after "new" or "load") is kept for the next "load".
-    if (NewClicked) WriteSavedGame({PlayableLevels, HeroX, HeroY, FlyMode});
+    if (NewClicked) saved = WriteSavedGame({PlayableLevels, HeroX, HeroY, FlyMode}) && saved;
+    return saved;
 }
 
 void GameUpdate() {
     GameFPS = OGL->FPS();
     MenuUpdate();
+    // "new" over a saved game asks first: the game would replace it on quitting. The menu's
+    // press lasts several updates; while the question is open they change nothing.
+    if (GuiTakeNewGameYes()) {
+        NewClicked = true;
+        LevelSwitchPending = true;
+        PlayStarted = true;
+    }
+    if (NewClicked && !PlayStarted) {
+        if (GuiAskingNewGame() || SavedGameExists()) {
+            if (!GuiAskingNewGame()) AskNewGame();
+            NewClicked = false;
+            LevelSwitchPending = false;
+        } else {
+            PlayStarted = true;
+        }
+    }
     if (NewClicked) {
         if (GuiWindowOpen()) GuiDismiss();
         HeroUpdate();

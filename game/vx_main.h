@@ -20,8 +20,10 @@ void UseLocaleNumbers();
 std::string HeroCoordinateText(float V);
 /// The message procedure: clicks in the game's windows end on the left button's release.
 void GameMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam);
-/// After the main loop: a game in progress is saved.
-void GameQuit();
+/// After the main loop, and when the engine ends the program without returning (the display was
+/// lost): a game in progress is saved, and so are settings chosen in an open options window.
+/// False when a write failed (the log says why; LastWriteFailure gives the reason).
+bool GameQuit();
 /// The update procedure: frame rate, menu, hero, click flags, the Q camera toggle and F.
 void GameUpdate();
 /// The render procedure: 3D scene, heads-up text, menu, and a pending screenshot.

@@ -2,17 +2,14 @@
 // then one "key value" line per field, every field exactly once, in any order. Numbers are
 // written and read without the locale (the heads-up text formats through the user's), so a
 // file moves between locales unchanged. A file is written beside itself and renamed over the
-// old one, so a crash while writing leaves the old file whole.
+// old one (FileReplaceContent), so a crash while writing leaves the old file whole; reads
+// take only a small regular file and never wait.
 #include "vx_save.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <system_error>
 
 #include <orvex/orvex.h>
 
@@ -85,71 +82,80 @@ std::string FloatText(float Value) {
     return std::string(buffer, result.ptr);
 }
 
-// The whole file, or false when it cannot be opened (Missing set) or is too long to be ours.
-bool ReadSmallFile(const std::string& Path, std::string& Text, bool& Missing) {
-    Missing = false;
-    std::ifstream in(Path, std::ios::binary);
-    if (!in) {
-        std::error_code error;
-        Missing = !std::filesystem::exists(Path, error);
-        return false;
-    }
-    Text.assign(MaxFileSize + 1, '\0');
-    in.read(Text.data(), static_cast<std::streamsize>(Text.size()));
-    Text.resize(static_cast<size_t>(in.gcount()));
-    return Text.size() <= MaxFileSize;
-}
-
-bool WriteSmallFile(const std::string& Path, const std::string& Text, std::string& Reason) {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(Path).parent_path(), error);
-    if (error) {
-        Reason = error.message();
-        return false;
-    }
-    const std::string temporary = Path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            Reason = "cannot write " + temporary;
-            return false;
-        }
-        out << Text;
-        out.flush();
-        if (!out) {
-            Reason = "cannot write " + temporary;
-            std::filesystem::remove(temporary, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, Path, error);
-    if (error) {
-        Reason = error.message();
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
+// Why the last write of either file failed, in the system's words, for the player; empty after a
+// success.
+std::string LastFailure;
 
 /// Writes Text to Path, and logs "<What> saved to <Path>" or why it was not.
 bool WriteLogged(const std::string& Path, const std::string& Text, const std::string& What) {
-    std::string reason = "no configuration folder";
-    if (Path.empty() || !WriteSmallFile(Path, Text, reason)) {
-        Print(What + " not saved to " + Path + ": " + reason);
-        return false;
+    std::string reason;
+    if (Path.empty()) {
+        reason = "no configuration folder (neither XDG_CONFIG_HOME nor HOME names one)";
+    } else if (FolderMake(Path.substr(0, Path.rfind('/')), reason)) {
+        if (FileReplaceContent(Path, Text, reason)) {
+            Print(What + " saved to " + Path);
+            LastFailure.clear();
+            return true;
+        }
     }
-    Print(What + " saved to " + Path);
-    return true;
+    Print(What + " not saved to " + Path + ": " + reason);
+    LastFailure = reason;
+    return false;
+}
+
+// Reads one of the files; false with a log line ("<What> <Path> ...: <Outcome>") unless it was
+// read. A missing file is logged only when MissingLine is given.
+bool ReadLogged(const std::string& Path, std::string& Text, const std::string& What,
+                const std::string& Outcome, const std::string& MissingLine) {
+    std::string reason;
+    switch (FileReadWhole(Path, MaxFileSize, Text, reason)) {
+    case TWholeFile::Read:
+        return true;
+    case TWholeFile::Missing:
+        if (!MissingLine.empty()) Print(MissingLine);
+        return false;
+    case TWholeFile::NotRegular:
+        Print(What + " " + Path + " is not a regular file: " + Outcome);
+        return false;
+    case TWholeFile::TooLarge:
+        Print(What + " " + Path + " is too large (over " + std::to_string(MaxFileSize) +
+              " bytes): " + Outcome);
+        return false;
+    case TWholeFile::Unreadable:
+        break;
+    }
+    Print(What + " " + Path + " cannot be read (" + reason + "): " + Outcome);
+    return false;
+}
+
+// The folder named by an environment variable's absolute path plus Tail; empty otherwise.
+std::string FolderFrom(const char* Variable, const char* Tail) {
+    const char* value = std::getenv(Variable);
+    return value && value[0] == '/' ? std::string(value) + Tail : std::string();
 }
 
 } // namespace
 
 std::string ConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/vexmire3d";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.config/vexmire3d";
-    return {};
+    const std::string xdg = FolderFrom("XDG_CONFIG_HOME", "/vexmire3d");
+    const std::string home = FolderFrom("HOME", "/.config/vexmire3d");
+    if (xdg.empty() || home.empty() || xdg == home) return xdg.empty() ? home : xdg;
+    // A folder that cannot be made there (XDG_CONFIG_HOME names a file, or a place this user
+    // cannot write) gives way to the usual one, and the log says where the files went.
+    std::string reason, homeReason;
+    if (FolderMake(xdg, reason) || !FolderMake(home, homeReason)) return xdg;
+    Print("Configuration folder " + xdg + " cannot be made (" + reason +
+          "): settings and saved games go to " + home);
+    return home;
+}
+
+const std::string& LastWriteFailure() {
+    return LastFailure;
+}
+
+bool SavedGameExists() {
+    const std::string path = SavedGamePath();
+    return !path.empty() && FileNameTaken(path);
 }
 
 std::string SettingsPath() {
@@ -190,10 +196,12 @@ bool ParseSavedGame(const std::string& Text, TSavedGame& Out) {
     std::map<std::string, std::string> fields;
     if (!SplitLines(Text, SavedGameHeader, fields) || fields.size() != 4) return false;
     TSavedGame g;
-    // The hero never leaves the field by more than one step (0.1) past its edges.
+    // Where play can take the hero, and no further: walking stops one step (0.1) past the middles
+    // of columns 1 and 32, climbing a ladder in row 1 ends a step above that row's upper half,
+    // and no row lies below 22. A position inside a brick is fine: the hero walks through them.
     if (!ParseInt(fields["level"], 1, PlayableLevels, g.Level) ||
-        !ParseFloat(fields["herox"], 0.5f, 32.5f, g.HeroX) ||
-        !ParseFloat(fields["heroy"], 0.5f, 22.5f, g.HeroY) || !ParseInt(fields["camera"], 0, 1, g.FlyMode))
+        !ParseFloat(fields["herox"], 0.85f, 32.15f, g.HeroX) ||
+        !ParseFloat(fields["heroy"], 0.35f, 22.15f, g.HeroY) || !ParseInt(fields["camera"], 0, 1, g.FlyMode))
         return false;
     Out = g;
     return true;
@@ -207,12 +215,9 @@ bool ReadSettings(TSettings& Out) {
         return false;
     }
     std::string text;
-    bool missing = false;
-    if (!ReadSmallFile(path, text, missing)) {
-        Print(missing ? "No settings file " + path + ": default settings"
-                      : "Settings file " + path + " cannot be read: default settings");
+    if (!ReadLogged(path, text, "Settings file", "default settings",
+                    "No settings file " + path + ": default settings"))
         return false;
-    }
     if (!ParseSettings(text, Out)) {
         Print("Settings file " + path + " is damaged: default settings");
         Out = TSettings();
@@ -229,11 +234,8 @@ bool ReadSavedGame(TSavedGame& Out) {
     const std::string path = SavedGamePath();
     if (path.empty()) return false;
     std::string text;
-    bool missing = false;
-    if (!ReadSmallFile(path, text, missing)) {
-        if (!missing) Print("Saved game " + path + " cannot be read");
-        return false;
-    }
+    // No saved game is the usual state of a new player, not a fault: no line for it.
+    if (!ReadLogged(path, text, "Saved game", "not loaded", "")) return false;
     if (!ParseSavedGame(text, Out)) {
         Print("Saved game " + path + " is damaged: not loaded");
         return false;

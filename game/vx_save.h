@@ -33,8 +33,14 @@ struct TSavedGame {
 };
 
 /// Where both files live: $XDG_CONFIG_HOME/vexmire3d, else $HOME/.config/vexmire3d (only
-/// absolute paths count); empty when neither variable names one.
+/// absolute paths count); empty when neither variable names one. The folder is made when missing;
+/// when the first cannot be made (XDG_CONFIG_HOME names a file, a folder without access) the
+/// second is used, with a log line that says so.
 std::string ConfigFolder();
+/// A saved game's file is there, whatever it holds.
+bool SavedGameExists();
+/// Why the last write of either file failed, in the system's words; empty after a success.
+const std::string& LastWriteFailure();
 /// The files inside ConfigFolder(); empty when there is no folder.
 std::string SettingsPath();
 std::string SavedGamePath();

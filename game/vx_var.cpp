@@ -14,6 +14,7 @@ int32_t MenuOffset[6] = {0, 250, 270, 290, 310, 330};
 int32_t MenuHover[6] = {};
 TMouseState MenuMouse = {};
 bool NewClicked = false, LoadClicked = false, SaveClicked = false, OptionsClicked = false, ExitClicked = false;
+bool PlayStarted = false;
 
 int32_t GameFPS = 0;
 int32_t GameFont = 0;
@@ -35,5 +36,6 @@ void ResetGameVariables() {
     }
     MenuMouse = {};
     NewClicked = LoadClicked = SaveClicked = OptionsClicked = ExitClicked = false;
+    PlayStarted = false;
     GameFPS = GameFont = 0;
 }

@@ -20,6 +20,8 @@ extern int32_t MenuOffset[6]; ///< buttons 1..5; entry 0 unused
 extern int32_t MenuHover[6];  ///< buttons 1..5; entry 0 unused
 extern TMouseState MenuMouse;
 extern bool NewClicked, LoadClicked, SaveClicked, OptionsClicked, ExitClicked;
+/// Play has begun: "new" (confirmed when a saved game exists) or "load".
+extern bool PlayStarted;
 
 // Frame rate and font
 extern int32_t GameFPS;

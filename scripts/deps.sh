@@ -19,6 +19,8 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev python3-pil
     # a headless X server and the tools the end-to-end tests and the tour drive it with
     xvfb xauth xdotool x11-utils
+    # the core X fonts SDL's message boxes draw their text with (without them no box appears)
+    xfonts-base
     valgrind
     ccache # a compiler cache: rebuilds after a clean or a branch switch cost little (scripts/build.sh)
     clang libclang-rt-14-dev # the sanitizer build compiles with clang, a second compiler beside gcc

@@ -4,19 +4,23 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/eng.h"
 #include "orvex/orvex.h"
 #include "os/os.h"
 
 namespace {
-// $XDG_STATE_HOME when it is an absolute path, else ~/.local/state.
-std::string StateHome() {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/state";
-    return {};
+std::string StateNote;
+
+// An environment variable's value when it is an absolute path, with Tail; else empty.
+std::string AbsoluteFrom(const char* Variable, const char* Tail) {
+    const char* value = std::getenv(Variable);
+    return value && value[0] == '/' ? std::string(value) + Tail : std::string();
 }
 } // namespace
+
+const std::string& StateFolderNote() {
+    return StateNote;
+}
 
 std::string OrvexFindData() {
     if (os::IsFolder(os::ResolvePath("Data"))) return {};
@@ -32,7 +36,19 @@ std::string OrvexFindData() {
         }
     if (root.empty()) return {};
     os::SetDataRoot(root);
-    const std::string home = StateHome();
-    if (!home.empty() && os::MakeFolders(home + "/" + program)) os::ChangeFolder(home + "/" + program);
+    // $XDG_STATE_HOME/PROGRAM, else ~/.local/state/PROGRAM; when the first cannot be made the
+    // second serves, and failing both the working folder stays. The log, not open yet, is told
+    // where things went by StateFolderNote.
+    const std::string xdg = AbsoluteFrom("XDG_STATE_HOME", ("/" + program).c_str());
+    const std::string home = AbsoluteFrom("HOME", ("/.local/state/" + program).c_str());
+    std::string reason;
+    StateNote.clear();
+    for (const std::string& folder : {xdg, home}) {
+        if (folder.empty()) continue;
+        std::string why;
+        if (os::MakeFolders(folder, why) && os::ChangeFolder(folder)) break;
+        if (StateNote.empty()) StateNote = "State folder " + folder + " cannot be made (" + why + ")";
+    }
+    if (!StateNote.empty()) StateNote += ": the log and screenshots go to " + os::WorkingFolder();
     return root;
 }

@@ -91,6 +91,7 @@ void TEng::SetProc(int32_t Index, TProc Proc) {
     case 1: ProcRender = Proc; break;
     case 2: ProcMessage = reinterpret_cast<TMessageProc>(Proc); break;
     case 3: ProcActive = reinterpret_cast<TActiveProc>(Proc); break;
+    case 4: ProcEnd = Proc; break;
     default: break;
     }
 }
@@ -104,6 +105,11 @@ void TEng::MainLoop(int32_t UPS) {
     const int32_t step = 1000 / ClampUPS(UPS);
     LastUpdate = static_cast<int32_t>(static_cast<uint32_t>(GetTime()) - static_cast<uint32_t>(step));
     while (!QuitFlag) {
+        if (const char* signal = os::QuitSignal()) {
+            Print((std::string("Quit asked by ") + signal).c_str());
+            QuitFlag = true;
+            break;
+        }
         while (os::Sys().DispatchNext()) {
         }
         if (ActiveUpdate && Reg.Wnd && !Reg.Wnd->Active()) {
@@ -150,6 +156,18 @@ void TEng::CallActive() {
         ProcActive(Reg.Wnd && Reg.Wnd->Active());
     } catch (...) {
         Print("Error in ProcActive");
+    }
+}
+
+void TEng::CallEnd() {
+    const TProc proc = ProcEnd;
+    // Once: the procedure may itself be where the end was noticed.
+    ProcEnd = nullptr;
+    if (!proc) return;
+    try {
+        proc();
+    } catch (...) {
+        Print("Error in ProcEnd");
     }
 }
 

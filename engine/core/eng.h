@@ -44,6 +44,9 @@ extern TRegistry Reg;
 
 /// The process-wide quit flag: set by IEng::Quit and by the window's destruction, never cleared.
 extern bool QuitFlag;
+/// Set by OrvexFindData when the state folder it chose could not be made: where the log and the
+/// screenshots went instead, for the log once it is open. Empty otherwise.
+const std::string& StateFolderNote();
 
 /// Creates every subsystem object once, in order (log first, opened on LogName when given),
 /// and returns the engine. A second call creates nothing and returns the same engine.
@@ -83,6 +86,8 @@ public:
 
     /// Passes the window's activation state to ProcActive, guarded.
     void CallActive();
+    /// Calls ProcEnd once, guarded: the program is about to end without returning to the game.
+    void CallEnd();
     /// Calls ProcMessage, guarded.
     void CallMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam);
 
@@ -90,6 +95,7 @@ public:
     TProc ProcRender = nullptr;
     TMessageProc ProcMessage = nullptr;
     TActiveProc ProcActive = nullptr;
+    TProc ProcEnd = nullptr;
     int32_t LastUpdate = 0;
     bool ActiveUpdate = false;
 

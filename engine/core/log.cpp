@@ -54,11 +54,12 @@ TLog::~TLog() {
 bool TLog::Open(const char* FileName) {
     Close();
     // The log is this process's own file: while another copy of the program holds it, this one
-    // writes to "name-2.ext", "name-3.ext" ... (up to 9), leaving the other's log whole.
+    // writes to "name-2.ext", "name-3.ext" ... (up to 9), leaving the other's log whole. A link
+    // of the name is passed over the same way: writing through it would empty its target.
     const std::string name = FileName ? FileName : "";
     for (int copy = 1; copy <= MaxCopies && !FileValid(File); ++copy) {
         File = os::FileOpenLocked(copy == 1 ? name.c_str() : CopyName(name, copy).c_str());
-        if (!FileValid(File) && errno != EWOULDBLOCK) break;
+        if (!FileValid(File) && errno != EWOULDBLOCK && errno != ELOOP) break;
     }
     if (!FileValid(File)) return false;
     LastTime = GetTime();
@@ -76,7 +77,23 @@ void TLog::Print(const char* Text) {
         char stamp[16];
         line.assign(stamp, FormatStamp(stamp, elapsed));
     }
-    if (Text) line += Text;
+    // A control byte in a text (a newline in a path) would break the line: it is written escaped.
+    // Tabs stay; the engine's own lines use them.
+    for (const char* p = Text; p && *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 || c == '\t') {
+            line += static_cast<char>(c);
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            line += "\\x";
+            line += hex[c >> 4];
+            line += hex[c & 15];
+        }
+    }
     line += "\r\n";
     FileWrite(File, line.data(), static_cast<int32_t>(line.size()));
     if (Flush) FileFlush(File);

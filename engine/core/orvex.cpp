@@ -45,6 +45,8 @@ void OnFault(const char* SignalName) {
 // a normal end would, with a code that says why.
 void OnDisplayLost() {
     LogLine("Window  : ", "Display lost");
+    // The game's end of play (saving what the player did) runs before anything goes.
+    if (Reg.Eng) Reg.Eng->CallEnd();
     OrvexShutdown();
     std::fflush(nullptr);
     std::exit(OrvexExitDisplayLost);
@@ -56,6 +58,7 @@ void OrvexStartup(const char* LogName) {
     if (Eng) return;
     os::InstallFaultHandler(OnFault);
     os::InstallDisplayLostHandler(OnDisplayLost);
+    os::InstallQuitSignalHandler();
     // A process that ends without OrvexShutdown (exit() anywhere, a return from main) still
     // shuts down in order: the platform exists before the handler is registered, so the handler
     // runs while it still does, and the globals are empty by the time their destructors run.
@@ -99,11 +102,16 @@ void OrvexShutdown() {
     Log = nullptr;
 }
 
+const char* OrvexQuitSignal() {
+    return os::QuitSignal();
+}
+
 int OrvexRun(void (*Program)(), const char* LogName) {
     int code = 0;
     const std::string data = OrvexFindData();
     OrvexStartup(LogName);
     if (!data.empty() && Log) Log->Print(("Engine  : Data folder " + data).c_str());
+    if (!StateFolderNote().empty() && Log) Log->Print(("Engine  : " + StateFolderNote()).c_str());
     try {
         Program();
     } catch (...) {

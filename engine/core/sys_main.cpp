@@ -61,6 +61,25 @@ int32_t FilePos(TFileHandle Handle) { return os::FilePos(Handle); }
 
 // ---- TFileStream ----------------------------------------------------------------------------
 
+TWholeFile FileReadWhole(const std::string& Path, size_t MaxBytes, std::string& Text, std::string& Reason) {
+    switch (os::ReadWholeFile(Path, MaxBytes, Text, Reason)) {
+    case os::WholeFile::Read: return TWholeFile::Read;
+    case os::WholeFile::Missing: return TWholeFile::Missing;
+    case os::WholeFile::NotRegular: return TWholeFile::NotRegular;
+    case os::WholeFile::TooLarge: return TWholeFile::TooLarge;
+    case os::WholeFile::Unreadable: break;
+    }
+    return TWholeFile::Unreadable;
+}
+
+bool FileReplaceContent(const std::string& Path, const std::string& Text, std::string& Reason) {
+    return os::ReplaceFileContent(Path, Text, Reason);
+}
+
+bool FileNameTaken(const std::string& Path) { return os::NameTaken(Path); }
+
+bool FolderMake(const std::string& Path, std::string& Reason) { return os::MakeFolders(Path, Reason); }
+
 TFileStream::TFileStream(const char* FileName) : Handle(FileOpen(FileName, false)) {}
 TFileStream::~TFileStream() {
     if (Valid()) FileClose(Handle);

@@ -159,7 +159,9 @@ int32_t FileOpen(const char* Name, bool Rewrite) {
 int32_t FileOpenLocked(const char* Name) {
     if (Unnamed(Name)) return -1;
     const std::string path = ResolvePath(Name);
-    const int fd = Retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); });
+    // Never through a link: a link of that name (ELOOP) is left alone, as its target would be.
+    const int fd =
+        Retry([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644); });
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -186,6 +188,95 @@ int32_t FileCreateNew(const char* Name) {
 bool FileReplace(const char* From, const char* To) {
     if (Unnamed(From) || Unnamed(To)) return false;
     return ::rename(ResolvePath(From).c_str(), ResolvePath(To).c_str()) == 0;
+}
+
+WholeFile ReadWholeFile(const std::string& Path, size_t MaxBytes, std::string& Text, std::string& Reason) {
+    Text.clear();
+    Reason.clear();
+    // Opening never waits (see FileOpen); a pipe with a writer would still give bytes for ever.
+    const int fd = Retry([&] { return ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+    if (fd < 0) {
+        Reason = std::strerror(errno);
+        return errno == ENOENT ? WholeFile::Missing : WholeFile::Unreadable;
+    }
+    struct stat st;
+    WholeFile result = WholeFile::Read;
+    if (::fstat(fd, &st) != 0) {
+        Reason = std::strerror(errno);
+        result = WholeFile::Unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        result = WholeFile::NotRegular;
+    } else if (static_cast<uint64_t>(st.st_size) > MaxBytes) {
+        result = WholeFile::TooLarge;
+    } else {
+        // One byte more than allowed tells a file that grew since fstat.
+        Text.resize(MaxBytes + 1);
+        size_t done = 0;
+        while (done < Text.size()) {
+            const ssize_t n = Retry([&] { return ::read(fd, Text.data() + done, Text.size() - done); });
+            if (n < 0) {
+                Reason = std::strerror(errno);
+                result = WholeFile::Unreadable;
+                break;
+            }
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        Text.resize(done);
+        if (result == WholeFile::Read && done > MaxBytes) result = WholeFile::TooLarge;
+    }
+    ::close(fd);
+    if (result != WholeFile::Read) Text.clear();
+    return result;
+}
+
+bool ReplaceFileContent(const std::string& Path, const std::string& Text, std::string& Reason) {
+    const size_t slash = Path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
+    // A name of this process's own, so two copies saving at once never share a file; made only
+    // where nothing has that name, so a link planted there is never followed.
+    const std::string base = Path + ".new-" + std::to_string(::getpid());
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 1; attempt <= 100 && fd < 0; ++attempt) {
+        temporary = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        fd = Retry([&] {
+            return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        });
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        Reason = std::strerror(errno);
+        return false;
+    }
+    auto fail = [&](int error) {
+        Reason = std::strerror(error);
+        if (fd >= 0) ::close(fd);
+        ::unlink(temporary.c_str());
+        return false;
+    };
+    for (size_t done = 0; done < Text.size();) {
+        const ssize_t n = Retry([&] { return ::write(fd, Text.data() + done, Text.size() - done); });
+        if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+        done += static_cast<size_t>(n);
+    }
+    // The bytes reach the disk before the name does, so a power cut leaves the old file or the
+    // new one, never an empty one.
+    if (::fsync(fd) != 0) return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(errno);
+    if (::rename(temporary.c_str(), Path.c_str()) != 0) return fail(errno);
+    const int dir = Retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool NameTaken(const std::string& Path) {
+    return Exists(Path);
 }
 
 bool FileDelete(const char* Name) {

@@ -33,8 +33,12 @@ std::string ExecutablePath();
 bool IsFolder(const std::string& Path);
 /// Makes Path and its missing parents (owner-only access); true when Path is a folder afterwards.
 bool MakeFolders(const std::string& Path);
+/// MakeFolders; when it fails, Reason says why in the system's words.
+bool MakeFolders(const std::string& Path, std::string& Reason);
 /// Makes Path the working folder.
 bool ChangeFolder(const std::string& Path);
+/// The working folder, absolute; empty when the system does not say.
+std::string WorkingFolder();
 
 /// Opens for reading and writing (Rewrite: created or truncated; reads fall back to the data
 /// root). Never waits. For reading only a regular file of less than 2 GiB opens; for writing a
@@ -50,6 +54,19 @@ int32_t FileCreateNew(const char* Name);
 /// Puts the file From in the place of To, replacing a file or link of that name at once (a link
 /// is replaced, not followed). False, with errno set, when it cannot.
 bool FileReplace(const char* From, const char* To);
+/// What ReadWholeFile found at a name.
+enum class WholeFile { Read, Missing, NotRegular, TooLarge, Unreadable };
+/// Reads the whole of Path (a link is followed) into Text when it is a regular file of at most
+/// MaxBytes bytes. Never waits: a named pipe, a device or a folder is NotRegular at once. Reason
+/// gives the system's words when the file is Unreadable; Text is empty unless the result is Read.
+WholeFile ReadWholeFile(const std::string& Path, size_t MaxBytes, std::string& Text, std::string& Reason);
+/// Puts Text in place of Path as one whole: written to a new file of this process's own beside it
+/// (created exclusively, never through a link), flushed to disk, renamed over Path, and the folder
+/// flushed after. False, with Reason in the system's words and Path as it was, when a step
+/// before the rename fails; no temporary file is left behind.
+bool ReplaceFileContent(const std::string& Path, const std::string& Text, std::string& Reason);
+/// Something (a file, folder or link, even a dangling one) has the name Path.
+bool NameTaken(const std::string& Path);
 /// Removes a file or link. False, with errno set, when it cannot.
 bool FileDelete(const char* Name);
 void FileClose(int32_t Handle);
@@ -77,6 +94,13 @@ int32_t MonotonicMs();
 /// arithmetic fault). OnFault runs inside the handler and must be async-signal-safe; the
 /// process then ends with exit code 217.
 void InstallFaultHandler(void (*OnFault)(const char* SignalName));
+
+/// Installs handlers for the signals that ask a program to end (SIGTERM, SIGINT): the first one
+/// only records itself for QuitSignal, so the program can end in order; a second one ends the
+/// process at once, as the signal would without a handler.
+void InstallQuitSignalHandler();
+/// The quit signal that arrived ("SIGTERM", "SIGINT"); null while none has.
+const char* QuitSignal();
 
 /// Installs what runs when the connection to the display is lost (the X server went away or
 /// closed the connection). OnLost runs once, on the thread that noticed, and ends the process
@@ -258,7 +282,7 @@ class Platform {
     /// Adopts a host's native window for GL drawing and events; never restyles or destroys it.
     /// False, with nothing changed, for an id that names no window.
     virtual bool WindowAttach(uintptr_t Native) = 0;
-    /// Why the last WindowCreate or WindowAttach failed, in the system's words.
+    /// Why the last WindowCreate, WindowAttach or GLCreateContext failed, in the system's words.
     virtual std::string WindowError() = 0;
     /// Delivers MSG_DESTROY to the window procedure, then destroys an own window.
     virtual void WindowDestroy() = 0;

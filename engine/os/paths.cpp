@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace os {
 
@@ -24,18 +25,36 @@ bool IsFolder(const std::string& Path) {
 }
 
 bool MakeFolders(const std::string& Path) {
-    if (Path.empty()) return false;
+    std::string reason;
+    return MakeFolders(Path, reason);
+}
+
+bool MakeFolders(const std::string& Path, std::string& Reason) {
+    if (Path.empty()) {
+        Reason = std::strerror(ENOENT);
+        return false;
+    }
     for (size_t pos = 1; pos <= Path.size(); ++pos) {
         if (pos != Path.size() && Path[pos] != '/') continue;
         const std::string part = Path.substr(0, pos);
         // Folders the program makes for its user are the user's alone.
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            Reason = std::strerror(errno);
+            return false;
+        }
     }
-    return IsFolder(Path);
+    if (IsFolder(Path)) return true;
+    Reason = std::strerror(ENOTDIR);
+    return false;
 }
 
 bool ChangeFolder(const std::string& Path) {
     return ::chdir(Path.c_str()) == 0;
+}
+
+std::string WorkingFolder() {
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof(buffer)) ? std::string(buffer) : std::string();
 }
 
 } // namespace os

@@ -491,14 +491,22 @@ public:
     }
 
     GLResult GLCreateContext() override {
-        if (!Window_ || !(SDL_GetWindowFlags(Window_.get()) & SDL_WINDOW_OPENGL)) return GLResult::NoSurface;
+        if (!Window_ || !(SDL_GetWindowFlags(Window_.get()) & SDL_WINDOW_OPENGL)) {
+            Error_ = "the window has no OpenGL surface";
+            return GLResult::NoSurface;
+        }
         Context_.reset();
         // A probe since WindowCreate may have reset the attributes the context is made from.
         SetSurfaceAttributes(Samples_);
         ContextPtr context(SDL_GL_CreateContext(Window_.get()));
-        if (!context)
-            return IsPixelFormatError(SDL_GetError()) ? GLResult::NoPixelFormat : GLResult::NoContext;
-        if (SDL_GL_MakeCurrent(Window_.get(), context.get()) != 0) return GLResult::NoContext;
+        if (!context) {
+            Error_ = SDL_GetError();
+            return IsPixelFormatError(Error_.c_str()) ? GLResult::NoPixelFormat : GLResult::NoContext;
+        }
+        if (SDL_GL_MakeCurrent(Window_.get(), context.get()) != 0) {
+            Error_ = SDL_GetError();
+            return GLResult::NoContext;
+        }
         Context_ = std::move(context);
         return GLResult::Ok;
     }
@@ -677,6 +685,8 @@ private:
         if (Init_ == InitState::NotTried) {
             // Closing the window already reports MSG_CLOSE; SDL's own quit event would repeat it.
             SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+            // SIGTERM and SIGINT are the engine's (os::InstallQuitSignalHandler).
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
             Init_ = InitState::Failed;
             if (SDL_Init(SubSystems) != 0) {
                 InitError_ = SDL_GetError();

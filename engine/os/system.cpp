@@ -1,5 +1,5 @@
-// Process-wide OS services: the monotonic clock, the fatal-signal handler and the choice of
-// platform (SDL2 by default). Depends on <time.h> and <signal.h>.
+// Process-wide OS services: the monotonic clock, the fatal-signal and quit-signal handlers and
+// the choice of platform (SDL2 by default). Depends on <time.h> and <signal.h>.
 #include "os/os.h"
 
 #include <signal.h>
@@ -35,6 +35,18 @@ void OnSignal(int sig) {
     _exit(217);
 }
 
+volatile sig_atomic_t QuitSignalNumber = 0;
+
+// Only records the signal (async-signal-safe); the main loop reads it.
+void OnQuitSignal(int sig) {
+    if (QuitSignalNumber != 0) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    QuitSignalNumber = sig;
+}
+
 std::unique_ptr<Platform>& Current() {
     static std::unique_ptr<Platform> current;
     return current;
@@ -57,6 +69,22 @@ void InstallFaultHandler(void (*OnFault)(const char* SignalName)) {
     // A fault inside the handler itself must end the process, not loop.
     sa.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &sa, nullptr);
+}
+
+void InstallQuitSignalHandler() {
+    struct sigaction sa = {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+}
+
+const char* QuitSignal() {
+    switch (QuitSignalNumber) {
+    case 0: return nullptr;
+    case SIGINT: return "SIGINT";
+    default: return "SIGTERM";
+    }
 }
 
 Platform& Sys() {

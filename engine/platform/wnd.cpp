@@ -73,7 +73,18 @@ bool TWnd::Create(const char* Caption, bool TopMost) {
     }
 
     if (Reg.Inp && Reg.Inp->MouseStartup()) Reg.Inp->KeyboardStartup();
-    if (!Reg.OGL || !Reg.OGL->Init()) return result;
+    if (!Reg.OGL || !Reg.OGL->Init()) {
+        // A window without a context shows nothing: for the program it is no window at all.
+        if (!Attached) {
+            CreateFailed = true;
+            const std::string error = sys.WindowError();
+            const std::string reason =
+                "OpenGL cannot be set up on the window" + (error.empty() ? std::string() : ": " + error);
+            Print(reason);
+            std::fprintf(stderr, "Orvex: the window cannot be created: %s\n", reason.c_str());
+        }
+        return result;
+    }
     if (Reg.Snd) Reg.Snd->Init();
     if (!Attached) {
         sys.WindowRaise();

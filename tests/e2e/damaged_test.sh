@@ -15,6 +15,9 @@
 #                down in order, its log ends with the close line, exit code 4.
 #   no_display   the display named in DISPLAY does not exist: the log and stderr say why the
 #                window could not be made, exit code 3.
+#   no_context   the window opens but no OpenGL context can be made on it (Mesa asked for an
+#                indirect context, which the X server refuses): exit code 3, the reason in the
+#                log and on stderr, as without a display.
 #   damaged_test.sh CASE GAME SHOT
 set -euo pipefail
 export LC_ALL=C
@@ -30,23 +33,29 @@ half() {
     truncate -s $((size / 2)) "$1"
 }
 
-# no_display: the game never gets a window, so it is run to its end here.
-if [[ $mode == no_display ]]; then
+# no_display, no_context: the game never gets a window to play in, so it is run to its end here.
+if [[ $mode == no_display || $mode == no_context ]]; then
     status=0
-    (cd "$Work" && DISPLAY=:4242 exec "./$Program") 2>"$Work/stderr.txt" || status=$?
-    ((status == 3)) || fail "the game ended with exit code $status without a display, expected 3"
+    if [[ $mode == no_display ]]; then
+        (cd "$Work" && DISPLAY=:4242 exec "./$Program") 2>"$Work/stderr.txt" || status=$?
+        failure='Window  : Fatal Error "CreateWindoEx"'
+    else
+        (cd "$Work" && LIBGL_ALWAYS_INDIRECT=1 exec timeout 60 "./$Program") 2>"$Work/stderr.txt" || status=$?
+        failure='OpenGL  : Fatal Error "wglCreateContext"'
+    fi
+    ((status == 3)) || fail "the game ended with exit code $status ($mode), expected 3"
     # The display libraries may add lines of their own; the engine's is one line with the reason.
     mapfile -t errors < <(grep '^Orvex' "$Work/stderr.txt")
     ((${#errors[@]} == 1)) && [[ ${errors[0]} == 'Orvex: the window cannot be created: '?* ]] ||
         fail "stderr has not one line of the engine naming the reason: $(cat "$Work/stderr.txt")"
     mapfile -t lines < <(tr -d '\r' <"$Work/XLOG.txt" | sed 's/^\[[-0-9]*\] //')
     for i in "${!lines[@]}"; do
-        [[ ${lines[i]} == 'Window  : Fatal Error "CreateWindoEx"' ]] && break
+        [[ ${lines[i]} == "$failure" ]] && break
     done
     ((i + 1 < ${#lines[@]})) && [[ ${lines[i + 1]} == 'Window  : '?* && ${lines[i + 1]} != *Fatal* ]] ||
-        fail "no reason on the line after the window's failure"
+        fail "no reason on the line after \"$failure\""
     [[ ${lines[-1]} == '"Orvex 4.0.0" log close' ]] || fail "the log's last line is ${lines[-1]}"
-    echo "PASS: without a display: exit code 3, one line on stderr (${errors[0]}), the reason in the log"
+    echo "PASS: $mode: exit code 3, one line on stderr (${errors[0]}), the reason in the log (${lines[i + 1]})"
     exit 0
 fi
 

@@ -128,6 +128,13 @@ install)
 
     run_installed_game "$prefix/bin/vexmire3d"
     check_tools "$prefix" "$prefix/share/vexmire3d/Data/Mesh/chel/chel.mxs"
+
+    # A state folder that cannot be made (XDG_STATE_HOME names a file): the usual one under HOME
+    # takes the log and screenshots, and the log says where they went.
+    echo 'not a folder' >"$scratch/state-file"
+    usual=$HOME/.local/state/vexmire3d
+    XDG_STATE_HOME=$scratch/state-file run_game "$scratch/away" "$prefix/bin/vexmire3d" 'Vexmire 3D' "$usual/XLOG.txt" \
+        "Engine  : State folder $scratch/state-file/vexmire3d cannot be made (Not a directory): the log and screenshots go to $usual"
     ;;
 deb)
     cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||

@@ -2,7 +2,11 @@
 // its catch-up, quitting, the guards around the game's procedures and the window procedure.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -253,8 +257,8 @@ TEST_F(EngTest, QuitBeforeTheLoopCallsNothing) {
 
 void Other() {}
 
-TEST_F(EngTest, SetProcIgnoresIndexesOutsideZeroToThree) {
-    Eng->SetProc(4, Other);
+TEST_F(EngTest, SetProcIgnoresIndexesOutsideZeroToFour) {
+    Eng->SetProc(5, Other);
     Eng->SetProc(-1, Other);
     Eng->SetProc(INT32_MIN, Other);
     TEng& eng = *Reg.Eng;
@@ -262,6 +266,7 @@ TEST_F(EngTest, SetProcIgnoresIndexesOutsideZeroToThree) {
     EXPECT_EQ(eng.ProcRender, &RecordRender);
     EXPECT_EQ(eng.ProcMessage, &RecordMessage);
     EXPECT_EQ(eng.ProcActive, &RecordActive);
+    EXPECT_EQ(eng.ProcEnd, nullptr);
     Eng->Update();
     Eng->Render();
     EXPECT_EQ(Trace, "URS");
@@ -441,6 +446,52 @@ TEST_F(EngTest, ActivationMessagesSetTheWindowStateAndReachProcActive) {
     Eng->MainLoop(50);
     EXPECT_EQ(Trace, "AMaMAMaMURS");
     EXPECT_FALSE(Wnd->Active());
+}
+
+// ---- Ending -------------------------------------------------------------------------------
+
+int EndCalls = 0;
+void CountEnd() { ++EndCalls; }
+void ThrowingEnd() { throw 1; }
+
+// The end procedure runs once, however often the engine reaches an end, and a throw from it is
+// caught and logged like any procedure's.
+TEST_F(EngTest, TheEndProcedureRunsOnceAndIsGuarded) {
+    EndCalls = 0;
+    Eng->SetProc(4, CountEnd);
+    Reg.Eng->CallEnd();
+    Reg.Eng->CallEnd();
+    EXPECT_EQ(EndCalls, 1);
+    Eng->SetProc(4, ThrowingEnd);
+    Reg.Eng->CallEnd();
+    EXPECT_EQ(CountInLog("Engine  : Error in ProcEnd"), 1);
+}
+
+// SIGTERM and SIGINT only ask: the pass in progress finishes, the loop ends with a line naming
+// the signal, and the program goes on to its own end. Run in a child, whose signal state cannot
+// reach the other tests.
+TEST_F(EngTest, AQuitSignalEndsTheLoopAfterItsPass) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            alarm(10);
+            OnUpdate = [sig] {
+                if (Updates == 1) raise(sig);
+            };
+            OnRender = [] {
+                if (Renders == 50) Eng->Quit();
+            };
+            Eng->MainLoop(50);
+            const std::string name = sig == SIGTERM ? "SIGTERM" : "SIGINT";
+            const bool ok = CountInLog("Engine  : Quit asked by " + name) == 1 && Renders == 1 &&
+                            OrvexQuitSignal() == name;
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << sig << ", status " << status;
+    }
 }
 
 } // namespace

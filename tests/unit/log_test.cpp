@@ -157,6 +157,33 @@ TEST_F(LogTest, AFailedOpenClosesTheFileThatWasOpen) {
     EXPECT_EQ(ReadFile("XLOG.txt"), "[------0] " + StartLine + "\r\n");
 }
 
+// A link in the log's place is never written through: its target keeps its bytes, the link
+// stays, and the log goes to the next free name, as when another copy holds it. A dangling link
+// makes nothing at its target either.
+TEST_F(LogTest, ALinkInTheLogsPlaceIsNotFollowed) {
+    testing_support::WriteFile("precious.txt", "the user's own text\n");
+    std::filesystem::create_symlink("precious.txt", "XLOG.txt");
+    std::filesystem::create_symlink("nowhere.txt", "XLOG-2.txt");
+    ASSERT_TRUE(log->Open("XLOG.txt"));
+    log->Print("a line");
+    ref = nullptr;
+    EXPECT_EQ(ReadFile("precious.txt"), "the user's own text\n");
+    EXPECT_TRUE(std::filesystem::is_symlink("XLOG.txt"));
+    EXPECT_FALSE(std::filesystem::exists("nowhere.txt"));
+    EXPECT_EQ(ReadLogLines("XLOG-3.txt").size(), 3u);
+}
+
+// Line breaks and other control bytes inside a text (a path with a newline in it) are written
+// escaped, so one Print is always one line; tabs, which the engine's own lines use, stay.
+TEST_F(LogTest, ControlBytesInATextAreEscapedSoEachPrintIsOneLine) {
+    ASSERT_TRUE(log->Open("XLOG.txt"));
+    log->Print("Game    : saved to /tmp/a\nb\r\x01" "c\td");
+    ref = nullptr;
+    const auto lines = ReadLogLines("XLOG.txt");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "[------0] Game    : saved to /tmp/a\\nb\\r\\x01c\td");
+}
+
 // A second process that opens the same log while the first holds it leaves the first one's
 // file alone and writes to the next free name; once the holder is gone the name is free again.
 TEST_F(LogTest, ALogHeldByAnotherProcessIsLeftAloneAndTheNextNameIsUsed) {

@@ -4,12 +4,14 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "orvex/orvex.h"
 #include "test_support.h"
@@ -210,13 +212,31 @@ TEST_F(SaveTest, AMissingFolderGivesDefaultsAndIsMadeOnWriting) {
 }
 
 TEST_F(SaveTest, AFileInPlaceOfTheFolderIsReportedOnWriting) {
-    // A plain file where the folder should be stops even a privileged user.
+    // A plain file where the folder should be stops even a privileged user; with the usual
+    // folder under HOME blocked the same way, nothing can be saved, and the log says so.
+    const std::string xdgFolder = Config + "/vexmire3d";
+    const std::string homeFolder = Dir.Path() + "/.config/vexmire3d";
     std::filesystem::create_directories(Config);
-    WriteFile(ConfigFolder(), "not a folder");
+    std::filesystem::create_directories(Dir.Path() + "/.config");
+    WriteFile(xdgFolder, "not a folder");
+    WriteFile(homeFolder, "not a folder either");
     EXPECT_FALSE(WriteSettings(TSettings()));
     EXPECT_FALSE(WriteSavedGame({1, 4.0f, 5.0f, 0}));
-    EXPECT_TRUE(LogHas("Game    : Settings not saved to " + SettingsPath()));
-    EXPECT_TRUE(LogHas("Game    : Game not saved to " + SavedGamePath()));
+    EXPECT_TRUE(LogHas("Game    : Settings not saved to " + xdgFolder + "/settings.txt: Not a directory"));
+    EXPECT_TRUE(LogHas("Game    : Game not saved to " + xdgFolder + "/savegame.txt: Not a directory"));
+    EXPECT_EQ(LastWriteFailure(), "Not a directory");
+
+    // With the usual folder free, the files go there instead, and the log says where.
+    std::filesystem::remove(homeFolder);
+    EXPECT_TRUE(WriteSettings(TSettings()));
+    EXPECT_TRUE(WriteSavedGame({1, 4.0f, 5.0f, 0}));
+    EXPECT_EQ(LastWriteFailure(), "");
+    EXPECT_TRUE(LogHas("Game    : Configuration folder " + xdgFolder +
+                       " cannot be made (Not a directory): settings and saved games go to " + homeFolder));
+    EXPECT_TRUE(LogHas("Game    : Game saved to " + homeFolder + "/savegame.txt"));
+    TSavedGame game;
+    EXPECT_TRUE(ReadSavedGame(game));
+    EXPECT_EQ(ReadFile(xdgFolder), "not a folder");
 }
 
 // The folder is made read-only by its mode; for a user whom modes do not stop (root, as on the
@@ -245,4 +265,154 @@ TEST_F(SaveTest, AReadOnlyFolderKeepsTheSavedGameAsItWas) {
     EXPECT_TRUE(ReadSavedGame(game));
     EXPECT_EQ(game, (TSavedGame{1, 4.0f, 5.0f, 0}));
     EXPECT_TRUE(LogHas("Game    : Game not saved to " + SavedGamePath()));
+}
+
+// Named pipes in place of either file are refused at once, never waited on: a reader blocked
+// in open() would freeze the game for good. The test runs the reads in a child that an alarm
+// ends, so a fault shows as a failure instead of a hung test.
+TEST_F(SaveTest, NamedPipesInPlaceOfTheFilesAreRefusedAtOnce) {
+    std::filesystem::create_directories(ConfigFolder());
+    ASSERT_EQ(mkfifo(SettingsPath().c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(SavedGamePath().c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        alarm(10);
+        TSettings settings{true, false, false, MouseSlow};
+        TSavedGame game{1, 2.0f, 3.0f, 0};
+        const bool refused = !ReadSettings(settings) && settings == TSettings() && !ReadSavedGame(game) &&
+                             game == TSavedGame{1, 2.0f, 3.0f, 0};
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reads were still waiting after 10 s";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(
+        LogHas("Game    : Settings file " + SettingsPath() + " is not a regular file: default settings"));
+    EXPECT_TRUE(LogHas("Game    : Saved game " + SavedGamePath() + " is not a regular file: not loaded"));
+}
+
+// A file one byte over the limit is named as too large, not as unreadable.
+TEST_F(SaveTest, AnOversizedFileIsReportedAsTooLarge) {
+    std::filesystem::create_directories(ConfigFolder());
+    WriteFile(SettingsPath(), GoodSettings + std::string(4097 - GoodSettings.size(), '\n'));
+    TSettings settings;
+    EXPECT_FALSE(ReadSettings(settings));
+    EXPECT_TRUE(LogHas("Game    : Settings file " + SettingsPath() +
+                       " is too large (over 4096 bytes): default settings"));
+    WriteFile(SavedGamePath(), GoodSave + std::string(4097 - GoodSave.size(), '\n'));
+    TSavedGame game;
+    EXPECT_FALSE(ReadSavedGame(game));
+    EXPECT_TRUE(
+        LogHas("Game    : Saved game " + SavedGamePath() + " is too large (over 4096 bytes): not loaded"));
+    // 4096 bytes exactly is still a file of ours.
+    WriteFile(SettingsPath(), GoodSettings + std::string(4096 - GoodSettings.size(), '\n'));
+    EXPECT_TRUE(ReadSettings(settings));
+}
+
+// Links at the names a writer might use beside the file, the old fixed temporary name and this
+// process's own, are never written through: their targets keep their bytes and the save lands
+// whole. No temporary file is left behind.
+TEST_F(SaveTest, LinksBesideTheFilesAreNeverWrittenThrough) {
+    std::filesystem::create_directories(ConfigFolder());
+    const std::string target = Dir.Path() + "/target.txt";
+    WriteFile(target, "not the game's\n");
+    const std::string pid = std::to_string(getpid());
+    for (const std::string& path : {SettingsPath(), SavedGamePath()})
+        for (const std::string& suffix : {std::string(".new"), ".new-" + pid, ".new-" + pid + "-2"})
+            std::filesystem::create_symlink(target, path + suffix);
+    ASSERT_TRUE(WriteSettings(TSettings{true, false, true, MouseFast}));
+    ASSERT_TRUE(WriteSavedGame({1, 4.0f, 5.0f, 1}));
+    EXPECT_EQ(ReadFile(target), "not the game's\n");
+    EXPECT_EQ(ReadFile(SettingsPath()), SettingsText(TSettings{true, false, true, MouseFast}));
+    EXPECT_EQ(ReadFile(SavedGamePath()), SavedGameText({1, 4.0f, 5.0f, 1}));
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ConfigFolder())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u + 2u * 3u) << "a temporary file was left behind";
+}
+
+// Positions the hero can reach are kept; positions off the grid are refused. Walking stops one
+// step past the outer columns' middles, climbing a ladder in row 1 ends just above the row's
+// middle, and a hero standing in a brick is fine (it walks through them).
+TEST_F(SaveTest, HeroPositionsOffTheGridAreRefused) {
+    const std::pair<const char*, bool> xs[] = {{"0.900000691", true}, {"32.0999985", true}, {"17", true},
+                                               {"0.8", false},        {"32.2", false},      {"0.5", false},
+                                               {"33", false},         {"0", false}};
+    const std::pair<const char*, bool> ys[] = {{"0.400000602", true}, {"21.5000019", true}, {"22", true},
+                                               {"0.3", false},        {"22.2", false},      {"22.5", false},
+                                               {"0", false}};
+    for (const auto& [x, good] : xs) {
+        TSavedGame game;
+        EXPECT_EQ(ParseSavedGame(std::string("vexmire3d savegame 1\nlevel 1\nherox ") + x +
+                                     "\nheroy 17\ncamera 0\n",
+                                 game),
+                  good)
+            << "herox " << x;
+    }
+    for (const auto& [y, good] : ys) {
+        TSavedGame game;
+        EXPECT_EQ(
+            ParseSavedGame(std::string("vexmire3d savegame 1\nlevel 1\nherox 6\nheroy ") + y + "\ncamera 0\n",
+                           game),
+            good)
+            << "heroy " << y;
+    }
+}
+
+// Copies of the game saving at the same moment, many times over: each write that reports
+// success put its whole save in place, a reader never sees a cut or empty file, the file ends as
+// one of the copies' saves, and no temporary file is left. Each copy is a child process; they
+// start together on a pipe.
+TEST_F(SaveTest, CopiesSavingAtOnceLeaveOneWholeSave) {
+    std::filesystem::create_directories(ConfigFolder());
+    ASSERT_TRUE(WriteSavedGame({1, 1.0f, 17.0f, 0}));
+    constexpr int Copies = 6, Rounds = 40;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int copy = 0; copy < Copies; ++copy) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            alarm(60);
+            close(start[1]);
+            char byte;
+            (void)!read(start[0], &byte, 1);
+            bool all = true;
+            for (int round = 0; round < Rounds; ++round)
+                all = WriteSavedGame({1, 2.0f + static_cast<float>(copy), 17.0f, round % 2}) && all;
+            _exit(all ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    close(start[0]);
+    close(start[1]); // every copy starts now
+    int torn = 0;
+    for (int look = 0; look < 400; ++look) {
+        TSavedGame game;
+        if (!ReadSavedGame(game)) ++torn;
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a copy's save failed, status " << status;
+    }
+    EXPECT_EQ(torn, 0) << "a reader found the saved game cut, empty or missing";
+    TSavedGame last;
+    ASSERT_TRUE(ReadSavedGame(last));
+    EXPECT_GE(last.HeroX, 2.0f);
+    EXPECT_LE(last.HeroX, 1.0f + Copies);
+    EXPECT_EQ(last.FlyMode, (Rounds - 1) % 2);
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ConfigFolder())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+    EXPECT_FALSE(LogHas("not saved"));
 }

@@ -70,7 +70,9 @@ struct IEng : IInterface {
     virtual Ref<IMAP> MAP() = 0;
     /// "Orvex 4.0.0": "Orvex " and ORVEX_VERSION_STRING of <orvex/version.h>; a constant text.
     virtual const char* Version() = 0;
-    /// 0 update, 1 render, 2 message (TMessageProc), 3 activation (TActiveProc); other indexes change
+    /// 0 update, 1 render, 2 message (TMessageProc), 3 activation (TActiveProc), 4 end: runs once when
+    /// the engine has to end the program without returning from the main loop (the display was
+    /// lost), before it shuts down, so the game can keep what must be kept; other indexes change
     /// nothing.
     virtual void SetProc(int32_t Index, TProc Proc) = 0;
     /// When true, the loop neither updates nor renders while the window is inactive: it waits for

@@ -64,5 +64,10 @@ std::string OrvexFindData();
 /// OrvexExitNoWindow when Program ended after the main window could not be created.
 int OrvexRun(void (*Program)(), const char* LogName = "XLOG.txt");
 
+/// The quit signal ("SIGTERM", "SIGINT") that ended the main loop; null when none has arrived. The
+/// engine takes both: the main loop ends after its current pass, and a second signal ends the
+/// process at once.
+const char* OrvexQuitSignal();
+
 /// The game's program; the engine's process entry (library Orvex::main) calls it through OrvexRun.
 void GameMain();

@@ -4,6 +4,7 @@
 /// to "/" and resolves each path component case-insensitively.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -45,6 +46,24 @@ int32_t FileSeek(TFileHandle Handle, int32_t Pos);
 int32_t FileSize(TFileHandle Handle);
 /// The current position from the start in bytes; -1 on failure.
 int32_t FilePos(TFileHandle Handle);
+
+/// What FileReadWhole found at a name.
+enum class TWholeFile { Read, Missing, NotRegular, TooLarge, Unreadable };
+/// Reads the whole of Path (a link is followed; no case-insensitive look-up) into Text when it is a
+/// regular file of at most MaxBytes bytes. Never waits: a named pipe, a device or a folder is
+/// NotRegular at once. Reason gives the system's words when it is Unreadable; Text is empty
+/// unless the result is Read.
+TWholeFile FileReadWhole(const std::string& Path, size_t MaxBytes, std::string& Text, std::string& Reason);
+/// Puts Text in place of Path as one whole: written to a new file of this process's own beside
+/// it (created exclusively, never through a link), flushed to disk, renamed over Path, and the
+/// folder flushed after. False, with Reason in the system's words and Path as it was, on failure;
+/// no temporary file is left behind.
+bool FileReplaceContent(const std::string& Path, const std::string& Text, std::string& Reason);
+/// Something (a file, folder or link, even a dangling one) has the name Path.
+bool FileNameTaken(const std::string& Path);
+/// Path is a folder, or was made with its missing parents (owner-only access). False with Reason
+/// in the system's words when it cannot be.
+bool FolderMake(const std::string& Path, std::string& Reason);
 
 /// A source of bytes for the loaders: a file or a block of memory. Reads continue where the last stopped.
 class TStream {
