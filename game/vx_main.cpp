@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include <orvex/input.h>
 #include <orvex/orvex.h>
 
 #include "vx_3d.h"
@@ -30,8 +31,6 @@ namespace {
 /// The one playable level, "Data\Levels\l1"; a saved game names it by this number.
 constexpr int32_t PlayLevel = 1;
 
-bool CameraKeyWasDown = false;
-bool ScreenShotKeyWasDown = false;
 bool ScreenShotPending = false; ///< F was pressed: save the next frame once it is drawn
 
 // Saves the window under the first free screenshot name, so no earlier one is overwritten.
@@ -165,14 +164,9 @@ void GameUpdate() {
     }
     GuiUpdate();
     if (ExitClicked) Eng->Quit();
-    // Q and F act once per press. Their edges are tracked here: the engine's one-shot query keeps
-    // a single latch, which any other key read with Once false (the arrows) clears.
-    const bool cameraKeyDown = Inp->KeyDown(KEY_Q, false);
-    if (cameraKeyDown && !CameraKeyWasDown) FlyMode = FlyMode > 0 ? 0 : 1;
-    CameraKeyWasDown = cameraKeyDown;
-    const bool screenShotKeyDown = Inp->KeyDown(KEY_F, false);
-    if (screenShotKeyDown && !ScreenShotKeyWasDown) ScreenShotPending = true;
-    ScreenShotKeyWasDown = screenShotKeyDown;
+    // Q and F act once per press, whatever else is held (IInp's one-shot latch is shared by all keys).
+    if (InpKeyPressed(KEY_Q)) FlyMode = FlyMode > 0 ? 0 : 1;
+    if (InpKeyPressed(KEY_F)) ScreenShotPending = true;
 }
 
 void GameRender() {

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "core/eng.h"
+#include "orvex/input.h"
 #include "os/os.h"
 #include "platform/keys.h"
 
@@ -56,7 +58,28 @@ void TInp::ReadMouse() {
 
 void TInp::ReadKeyboard() {
     std::memset(Keys, 0, sizeof(Keys));
-    if (KeyboardReady && !os::Sys().KeyboardRead(Keys)) std::memset(Keys, 0, sizeof(Keys));
+    if (!KeyboardReady) return;
+    if (!os::Sys().KeyboardRead(Keys)) {
+        // A failed reading answers nothing pressed, but it saw no key go up or down.
+        std::memset(Keys, 0, sizeof(Keys));
+        return;
+    }
+    for (int i = 0; i < 256; ++i) {
+        const bool down = Keys[i] == 0x80;
+        if (down == WasDown[i]) continue;
+        WasDown[i] = down;
+        (down ? PressPending : ReleasePending)[i] = true;
+    }
+}
+
+bool TInp::KeyPressed(uint8_t Key) {
+    ReadKeyboard();
+    return std::exchange(PressPending[Key], false);
+}
+
+bool TInp::KeyReleased(uint8_t Key) {
+    ReadKeyboard();
+    return std::exchange(ReleasePending[Key], false);
 }
 
 uint8_t TInp::Button() const {
@@ -118,3 +141,12 @@ std::string TInp::KeyChar() {
     if (code == 0) return {};
     return std::string(1, static_cast<char>(ScanCodeToVirtualKey(static_cast<uint8_t>(code))));
 }
+
+bool InpKeyPressed(uint8_t Key) {
+    return Reg.Inp && Reg.Inp->KeyPressed(Key);
+}
+
+bool InpKeyReleased(uint8_t Key) {
+    return Reg.Inp && Reg.Inp->KeyReleased(Key);
+}
+

@@ -1,5 +1,6 @@
 // TInp: keyboard and mouse, polled through the OS layer. No queue and no cache: every query
-// reads the device's current state. One one-shot latch serves all keys.
+// reads the device's current state. One one-shot latch serves all keys (KeyDown); besides it,
+// every reading notes each key's presses and releases for InpKeyPressed and InpKeyReleased.
 #pragma once
 
 #include "core/com.h"
@@ -19,6 +20,9 @@ public:
     bool MouseStartup();
     /// Opens the keyboard; true when it is ready.
     bool KeyboardStartup();
+    /// Reads the keyboard; true once for each press (release) of Key that a reading saw.
+    bool KeyPressed(uint8_t Key);
+    bool KeyReleased(uint8_t Key);
 
     struct TMouseData {
         int32_t X, Y, Z;
@@ -29,10 +33,15 @@ public:
     uint8_t Keys[256] = {};
     bool Latched = false;
     uint8_t LatchedKey = 0;
+    /// Each key as the last successful reading saw it, and the edges seen and not yet asked about.
+    bool WasDown[256] = {};
+    bool PressPending[256] = {};
+    bool ReleasePending[256] = {};
     bool MouseReady = false;
     bool KeyboardReady = false;
 
-private:
+
+  private:
     void ReadMouse();
     void ReadKeyboard();
     uint8_t Button() const;
