@@ -4,18 +4,54 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "core/eng.h"
 #include "orvex/input.h"
+#include "orvex/messages.h"
 #include "os/os.h"
 #include "platform/keys.h"
 
-TInp::TInp() { Print("Initial"); }
+TInp::TInp() {
+    Print("Initial");
+    os::Sys().SetInputProc(OnInput);
+}
 
 TInp::~TInp() {
-    if (Reg.Inp == this) Reg.Inp = nullptr;
+    if (Reg.Inp == this) {
+        Reg.Inp = nullptr;
+        os::Sys().SetInputProc(nullptr);
+    }
+}
+
+void TInp::OnInput(const os::InputEvent& E) {
+    if (Reg.Inp) Reg.Inp->PadInput(E);
+}
+
+void TInp::PadInput(const os::InputEvent& E) {
+    if (const auto* device = std::get_if<os::PadDeviceEvent>(&E)) {
+        if (device->Pad < 0 || device->Pad >= os::PadSlots) return;
+        TPad& pad = Pads[device->Pad];
+        pad = TPad{};
+        pad.Connected = device->Connected;
+        if (device->Connected) pad.Name = device->Name;
+        if (Reg.Eng)
+            Reg.Eng->CallMessage(MSG_GAMEPAD, device->Connected ? 1 : 0, static_cast<uint32_t>(device->Pad));
+    } else if (const auto* button = std::get_if<os::PadButtonEvent>(&E)) {
+        if (button->Pad < 0 || button->Pad >= os::PadSlots || button->Button < 0 ||
+            button->Button >= os::PadButtons)
+            return;
+        TPad& pad = Pads[button->Pad];
+        const int32_t b = button->Button;
+        if (!pad.Connected || pad.Down[b] == button->Down) return;
+        pad.Down[b] = button->Down;
+        (button->Down ? pad.PressPending : pad.ReleasePending)[b] = true;
+    } else if (const auto* axis = std::get_if<os::PadAxisEvent>(&E)) {
+        if (axis->Pad < 0 || axis->Pad >= os::PadSlots || axis->Axis < 0 || axis->Axis >= os::PadAxes) return;
+        if (Pads[axis->Pad].Connected) Pads[axis->Pad].Axes[axis->Axis] = axis->Value;
+    }
 }
 
 void TInp::Print(const char* Text) { LogLine("DXInput : ", Text); }
@@ -150,3 +186,69 @@ bool InpKeyReleased(uint8_t Key) {
     return Reg.Inp && Reg.Inp->KeyReleased(Key);
 }
 
+static_assert(PAD_SLOTS == os::PadSlots && PAD_BUTTONS == os::PadButtons && PAD_AXES == os::PadAxes,
+              "the OS layer numbers pads, buttons and axes as orvex/input.h does");
+
+namespace {
+
+/// The pad in slot Pad when it is connected; null otherwise.
+TInp::TPad* ConnectedPad(int32_t Pad) {
+    if (!Reg.Inp || Pad < 0 || Pad >= PAD_SLOTS || !Reg.Inp->Pads[Pad].Connected) return nullptr;
+    return &Reg.Inp->Pads[Pad];
+}
+
+bool ValidButton(int32_t Button) {
+    return Button >= 0 && Button < PAD_BUTTONS;
+}
+
+} // namespace
+
+int32_t InpPadCount() {
+    int32_t count = 0;
+    for (int32_t pad = 0; pad < PAD_SLOTS; ++pad)
+        count += ConnectedPad(pad) ? 1 : 0;
+    return count;
+}
+
+bool InpPadConnected(int32_t Pad) {
+    return ConnectedPad(Pad) != nullptr;
+}
+
+std::string InpPadName(int32_t Pad) {
+    const TInp::TPad* pad = ConnectedPad(Pad);
+    return pad ? pad->Name : std::string();
+}
+
+bool InpPadButton(int32_t Pad, int32_t Button) {
+    const TInp::TPad* pad = ConnectedPad(Pad);
+    return pad && ValidButton(Button) && pad->Down[Button];
+}
+
+bool InpPadPressed(int32_t Pad, int32_t Button) {
+    TInp::TPad* pad = ConnectedPad(Pad);
+    return pad && ValidButton(Button) && std::exchange(pad->PressPending[Button], false);
+}
+
+bool InpPadReleased(int32_t Pad, int32_t Button) {
+    TInp::TPad* pad = ConnectedPad(Pad);
+    return pad && ValidButton(Button) && std::exchange(pad->ReleasePending[Button], false);
+}
+
+float InpPadAxis(int32_t Pad, int32_t Axis) {
+    const TInp::TPad* pad = ConnectedPad(Pad);
+    if (!pad || Axis < 0 || Axis >= PAD_AXES) return 0.0f;
+    const float value = std::clamp(pad->Axes[Axis] / 32767.0f, -1.0f, 1.0f);
+    const float zone = Reg.Inp->PadDeadZone;
+    const float beyond = std::fabs(value) - zone;
+    // Past the dead zone the value starts again from 0, so it grows smoothly to 1 at the stop.
+    if (beyond <= 0.0f) return 0.0f;
+    return std::copysign(std::min(beyond / (1.0f - zone), 1.0f), value);
+}
+
+void InpPadSetDeadZone(float Zone) {
+    if (Reg.Inp && Zone >= 0.0f && Zone <= 0.9f) Reg.Inp->PadDeadZone = Zone;
+}
+
+float InpPadDeadZone() {
+    return Reg.Inp ? Reg.Inp->PadDeadZone : 0.0f;
+}

@@ -1,10 +1,14 @@
 // TInp: keyboard and mouse, polled through the OS layer. No queue and no cache: every query
 // reads the device's current state. One one-shot latch serves all keys (KeyDown); besides it,
 // every reading notes each key's presses and releases for InpKeyPressed and InpKeyReleased.
+// Gamepads are the exception to polling: their state is kept from the OS layer's pad events.
 #pragma once
 
 #include "core/com.h"
 #include "orvex/interfaces.h"
+#include "os/os.h"
+
+#include <string>
 
 class TInp : public TInterface<IInp> {
 public:
@@ -40,6 +44,22 @@ public:
     bool MouseReady = false;
     bool KeyboardReady = false;
 
+    /// One gamepad slot, as its events left it.
+    struct TPad {
+        bool Connected = false;
+        std::string Name;
+        bool Down[os::PadButtons] = {};
+        bool PressPending[os::PadButtons] = {};
+        bool ReleasePending[os::PadButtons] = {};
+        int16_t Axes[os::PadAxes] = {};
+    };
+    TPad Pads[os::PadSlots];
+    float PadDeadZone = 0.25f;
+    /// Takes a pad event from the OS layer into Pads; a connection or removal also reaches the
+    /// game's message procedure as MSG_GAMEPAD.
+    void PadInput(const os::InputEvent& E);
+    /// The input procedure the OS layer calls: hands the event to the input object, if any.
+    static void OnInput(const os::InputEvent& E);
 
   private:
     void ReadMouse();
