@@ -108,7 +108,9 @@ void PadScript::Run(Platform& P, int32_t NowMs) {
             Steps_.push_back({static_cast<int32_t>(delay), step, Line_});
         }
     }
-    while (!Steps_.empty() && NowMs - LastStepMs_ >= Steps_.front().Delay) {
+    // One step a call: a virtual pad is read when the platform pumps its events, so a release and
+    // the next press set between two readings would never be seen.
+    if (!Steps_.empty() && NowMs - LastStepMs_ >= Steps_.front().Delay) {
         const Step step = std::move(Steps_.front());
         Steps_.pop_front();
         // The next delay counts from when this step is played, which a slow loop or a step added

@@ -225,10 +225,13 @@ TEST_F(PadTest, AScriptPlaysItsTimedStepsFromAFileThatGrows) {
     Pump();
     EXPECT_FALSE(InpPadButton(0, PAD_A));
     EXPECT_EQ(InpPadAxis(0, PAD_LEFTX), 0.0f);
-    // A late look plays what is due, and the next delay counts from then.
+    // A late look plays what is due, one step a call, and the next delay counts from then.
     script.Run(*Platform, 1400);
     Pump();
     EXPECT_EQ(InpPadAxis(0, PAD_LEFTX), -1.0f);
+    EXPECT_EQ(InpPadAxis(0, PAD_TRIGGERLEFT), 0.0f);
+    script.Run(*Platform, 1400);
+    Pump();
     EXPECT_NEAR(InpPadAxis(0, PAD_TRIGGERLEFT), (0.5f - 0.25f) / 0.75f, 1e-3);
 
     // Lines added later are read at the next look (20 ms on); a line still being written waits.
