@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include <orvex/camera.h>
 #include <orvex/input.h>
 #include <orvex/orvex.h>
 
@@ -20,6 +21,7 @@
 #include "vx_game.h"
 #include "vx_gui.h"
 #include "vx_menu.h"
+#include "vx_pad.h"
 #include "vx_save.h"
 #include "vx_shot.h"
 #include "vx_var.h"
@@ -30,6 +32,8 @@ namespace {
 
 /// The one playable level, "Data\Levels\l1"; a saved game names it by this number.
 constexpr int32_t PlayLevel = 1;
+/// The fly camera's turn in an update with the right stick at its stop (100 degrees a second).
+constexpr float PadTurnDegrees = 2.0f;
 
 bool ScreenShotPending = false; ///< F was pressed: save the next frame once it is drawn
 
@@ -144,6 +148,9 @@ void GameQuit() {
 
 void GameUpdate() {
     GameFPS = OGL->FPS();
+    PadUpdate();
+    // Start brings the menu back over a game in progress (its exit ends the game, saved).
+    if (PadControls.Menu && NewClicked && !MenuActive) MenuShow();
     MenuUpdate();
     if (NewClicked) {
         if (GuiWindowOpen()) GuiDismiss();
@@ -164,9 +171,13 @@ void GameUpdate() {
     }
     GuiUpdate();
     if (ExitClicked) Eng->Quit();
-    // Q and F act once per press, whatever else is held (IInp's one-shot latch is shared by all keys).
-    if (InpKeyPressed(KEY_Q)) FlyMode = FlyMode > 0 ? 0 : 1;
+    // Q and F act once per press, whatever else is held (IInp's one-shot latch is shared by all keys);
+    // a gamepad's Y switches the camera too, and its right stick turns the fly camera.
+    const bool cameraKey = InpKeyPressed(KEY_Q);
+    if (cameraKey || PadControls.Camera) FlyMode = FlyMode > 0 ? 0 : 1;
     if (InpKeyPressed(KEY_F)) ScreenShotPending = true;
+    if (PadControls.TurnX != 0 || PadControls.TurnY != 0)
+        FlyCameraTurn(D3D.Get(), PadControls.TurnX * PadTurnDegrees, PadControls.TurnY * PadTurnDegrees);
 }
 
 void GameRender() {

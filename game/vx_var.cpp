@@ -13,6 +13,7 @@ bool MenuHiding = false;
 int32_t MenuOffset[6] = {0, 250, 270, 290, 310, 330};
 int32_t MenuHover[6] = {};
 TMouseState MenuMouse = {};
+int32_t MenuPadFocus = 0;
 bool NewClicked = false, LoadClicked = false, SaveClicked = false, OptionsClicked = false, ExitClicked = false;
 
 int32_t GameFPS = 0;
@@ -34,6 +35,7 @@ void ResetGameVariables() {
         MenuHover[n] = 0;
     }
     MenuMouse = {};
+    MenuPadFocus = 0;
     NewClicked = LoadClicked = SaveClicked = OptionsClicked = ExitClicked = false;
     GameFPS = GameFont = 0;
 }
