@@ -113,6 +113,7 @@ TEST_F(PadTest, PadsKeepTheirNumbersAsOthersComeAndGo) {
     EXPECT_FALSE(InpPadButton(0, PAD_X));
 
     ASSERT_TRUE(os::Sys().VirtualPadDetach(first));
+    EXPECT_FALSE(os::Sys().VirtualPadDetach(first)) << "a pad is removed once";
     ASSERT_TRUE(PumpUntil([] { return !InpPadConnected(0); }));
     EXPECT_TRUE(InpPadButton(1, PAD_X)) << "the second pad kept its number and its state";
     const int32_t third = Attach();
@@ -122,7 +123,6 @@ TEST_F(PadTest, PadsKeepTheirNumbersAsOthersComeAndGo) {
     EXPECT_EQ(
         PadMessages,
         (MessageList{{MSG_GAMEPAD, 1, 0}, {MSG_GAMEPAD, 1, 1}, {MSG_GAMEPAD, 0, 0}, {MSG_GAMEPAD, 1, 0}}));
-    EXPECT_FALSE(os::Sys().VirtualPadDetach(first)) << "a pad is removed once";
 }
 
 TEST_F(PadTest, AnEngineStartedAgainHearsOfThePadsAlreadyConnected) {
