@@ -23,7 +23,7 @@ void Record(uint32_t Msg, uint32_t WParam, uint32_t LParam) {
     Messages.emplace_back(Msg, WParam, LParam);
 }
 
-class PadTest : public testing::Test {
+class PadEventTest : public testing::Test {
   protected:
     void SetUp() override {
         OrvexStartup("XLOG.txt");
@@ -48,7 +48,7 @@ using MessageList = std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>;
 
 } // namespace
 
-TEST_F(PadTest, ConnectingAndRemovingTellTheGameAndKeepEachPadsNumber) {
+TEST_F(PadEventTest, ConnectingAndRemovingTellTheGameAndKeepEachPadsNumber) {
     EXPECT_EQ(InpPadCount(), 0);
     Post(os::PadDeviceEvent{0, true, "First pad"});
     Post(os::PadDeviceEvent{1, true, "Second pad"});
@@ -82,7 +82,7 @@ TEST_F(PadTest, ConnectingAndRemovingTellTheGameAndKeepEachPadsNumber) {
     EXPECT_EQ(InpPadCount(), 2); // the second pad and the virtual one in slot 0
 }
 
-TEST_F(PadTest, EachButtonReportsEachPressAndReleaseOnce) {
+TEST_F(PadEventTest, EachButtonReportsEachPressAndReleaseOnce) {
     Post(os::PadDeviceEvent{2, true, "Pad"});
     // A press and a release both before anyone asks: each is reported once.
     Platform->Post(os::PadButtonEvent{2, PAD_A, true});
@@ -135,7 +135,7 @@ TEST_F(PadTest, EachButtonReportsEachPressAndReleaseOnce) {
     EXPECT_FALSE(InpPadPressed(3, PAD_A));
 }
 
-TEST_F(PadTest, AxesReadMinusOneToOneWithTheDeadZone) {
+TEST_F(PadEventTest, AxesReadMinusOneToOneWithTheDeadZone) {
     Post(os::PadDeviceEvent{0, true, "Pad"});
     struct Case {
         int32_t axis;
@@ -203,7 +203,7 @@ TEST(PadWithoutEngine, EveryCallAnswersNothing) {
 
 // The script behind ORVEX_TEST_GAMEPAD, on the headless platform's virtual pad with its clock
 // driven by hand.
-TEST_F(PadTest, AScriptPlaysItsTimedStepsFromAFileThatGrows) {
+TEST_F(PadEventTest, AScriptPlaysItsTimedStepsFromAFileThatGrows) {
     WriteFile("pad.txt", "# a comment line\n"
                          "0 button a 1\n"
                          "100 button a 0   # released 100 ms later\n"
