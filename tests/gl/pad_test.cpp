@@ -25,6 +25,7 @@ class PadTest : public GLTest {
   protected:
     void SetUp() override {
         GLTest::SetUp();
+        if (HasFatalFailure()) return;
         PadMessages.clear();
         Eng->SetProc(2, ProcPtr(RecordPads));
     }
