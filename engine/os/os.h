@@ -449,7 +449,8 @@ class PadScript {
   public:
     /// Attaches the pad and starts following File; false (with a line on stderr) when either fails.
     bool Start(Platform& P, const std::string& File);
-    /// Plays the steps that are due; reads lines added since the last look (at most every 20 ms).
+    /// Plays the next step once it is due, one a call (so the pad is read between two steps); reads
+    /// lines added since the last look (at most every 20 ms).
     void Run(Platform& P, int32_t NowMs);
     /// Applies one step's text to the pad; false (nothing done) for a text that is no step.
     bool Apply(Platform& P, const std::string& Step);
