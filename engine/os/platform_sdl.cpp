@@ -345,9 +345,18 @@ public:
                 if (Pads_[slot]) any = true, AnnouncePad(slot);
             if (any) return true;
         }
-        Script_.Run(*this, MonotonicMs());
+        if (RoundStart_ && PadsReady_) {
+            RoundStart_ = false;
+            Script_.Run(*this, MonotonicMs());
+            // Pads are read once a round of dispatching (a pass of the main loop), not at every
+            // keyboard and mouse reading, which pump SDL's events too.
+            SDL_GameControllerUpdate();
+        }
         SDL_Event event;
-        if (!SDL_PollEvent(&event)) return false;
+        if (!SDL_PollEvent(&event)) {
+            RoundStart_ = true;
+            return false;
+        }
         if (PadEvent(event)) return true;
         Message message{};
         if (Translate(event, message) && Proc_) Proc_(message);
@@ -808,6 +817,7 @@ private:
             // Pads are read like the keyboard, whichever window has the focus. A system without
             // them still has a window and a keyboard.
             SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+            SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
             PadsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
             const char* script = std::getenv("ORVEX_TEST_GAMEPAD");
             if (PadsReady_ && script && *script) Script_.Start(*this, script);
@@ -1138,6 +1148,7 @@ private:
     InputProc InputProc_ = nullptr;
     bool PadsReady_ = false; ///< SDL's game controller support started
     bool Announce_ = false;  ///< the open pads are still to be told to the input procedure
+    bool RoundStart_ = true; ///< the next DispatchNext begins a round: the pads are read first
     std::array<ControllerPtr, PadSlots> Pads_;
     std::array<VirtualPad, PadSlots> VirtualPads_;
     PadScript Script_;
