@@ -1,4 +1,6 @@
 // The options and message windows on the engine's one GUI window, the click sound and the music.
+// A gamepad works the windows too: up and down move a highlight over the boxes and the OK button,
+// A presses the lit one, B closes the window as its close box does.
 // The GUI window only ever grows, so each opening empties it first; the skin and the glyph font
 // are loaded once, with the first window. Check and radio boxes change inside the window's MouseUp,
 // so their effects are found by comparing the boxes before and after it.
@@ -8,9 +10,13 @@
 
 #include <orvex/camera.h>
 #include <orvex/gui.h>
+#include <orvex/input.h>
 #include <orvex/orvex.h>
 
+#include <vector>
+
 #include "vx_menu.h"
+#include "vx_pad.h"
 
 TSettings GameSettings;
 
@@ -27,6 +33,17 @@ bool MusicPlaying = false;
 constexpr int32_t CheckFullScreen = 0, CheckMusic = 1, CheckSounds = 2, CheckCount = 3;
 constexpr int32_t RadioCount = 3;
 
+// What the gamepad's highlight can rest on, in the order up and down go through them, with the
+// rectangle it draws (window pixels, from the window's top-left corner).
+struct TPadItem {
+    enum { Check, Radio, Ok, Yes } Kind;
+    int32_t Index;
+    int32_t X, Y, W, H;
+};
+std::vector<TPadItem> PadItems;
+size_t PadFocus = 0;
+int32_t WinX = 0, WinY = 0;
+
 IGuiWin* Gui() {
     return GuiWin.Get();
 }
@@ -37,6 +54,8 @@ void Print(const char* Text) {
 
 // An empty window at the given place, the skin and font loaded the first time.
 void OpenWindow(int32_t X, int32_t Y, int32_t W, int32_t H) {
+    WinX = X, WinY = Y;
+    PadItems.clear();
     GuiClear(Gui());
     if (!SkinLoaded) {
         GuiWin->Init("Data\\Gui\\skin.tga", X, Y, W, H);
@@ -63,6 +82,78 @@ bool SaveSettingsShown() {
     if (WriteSettings(GameSettings)) return true;
     ShowMessage(("Settings not saved: " + LastWriteFailure()).c_str());
     return false;
+
+// After a click or a gamepad press in a window, given the boxes and the window as they were before
+// it: a click sound for any change, and the options window's settings follow its boxes.
+void TakeChanges(const bool (&Checks)[CheckCount], const bool (&Radios)[RadioCount], bool WasVisible) {
+    IGuiWin* gui = Gui();
+    // The OK button and the close box hide the window; the boxes change their marks.
+    bool changed = WasVisible && !GuiVisible(gui);
+    for (int32_t i = 0; i < CheckCount; ++i)
+        changed |= Checks[i] != GuiChecked(gui, i);
+    for (int32_t i = 0; i < RadioCount; ++i)
+        changed |= Radios[i] != GuiRadioChecked(gui, i);
+    if (!changed) return;
+    PlayClick();
+    if (OpenKind != TWindowKind::Options) return;
+
+    if (Checks[CheckSounds] != GuiChecked(gui, CheckSounds))
+        GameSettings.Sounds = GuiChecked(gui, CheckSounds);
+    if (Checks[CheckMusic] != GuiChecked(gui, CheckMusic)) {
+        GameSettings.Music = GuiChecked(gui, CheckMusic);
+        ApplyMusic();
+    }
+    if (Checks[CheckFullScreen] != GuiChecked(gui, CheckFullScreen)) {
+        GameSettings.FullScreen = GuiChecked(gui, CheckFullScreen);
+        GuiSetChecked(gui, CheckFullScreen, ApplyFullScreen());
+        Print(GameSettings.FullScreen ? "Full screen" : "Windowed");
+    }
+    for (int32_t i = 0; i < RadioCount; ++i)
+        if (GuiRadioChecked(gui, i)) GameSettings.MouseSpeed = i;
+    ApplyMouseSpeed();
+}
+
+// Runs Change on the open window and takes what it changed.
+template <typename F> void ChangeWindow(F Change) {
+    IGuiWin* gui = Gui();
+    bool checks[CheckCount], radios[RadioCount];
+    for (int32_t i = 0; i < CheckCount; ++i)
+        checks[i] = GuiChecked(gui, i);
+    for (int32_t i = 0; i < RadioCount; ++i)
+        radios[i] = GuiRadioChecked(gui, i);
+    const bool wasVisible = GuiVisible(gui);
+    Change(gui);
+    TakeChanges(checks, radios, wasVisible);
+}
+
+// Up and down move the highlight round the window's items, A presses the lit one, B closes it.
+void PadWindow() {
+    if (OpenKind == TWindowKind::None || PadItems.empty() || !GuiVisible(Gui())) return;
+    const size_t count = PadItems.size();
+    if (PadControls.UpPressed) PadFocus = (PadFocus + count - 1) % count;
+    if (PadControls.DownPressed) PadFocus = (PadFocus + 1) % count;
+    if (PadControls.Back) {
+        ChangeWindow([](IGuiWin* gui) { GuiSetVisible(gui, false); });
+        return;
+    }
+    if (!PadControls.Confirm) return;
+    const TPadItem item = PadItems[PadFocus];
+    ChangeWindow([&item](IGuiWin* gui) {
+        switch (item.Kind) {
+        case TPadItem::Check:
+            GuiSetChecked(gui, item.Index, !GuiChecked(gui, item.Index));
+            break;
+        case TPadItem::Radio:
+            GuiSetRadio(gui, item.Index);
+            break;
+        case TPadItem::Ok:
+            CloseClicked();
+            break;
+        case TPadItem::Yes:
+            YesClicked();
+            break;
+        }
+    });
 }
 
 } // namespace
@@ -110,6 +201,12 @@ void OpenOptions() {
     }
     GuiWin->AddButton(300, 258, 104, 28, "OK");
     GuiOnClick(Gui(), 0, CloseClicked);
+    for (int32_t i = 0; i < CheckCount; ++i)
+        PadItems.push_back({TPadItem::Check, i, 22, 42 + 30 * i, 180, 28});
+    for (int32_t i = 0; i < RadioCount; ++i)
+        PadItems.push_back({TPadItem::Radio, i, 22 + 120 * i, 170, 100, 28});
+    PadItems.push_back({TPadItem::Ok, 0, 294, 252, 116, 40});
+    PadFocus = PadItems.size() - 1;
     OpenKind = TWindowKind::Options;
 }
 
@@ -119,6 +216,8 @@ void ShowMessage(const char* Text) {
     GuiWin->AddText(20, 52, Text);
     GuiWin->AddButton(300, 98, 104, 28, "OK");
     GuiOnClick(Gui(), 0, CloseClicked);
+    PadItems.push_back({TPadItem::Ok, 0, 294, 92, 116, 40});
+    PadFocus = 0;
     OpenKind = TWindowKind::Message;
 }
 
@@ -132,6 +231,9 @@ void AskNewGame() {
     GuiWin->AddButton(300, 138, 104, 28, "No");
     GuiOnClick(Gui(), 0, YesClicked);
     GuiOnClick(Gui(), 1, CloseClicked);
+    PadItems.push_back({TPadItem::Yes, 0, 174, 132, 116, 40});
+    PadItems.push_back({TPadItem::Ok, 0, 294, 132, 116, 40});
+    PadFocus = 1; // No: keeping the saved game is the safe answer
     NewGameYes = false;
     OpenKind = TWindowKind::NewGame;
 }
@@ -162,6 +264,7 @@ void GuiDismiss() {
 }
 
 void GuiUpdate() {
+    PadWindow();
     if (OpenKind == TWindowKind::None || GuiVisible(Gui())) return;
     const TWindowKind closed = OpenKind;
     OpenKind = TWindowKind::None;
@@ -177,6 +280,14 @@ void GuiDraw() {
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     GuiWin->Draw();
+    if (InpPadCount() > 0 && PadFocus < PadItems.size() && GuiVisible(Gui())) {
+        // The gamepad's highlight, two pixels wide, in the heads-up text's orange.
+        const TPadItem& item = PadItems[PadFocus];
+        Tex->Disable(0);
+        for (int32_t edge = 0; edge < 2; ++edge)
+            D2D->Quad(WinX + item.X + edge, WinY + item.Y + edge, item.W - 2 * edge, item.H - 2 * edge,
+                      0x0099FF, 255, false, false);
+    }
     GuiWin->DrawCursor();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
@@ -184,39 +295,9 @@ void GuiDraw() {
 
 void GuiMessage(uint32_t Msg, uint32_t, uint32_t LParam) {
     if (Msg != MSG_LBUTTONUP || OpenKind == TWindowKind::None) return;
-    IGuiWin* gui = Gui();
-    bool checks[CheckCount], radios[RadioCount];
-    for (int32_t i = 0; i < CheckCount; ++i)
-        checks[i] = GuiChecked(gui, i);
-    for (int32_t i = 0; i < RadioCount; ++i)
-        radios[i] = GuiRadioChecked(gui, i);
-    const bool wasVisible = GuiVisible(gui);
-    GuiWin->MouseUp(static_cast<int16_t>(LParam & 0xFFFF), static_cast<int16_t>(LParam >> 16));
-
-    // The OK button and the close box hide the window; the boxes change their marks.
-    bool changed = wasVisible && !GuiVisible(gui);
-    for (int32_t i = 0; i < CheckCount; ++i)
-        changed |= checks[i] != GuiChecked(gui, i);
-    for (int32_t i = 0; i < RadioCount; ++i)
-        changed |= radios[i] != GuiRadioChecked(gui, i);
-    if (!changed) return;
-    PlayClick();
-    if (OpenKind != TWindowKind::Options) return;
-
-    if (checks[CheckSounds] != GuiChecked(gui, CheckSounds))
-        GameSettings.Sounds = GuiChecked(gui, CheckSounds);
-    if (checks[CheckMusic] != GuiChecked(gui, CheckMusic)) {
-        GameSettings.Music = GuiChecked(gui, CheckMusic);
-        ApplyMusic();
-    }
-    if (checks[CheckFullScreen] != GuiChecked(gui, CheckFullScreen)) {
-        GameSettings.FullScreen = GuiChecked(gui, CheckFullScreen);
-        GuiSetChecked(gui, CheckFullScreen, ApplyFullScreen());
-        Print(GameSettings.FullScreen ? "Full screen" : "Windowed");
-    }
-    for (int32_t i = 0; i < RadioCount; ++i)
-        if (GuiRadioChecked(gui, i)) GameSettings.MouseSpeed = i;
-    ApplyMouseSpeed();
+    ChangeWindow([LParam](IGuiWin* gui) {
+        gui->MouseUp(static_cast<int16_t>(LParam & 0xFFFF), static_cast<int16_t>(LParam >> 16));
+    });
 }
 
 void ApplyMouseSpeed() {

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include <orvex/camera.h>
+#include <orvex/input.h>
 #include <orvex/orvex.h>
 
 #include "vx_3d.h"
@@ -19,6 +21,7 @@
 #include "vx_game.h"
 #include "vx_gui.h"
 #include "vx_menu.h"
+#include "vx_pad.h"
 #include "vx_save.h"
 #include "vx_shot.h"
 #include "vx_var.h"
@@ -27,8 +30,9 @@ int32_t FlyMode = 0;
 
 namespace {
 
-bool CameraKeyWasDown = false;
-bool ScreenShotKeyWasDown = false;
+/// The fly camera's turn in an update with the right stick at its stop (100 degrees a second).
+constexpr float PadTurnDegrees = 2.0f;
+
 bool ScreenShotPending = false; ///< F was pressed: save the next frame once it is drawn
 
 // Saves the window under the first free screenshot name, so no earlier one is overwritten.
@@ -145,6 +149,9 @@ bool GameQuit() {
 
 void GameUpdate() {
     GameFPS = OGL->FPS();
+    PadUpdate();
+    // Start brings the menu back over a game in progress (its exit ends the game, saved).
+    if (PadControls.Menu && NewClicked && !MenuActive) MenuShow();
     MenuUpdate();
     // "new" over a saved game asks first: the game would replace it on quitting. The menu's
     // press lasts several updates; while the question is open they change nothing.
@@ -181,14 +188,13 @@ void GameUpdate() {
     }
     GuiUpdate();
     if (ExitClicked) Eng->Quit();
-    // Q and F act once per press. Their edges are tracked here: the engine's one-shot query keeps
-    // a single latch, which any other key read with Once false (the arrows) clears.
-    const bool cameraKeyDown = Inp->KeyDown(KEY_Q, false);
-    if (cameraKeyDown && !CameraKeyWasDown) FlyMode = FlyMode > 0 ? 0 : 1;
-    CameraKeyWasDown = cameraKeyDown;
-    const bool screenShotKeyDown = Inp->KeyDown(KEY_F, false);
-    if (screenShotKeyDown && !ScreenShotKeyWasDown) ScreenShotPending = true;
-    ScreenShotKeyWasDown = screenShotKeyDown;
+    // Q and F act once per press, whatever else is held (IInp's one-shot latch is shared by all keys);
+    // a gamepad's Y switches the camera too, and its right stick turns the fly camera.
+    const bool cameraKey = InpKeyPressed(KEY_Q);
+    if (cameraKey || PadControls.Camera) FlyMode = FlyMode > 0 ? 0 : 1;
+    if (InpKeyPressed(KEY_F)) ScreenShotPending = true;
+    if (PadControls.TurnX != 0 || PadControls.TurnY != 0)
+        FlyCameraTurn(D3D.Get(), PadControls.TurnX * PadTurnDegrees, PadControls.TurnY * PadTurnDegrees);
 }
 
 void GameRender() {

@@ -1,5 +1,6 @@
-// The main menu's logic and drawing, and its click sound. The slide arithmetic is exact: buttons 1 and 4 pass an
-// offset of -2 and button 3 an offset of 2 on their way in, and all rest from the 55th update.
+// The main menu's logic and drawing, and its click sound; the gamepad moves a highlight over the
+// buttons with up and down and presses the lit one with A. The slide arithmetic is exact: buttons 1 and 4
+// pass an offset of -2 and button 3 an offset of 2 on their way in, and all rest from the 55th update.
 #include "vx_menu.h"
 
 #include <GL/gl.h>
@@ -8,6 +9,7 @@
 
 #include "vx_3d.h"
 #include "vx_gui.h"
+#include "vx_pad.h"
 #include "vx_var.h"
 
 namespace {
@@ -51,6 +53,26 @@ void Click(int32_t n) {
     }
 }
 
+// Up and down move the highlight, wrapping round (the first move shows it on "new"); A presses the
+// lit button as a click would, and the menu leaves. A leaving menu, or one under a window, leaves
+// the pad to the hero and the window; the A that pressed a button is not seen by the window it opens.
+void PadChoose() {
+    if (MenuHiding || GuiWindowOpen()) return;
+    if (PadControls.UpPressed)
+        MenuPadFocus = MenuPadFocus == 0 ? 1 : MenuPadFocus == 1 ? 5 : MenuPadFocus - 1;
+    if (PadControls.DownPressed) MenuPadFocus = MenuPadFocus == 0 ? 1 : MenuPadFocus % 5 + 1;
+    if (!PadControls.Confirm) return;
+    if (MenuPadFocus == 0) {
+        MenuPadFocus = 1;
+        return;
+    }
+    PadControls.Confirm = false;
+    Click(MenuPadFocus);
+    PlayClick();
+    MenuHiding = true;
+    MenuShowing = false;
+}
+
 } // namespace
 
 void MenuAnimate() {
@@ -76,6 +98,7 @@ void MenuAnimate() {
 void MenuUpdate() {
     if (!MenuActive) return;
     MenuAnimate();
+    PadChoose();
     Inp->MouseState(MenuMouse);
     if (MenuMouse.X < HitLeft || MenuMouse.X > HitRight) {
         for (int n = 1; n <= 5; ++n) MenuHover[n] = 0;
@@ -113,7 +136,7 @@ void MenuDraw() {
     const uint32_t highlighted[6] = {0, TexNewOn, TexLoadOn, TexSaveOn, TexOptionsOn, TexExitOn};
     glDisable(GL_LIGHTING);
     for (int n = 1; n <= 5; ++n)
-        DrawButton(MenuHover[n] ? highlighted[n] : normal[n], RestX + MenuOffset[n], Buttons[n].Y, 384, 48,
-                   Buttons[n].Alpha);
+        DrawButton(MenuHover[n] || MenuPadFocus == n ? highlighted[n] : normal[n], RestX + MenuOffset[n],
+                   Buttons[n].Y, 384, 48, Buttons[n].Alpha);
     glEnable(GL_LIGHTING);
 }

@@ -13,6 +13,7 @@ bool MenuHiding = false;
 int32_t MenuOffset[6] = {0, 250, 270, 290, 310, 330};
 int32_t MenuHover[6] = {};
 TMouseState MenuMouse = {};
+int32_t MenuPadFocus = 0;
 bool NewClicked = false, LoadClicked = false, SaveClicked = false, OptionsClicked = false, ExitClicked = false;
 bool PlayStarted = false;
 
@@ -35,6 +36,7 @@ void ResetGameVariables() {
         MenuHover[n] = 0;
     }
     MenuMouse = {};
+    MenuPadFocus = 0;
     NewClicked = LoadClicked = SaveClicked = OptionsClicked = ExitClicked = false;
     PlayStarted = false;
     GameFPS = GameFont = 0;

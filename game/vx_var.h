@@ -19,6 +19,7 @@ extern bool MenuHiding;
 extern int32_t MenuOffset[6]; ///< buttons 1..5; entry 0 unused
 extern int32_t MenuHover[6];  ///< buttons 1..5; entry 0 unused
 extern TMouseState MenuMouse;
+extern int32_t MenuPadFocus; ///< the button the gamepad's highlight is on, 1..5; 0 none
 extern bool NewClicked, LoadClicked, SaveClicked, OptionsClicked, ExitClicked;
 /// Play has begun: "new" (confirmed when a saved game exists) or "load".
 extern bool PlayStarted;

@@ -1,17 +1,22 @@
 // The headless platform: no window, no GL, no devices. Tests script its clock, keyboard,
-// mouse and message queue and pump its audio output, and it answers the engine exactly as the
+// mouse, gamepads and message queue and pump its audio output, and it answers the engine exactly as the
 // SDL2 platform would.
 #include "os/os.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "orvex/messages.h"
 
 namespace os {
 
 void HeadlessPlatform::Post(const Message& M) {
-    Pending_.push_back(M);
+    Pending_.emplace_back(M);
+}
+
+void HeadlessPlatform::Post(const InputEvent& E) {
+    Pending_.emplace_back(E);
 }
 
 int32_t HeadlessPlatform::TimeMs() {
@@ -22,9 +27,13 @@ int32_t HeadlessPlatform::TimeMs() {
 
 bool HeadlessPlatform::DispatchNext() {
     if (Pending_.empty()) return false;
-    Message m = Pending_.front();
+    const std::variant<Message, InputEvent> next = std::move(Pending_.front());
     Pending_.pop_front();
-    if (Proc_) Proc_(m);
+    if (const Message* m = std::get_if<Message>(&next)) {
+        if (Proc_) Proc_(*m);
+    } else if (InputProc_) {
+        InputProc_(std::get<InputEvent>(next));
+    }
     return true;
 }
 
@@ -56,6 +65,37 @@ bool HeadlessPlatform::MouseRead(int32_t& DX, int32_t& DY, uint8_t Out[3]) {
     DY = MouseDY;
     MouseDX = MouseDY = 0;
     std::memcpy(Out, Buttons, 3);
+    return true;
+}
+
+int32_t HeadlessPlatform::VirtualPadAttach() {
+    for (int32_t pad = 0; pad < PadSlots; ++pad) {
+        if (VirtualPads_[pad]) continue;
+        VirtualPads_[pad] = true;
+        Post(PadDeviceEvent{pad, true, "Virtual pad"});
+        return pad;
+    }
+    return -1;
+}
+
+bool HeadlessPlatform::VirtualPadButton(int32_t Handle, int32_t Button, bool Down) {
+    if (Handle < 0 || Handle >= PadSlots || !VirtualPads_[Handle] || Button < 0 || Button >= PadButtons)
+        return false;
+    Post(PadButtonEvent{Handle, Button, Down});
+    return true;
+}
+
+bool HeadlessPlatform::VirtualPadAxis(int32_t Handle, int32_t Axis, int16_t Value) {
+    if (Handle < 0 || Handle >= PadSlots || !VirtualPads_[Handle] || Axis < 0 || Axis >= PadAxes)
+        return false;
+    Post(PadAxisEvent{Handle, Axis, Value});
+    return true;
+}
+
+bool HeadlessPlatform::VirtualPadDetach(int32_t Handle) {
+    if (Handle < 0 || Handle >= PadSlots || !VirtualPads_[Handle]) return false;
+    VirtualPads_[Handle] = false;
+    Post(PadDeviceEvent{Handle, false, ""});
     return true;
 }
 

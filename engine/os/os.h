@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace os {
@@ -250,6 +251,36 @@ struct Message {
 /// Receives every message of the main window, also synchronously from inside WindowDestroy.
 using WindowProc = void (*)(const Message& M);
 
+// Gamepads cross the door as typed events, one small struct per kind. Pads are numbered by slot:
+// a pad keeps its slot while it is connected, and a new one takes the lowest free slot. Buttons
+// and axes are numbered in the standard layout, as orvex/input.h numbers them.
+constexpr int32_t PadSlots = 8;
+constexpr int32_t PadButtons = 15; ///< A B X Y, back guide start, sticks, shoulders, d-pad up down left right
+constexpr int32_t PadAxes = 6;     ///< left x y, right x y, left and right trigger
+
+/// A pad was connected (Name: what the system calls it) or removed.
+struct PadDeviceEvent {
+    int32_t Pad;
+    bool Connected;
+    std::string Name;
+};
+/// A button went down or up.
+struct PadButtonEvent {
+    int32_t Pad;
+    int32_t Button;
+    bool Down;
+};
+/// An axis moved: sticks -32768..32767 (y positive downward), triggers 0..32767.
+struct PadAxisEvent {
+    int32_t Pad;
+    int32_t Axis;
+    int16_t Value;
+};
+using InputEvent = std::variant<PadDeviceEvent, PadButtonEvent, PadAxisEvent>;
+/// Receives every input event that is not a window message, from DispatchNext. A pad connected
+/// while buttons are held or sticks pushed is followed by events for that state.
+using InputProc = void (*)(const InputEvent& E);
+
 /// Which step of GL context creation failed.
 enum class GLResult { Ok, NoSurface, NoPixelFormat, SetPixelFormatFailed, NoContext };
 
@@ -271,6 +302,7 @@ class Platform {
     virtual bool DispatchNext() = 0;
     /// Blocks until an event is pending.
     virtual void WaitMessage() = 0;
+    virtual void SetInputProc(InputProc Proc) = 0;
     /// What the window does with a message the engine passes on: MSG_CLOSE hides the window and
     /// delivers MSG_DESTROY to the window procedure (the window itself goes at WindowDestroy).
     virtual void DefaultWindowProc(const Message& M) = 0;
@@ -329,6 +361,17 @@ class Platform {
     /// The cursor in client pixels of the main window.
     virtual void CursorPos(int32_t& X, int32_t& Y) = 0;
 
+    /// Test aid: attaches a virtual gamepad of the standard layout that reaches the engine as a
+    /// connected pad would (its events come through DispatchNext). Returns its handle, -1 when the
+    /// platform cannot make one.
+    virtual int32_t VirtualPadAttach() = 0;
+    /// Sets a virtual pad's button (0..PadButtons-1) or axis (0..PadAxes-1); false for a handle or
+    /// number that names none.
+    virtual bool VirtualPadButton(int32_t Handle, int32_t Button, bool Down) = 0;
+    virtual bool VirtualPadAxis(int32_t Handle, int32_t Axis, int16_t Value) = 0;
+    /// Removes a virtual pad, as unplugging a real one would; false for an unknown handle.
+    virtual bool VirtualPadDetach(int32_t Handle) = 0;
+
     /// A modal message box; returns the pressed button's code (1 OK, 2 Cancel, 6 Yes, 7 No).
     virtual int32_t MessageBox(const char* Caption, const char* Text, uint32_t Flags) = 0;
 
@@ -358,12 +401,15 @@ class HeadlessPlatform : public Platform {
     bool DevicesReadable = true;                 ///< KeyboardRead/MouseRead result
     int32_t Waits = 0;                           ///< WaitMessage calls so far
     void (*OnWait)(HeadlessPlatform&) = nullptr; ///< runs inside WaitMessage (e.g. posts a message)
+    /// Queues a message or an input event; DispatchNext hands them on in the order posted.
     void Post(const Message& M);
+    void Post(const InputEvent& E);
 
     int32_t TimeMs() override;
     void SetWindowProc(WindowProc Proc) override { Proc_ = Proc; }
     bool DispatchNext() override;
     void WaitMessage() override;
+    void SetInputProc(InputProc Proc) override { InputProc_ = Proc; }
     void DefaultWindowProc(const Message& M) override;
     bool WindowCreate(const char*, bool, int32_t) override { return false; }
     bool WindowAttach(uintptr_t) override { return false; }
@@ -395,6 +441,11 @@ class HeadlessPlatform : public Platform {
     bool KeyboardRead(uint8_t Out[256]) override;
     bool MouseRead(int32_t& DX, int32_t& DY, uint8_t Out[3]) override;
     void CursorPos(int32_t& X, int32_t& Y) override { X = CursorX, Y = CursorY; }
+    /// Virtual pads post their events at once: attaching takes the lowest slot no virtual pad holds.
+    int32_t VirtualPadAttach() override;
+    bool VirtualPadButton(int32_t Handle, int32_t Button, bool Down) override;
+    bool VirtualPadAxis(int32_t Handle, int32_t Axis, int16_t Value) override;
+    bool VirtualPadDetach(int32_t Handle) override;
     /// Caption and text of every message box asked for, in order; each is answered OK.
     std::vector<std::pair<std::string, std::string>> Boxes;
     int32_t MessageBox(const char* Caption, const char* Text, uint32_t) override {
@@ -407,7 +458,41 @@ class HeadlessPlatform : public Platform {
 
   private:
     WindowProc Proc_ = nullptr;
-    std::deque<Message> Pending_;
+    InputProc InputProc_ = nullptr;
+    std::deque<std::variant<Message, InputEvent>> Pending_;
+    bool VirtualPads_[PadSlots] = {};
+};
+
+/// The test aid behind ORVEX_TEST_GAMEPAD: a script of timed steps played on a virtual pad. The
+/// file is followed as it grows, so a test may append steps while the program runs. Each line is
+/// "DELAY STEP": DELAY milliseconds after the previous step, STEP one of "button NAME 1|0",
+/// "axis NAME VALUE" (-1..1), "detach", "attach"; '#' starts a comment. Button names: a b x y back
+/// guide start leftstick rightstick leftshoulder rightshoulder up down left right; axis names:
+/// leftx lefty rightx righty lefttrigger righttrigger.
+class PadScript {
+  public:
+    /// Attaches the pad and starts following File; false (with a line on stderr) when either fails.
+    bool Start(Platform& P, const std::string& File);
+    /// Plays the next step once it is due, one a call (so the pad is read between two steps); reads
+    /// lines added since the last look (at most every 20 ms).
+    void Run(Platform& P, int32_t NowMs);
+    /// Applies one step's text to the pad; false (nothing done) for a text that is no step.
+    bool Apply(Platform& P, const std::string& Step);
+
+  private:
+    std::string File_;
+    size_t Offset_ = 0; ///< bytes of the file taken so far (whole lines only)
+    struct Step {
+        int32_t Delay;
+        std::string Text;
+        int32_t Line;
+    };
+    std::deque<Step> Steps_;
+    int32_t LastStepMs_ = 0; ///< when the previous step was played
+    int32_t LastLookMs_ = 0;
+    bool Looked_ = false;
+    int32_t Pad_ = -1;
+    int32_t Line_ = 0;
 };
 
 } // namespace os

@@ -1,6 +1,6 @@
-// The SDL2 platform: the main window and its GL context, SDL events turned into engine messages,
-// display modes, keyboard and mouse state and message boxes. Depends on SDL2 (video and events),
-// the layer's code page conversion, and X11 through SDL_syswm.h for native window ids and geometry.
+// The SDL2 platform: the main window and its GL context, SDL events turned into engine messages
+// and gamepad events, display modes, keyboard and mouse state and message boxes. Depends on SDL2 (video and
+// events), the layer's code page conversion, and X11 through SDL_syswm.h for native window ids and geometry.
 #include "os/os.h"
 #include "orvex/keys.h"
 #include "orvex/messages.h"
@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -125,6 +126,52 @@ constexpr auto KeyOfScancode = [] {
 uint8_t KeyOf(SDL_Scancode Code) {
     return Code >= 0 && Code < SDL_NUM_SCANCODES ? KeyOfScancode[Code] : 0;
 }
+
+// ---- Gamepads ------------------------------------------------------------------------------
+
+// The door's button and axis numbers (orvex/input.h's) as SDL's game controller names them.
+constexpr SDL_GameControllerButton PadButtonOf[PadButtons] = {
+    SDL_CONTROLLER_BUTTON_A,
+    SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_BACK,
+    SDL_CONTROLLER_BUTTON_GUIDE,
+    SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_DPAD_UP,
+    SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+    SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+    SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+};
+constexpr SDL_GameControllerAxis PadAxisOf[PadAxes] = {
+    SDL_CONTROLLER_AXIS_LEFTX,  SDL_CONTROLLER_AXIS_LEFTY,       SDL_CONTROLLER_AXIS_RIGHTX,
+    SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+};
+
+int32_t PadButtonFrom(Uint8 Button) {
+    for (int32_t i = 0; i < PadButtons; ++i)
+        if (PadButtonOf[i] == Button) return i;
+    return -1;
+}
+
+int32_t PadAxisFrom(Uint8 Axis) {
+    for (int32_t i = 0; i < PadAxes; ++i)
+        if (PadAxisOf[i] == Axis) return i;
+    return -1;
+}
+
+struct ControllerDeleter {
+    void operator()(SDL_GameController* C) const { SDL_GameControllerClose(C); }
+};
+struct JoystickDeleter {
+    void operator()(SDL_Joystick* J) const { SDL_JoystickClose(J); }
+};
+using ControllerPtr = std::unique_ptr<SDL_GameController, ControllerDeleter>;
+using JoystickPtr = std::unique_ptr<SDL_Joystick, JoystickDeleter>;
 
 // ---- Display errors -----------------------------------------------------------------------
 
@@ -265,6 +312,11 @@ public:
         }
         Context_.reset();
         Window_.reset();
+        for (ControllerPtr& pad : Pads_)
+            pad.reset();
+        for (VirtualPad& pad : VirtualPads_)
+            DetachVirtual(pad);
+        if (PadsReady_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (Init_ == InitState::Running) {
             // The sound code may hold SDL's audio; SDL goes away only when nobody holds any part.
             SDL_QuitSubSystem(SubSystems);
@@ -278,10 +330,34 @@ public:
 
     void SetWindowProc(WindowProc Proc) override { Proc_ = Proc; }
 
+    void SetInputProc(InputProc Proc) override {
+        InputProc_ = Proc;
+        // A new receiver (an engine started again) hears of the pads connected before it.
+        Announce_ = Proc != nullptr;
+    }
+
     bool DispatchNext() override {
         if (!Ready()) return false;
+        if (Announce_) {
+            Announce_ = false;
+            bool any = false;
+            for (int32_t slot = 0; slot < PadSlots; ++slot)
+                if (Pads_[slot]) any = true, AnnouncePad(slot);
+            if (any) return true;
+        }
+        if (RoundStart_ && PadsReady_) {
+            RoundStart_ = false;
+            Script_.Run(*this, MonotonicMs());
+            // Pads are read once a round of dispatching (a pass of the main loop), not at every
+            // keyboard and mouse reading, which pump SDL's events too.
+            SDL_GameControllerUpdate();
+        }
         SDL_Event event;
-        if (!SDL_PollEvent(&event)) return false;
+        if (!SDL_PollEvent(&event)) {
+            RoundStart_ = true;
+            return false;
+        }
+        if (PadEvent(event)) return true;
         Message message{};
         if (Translate(event, message) && Proc_) Proc_(message);
         return true;
@@ -623,6 +699,52 @@ public:
         X = globalX - windowX, Y = globalY - windowY;
     }
 
+    // ---- Virtual gamepads ----
+
+    int32_t VirtualPadAttach() override {
+        if (!Ready() || !PadsReady_) return -1;
+        for (size_t handle = 0; handle < VirtualPads_.size(); ++handle) {
+            VirtualPad& pad = VirtualPads_[handle];
+            if (pad.Joystick) continue;
+            // Buttons and axes in SDL's own order, so SDL maps the device as a standard pad.
+            const int index =
+                SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1, 0);
+            if (index < 0) return -1;
+            pad.Joystick.reset(SDL_JoystickOpen(index));
+            if (!pad.Joystick) {
+                SDL_JoystickDetachVirtual(index);
+                return -1;
+            }
+            pad.Instance = SDL_JoystickInstanceID(pad.Joystick.get());
+            return static_cast<int32_t>(handle);
+        }
+        return -1;
+    }
+
+    bool VirtualPadButton(int32_t Handle, int32_t Button, bool Down) override {
+        SDL_Joystick* joystick = VirtualJoystick(Handle);
+        if (!joystick || Button < 0 || Button >= PadButtons) return false;
+        return SDL_JoystickSetVirtualButton(joystick, PadButtonOf[Button], Down ? 1 : 0) == 0;
+    }
+
+    bool VirtualPadAxis(int32_t Handle, int32_t Axis, int16_t Value) override {
+        SDL_Joystick* joystick = VirtualJoystick(Handle);
+        if (!joystick || Axis < 0 || Axis >= PadAxes) return false;
+        int32_t raw = Value;
+        // SDL reads a trigger's whole device range as 0..32767: at rest it stands at the minimum.
+        if (PadAxisOf[Axis] == SDL_CONTROLLER_AXIS_TRIGGERLEFT ||
+            PadAxisOf[Axis] == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
+            raw = std::max<int32_t>(Value, 0) * 2 - 32768;
+        return SDL_JoystickSetVirtualAxis(joystick, PadAxisOf[Axis],
+                                          static_cast<Sint16>(std::min(raw, 32767))) == 0;
+    }
+
+    bool VirtualPadDetach(int32_t Handle) override {
+        if (!VirtualJoystick(Handle)) return false;
+        return DetachVirtual(VirtualPads_[static_cast<size_t>(Handle)]);
+    }
+
     // ---- Message box ----
 
     int32_t MessageBox(const char* Caption, const char* Text, uint32_t Flags) override {
@@ -702,6 +824,13 @@ private:
             Init_ = InitState::Running;
             InstallDisplayErrorHandlers();
             RegisterMusicEvent();
+            // Pads are read like the keyboard, whichever window has the focus. A system without
+            // them still has a window and a keyboard.
+            SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+            SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+            PadsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+            const char* script = std::getenv("ORVEX_TEST_GAMEPAD");
+            if (PadsReady_ && script && *script) Script_.Start(*this, script);
         }
         return Init_ == InitState::Running && !LostDisplay;
     }
@@ -826,6 +955,93 @@ private:
         return false;
     }
 
+    struct VirtualPad {
+        JoystickPtr Joystick; ///< held open to set its state
+        SDL_JoystickID Instance = -1;
+    };
+
+    SDL_Joystick* VirtualJoystick(int32_t Handle) {
+        if (Handle < 0 || static_cast<size_t>(Handle) >= VirtualPads_.size()) return nullptr;
+        return VirtualPads_[static_cast<size_t>(Handle)].Joystick.get();
+    }
+
+    static bool DetachVirtual(VirtualPad& Pad) {
+        if (!Pad.Joystick) return false;
+        Pad.Joystick.reset();
+        bool detached = false;
+        for (int index = 0; index < SDL_NumJoysticks() && !detached; ++index)
+            if (SDL_JoystickGetDeviceInstanceID(index) == Pad.Instance)
+                detached = SDL_JoystickDetachVirtual(index) == 0;
+        Pad.Instance = -1;
+        return detached;
+    }
+
+    void DeliverInput(const InputEvent& E) const {
+        if (InputProc_) InputProc_(E);
+    }
+
+    /// The slot of the open pad with this instance id; -1 for none.
+    int32_t PadSlotOf(SDL_JoystickID Instance) const {
+        for (int32_t slot = 0; slot < PadSlots; ++slot)
+            if (Pads_[slot] &&
+                SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(Pads_[slot].get())) == Instance)
+                return slot;
+        return -1;
+    }
+
+    /// Tells of the open pad in Slot: connected, then what is held on it.
+    void AnnouncePad(int32_t Slot) const {
+        SDL_GameController* controller = Pads_[Slot].get();
+        const char* name = SDL_GameControllerName(controller);
+        DeliverInput(PadDeviceEvent{Slot, true, name ? name : ""});
+        for (int32_t b = 0; b < PadButtons; ++b)
+            if (SDL_GameControllerGetButton(controller, PadButtonOf[b]))
+                DeliverInput(PadButtonEvent{Slot, b, true});
+        for (int32_t a = 0; a < PadAxes; ++a)
+            if (const Sint16 v = SDL_GameControllerGetAxis(controller, PadAxisOf[a]); v != 0)
+                DeliverInput(PadAxisEvent{Slot, a, v});
+    }
+
+    /// The one place where SDL's game controller events become gamepad events: a connected pad
+    /// takes the lowest free slot and reports what is held on it. False for any other event.
+    bool PadEvent(const SDL_Event& E) {
+        switch (E.type) {
+        case SDL_CONTROLLERDEVICEADDED: {
+            if (PadSlotOf(SDL_JoystickGetDeviceInstanceID(E.cdevice.which)) >= 0) return true;
+            int32_t slot = 0;
+            while (slot < PadSlots && Pads_[slot])
+                ++slot;
+            if (slot == PadSlots) return true; // more pads than slots: the extra one is left alone
+            ControllerPtr pad(SDL_GameControllerOpen(E.cdevice.which));
+            if (!pad) return true;
+            Pads_[slot] = std::move(pad);
+            AnnouncePad(slot);
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            const int32_t slot = PadSlotOf(E.cdevice.which);
+            if (slot < 0) return true;
+            Pads_[slot].reset();
+            DeliverInput(PadDeviceEvent{slot, false, ""});
+            return true;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const int32_t slot = PadSlotOf(E.cbutton.which), button = PadButtonFrom(E.cbutton.button);
+            if (slot >= 0 && button >= 0)
+                DeliverInput(PadButtonEvent{slot, button, E.type == SDL_CONTROLLERBUTTONDOWN});
+            return true;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const int32_t slot = PadSlotOf(E.caxis.which), axis = PadAxisFrom(E.caxis.axis);
+            if (slot >= 0 && axis >= 0) DeliverInput(PadAxisEvent{slot, axis, E.caxis.value});
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
     /// The one place where SDL events become engine messages. False: the event means nothing to
     /// the engine (or concerns another window, such as a multisample probe).
     bool Translate(const SDL_Event& E, Message& M) const {
@@ -939,6 +1155,13 @@ private:
     bool Attached_ = false;    ///< the window is a host's, adopted by WindowAttach
     bool DestroySent_ = false; ///< MSG_DESTROY went out for the current window
     Uint32 MusicEvent_ = 0;    ///< the SDL event type the music code posts when a track ends
+    InputProc InputProc_ = nullptr;
+    bool PadsReady_ = false; ///< SDL's game controller support started
+    bool Announce_ = false;  ///< the open pads are still to be told to the input procedure
+    bool RoundStart_ = true; ///< the next DispatchNext begins a round: the pads are read first
+    std::array<ControllerPtr, PadSlots> Pads_;
+    std::array<VirtualPad, PadSlots> VirtualPads_;
+    PadScript Script_;
 };
 
 void InstallDisplayLostHandler(void (*OnLost)()) {

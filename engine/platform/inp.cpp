@@ -4,16 +4,54 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/eng.h"
+#include "orvex/input.h"
+#include "orvex/messages.h"
 #include "os/os.h"
 #include "platform/keys.h"
 
-TInp::TInp() { Print("Initial"); }
+TInp::TInp() {
+    Print("Initial");
+    os::Sys().SetInputProc(OnInput);
+}
 
 TInp::~TInp() {
-    if (Reg.Inp == this) Reg.Inp = nullptr;
+    if (Reg.Inp == this) {
+        Reg.Inp = nullptr;
+        os::Sys().SetInputProc(nullptr);
+    }
+}
+
+void TInp::OnInput(const os::InputEvent& E) {
+    if (Reg.Inp) Reg.Inp->PadInput(E);
+}
+
+void TInp::PadInput(const os::InputEvent& E) {
+    if (const auto* device = std::get_if<os::PadDeviceEvent>(&E)) {
+        if (device->Pad < 0 || device->Pad >= os::PadSlots) return;
+        TPad& pad = Pads[device->Pad];
+        pad = TPad{};
+        pad.Connected = device->Connected;
+        if (device->Connected) pad.Name = device->Name;
+        if (Reg.Eng)
+            Reg.Eng->CallMessage(MSG_GAMEPAD, device->Connected ? 1 : 0, static_cast<uint32_t>(device->Pad));
+    } else if (const auto* button = std::get_if<os::PadButtonEvent>(&E)) {
+        if (button->Pad < 0 || button->Pad >= os::PadSlots || button->Button < 0 ||
+            button->Button >= os::PadButtons)
+            return;
+        TPad& pad = Pads[button->Pad];
+        const int32_t b = button->Button;
+        if (!pad.Connected || pad.Down[b] == button->Down) return;
+        pad.Down[b] = button->Down;
+        (button->Down ? pad.PressPending : pad.ReleasePending)[b] = true;
+    } else if (const auto* axis = std::get_if<os::PadAxisEvent>(&E)) {
+        if (axis->Pad < 0 || axis->Pad >= os::PadSlots || axis->Axis < 0 || axis->Axis >= os::PadAxes) return;
+        if (Pads[axis->Pad].Connected) Pads[axis->Pad].Axes[axis->Axis] = axis->Value;
+    }
 }
 
 void TInp::Print(const char* Text) { LogLine("DXInput : ", Text); }
@@ -56,7 +94,28 @@ void TInp::ReadMouse() {
 
 void TInp::ReadKeyboard() {
     std::memset(Keys, 0, sizeof(Keys));
-    if (KeyboardReady && !os::Sys().KeyboardRead(Keys)) std::memset(Keys, 0, sizeof(Keys));
+    if (!KeyboardReady) return;
+    if (!os::Sys().KeyboardRead(Keys)) {
+        // A failed reading answers nothing pressed, but it saw no key go up or down.
+        std::memset(Keys, 0, sizeof(Keys));
+        return;
+    }
+    for (int i = 0; i < 256; ++i) {
+        const bool down = Keys[i] == 0x80;
+        if (down == WasDown[i]) continue;
+        WasDown[i] = down;
+        (down ? PressPending : ReleasePending)[i] = true;
+    }
+}
+
+bool TInp::KeyPressed(uint8_t Key) {
+    ReadKeyboard();
+    return std::exchange(PressPending[Key], false);
+}
+
+bool TInp::KeyReleased(uint8_t Key) {
+    ReadKeyboard();
+    return std::exchange(ReleasePending[Key], false);
 }
 
 uint8_t TInp::Button() const {
@@ -117,4 +176,79 @@ std::string TInp::KeyChar() {
     }
     if (code == 0) return {};
     return std::string(1, static_cast<char>(ScanCodeToVirtualKey(static_cast<uint8_t>(code))));
+}
+
+bool InpKeyPressed(uint8_t Key) {
+    return Reg.Inp && Reg.Inp->KeyPressed(Key);
+}
+
+bool InpKeyReleased(uint8_t Key) {
+    return Reg.Inp && Reg.Inp->KeyReleased(Key);
+}
+
+static_assert(PAD_SLOTS == os::PadSlots && PAD_BUTTONS == os::PadButtons && PAD_AXES == os::PadAxes,
+              "the OS layer numbers pads, buttons and axes as orvex/input.h does");
+
+namespace {
+
+/// The pad in slot Pad when it is connected; null otherwise.
+TInp::TPad* ConnectedPad(int32_t Pad) {
+    if (!Reg.Inp || Pad < 0 || Pad >= PAD_SLOTS || !Reg.Inp->Pads[Pad].Connected) return nullptr;
+    return &Reg.Inp->Pads[Pad];
+}
+
+bool ValidButton(int32_t Button) {
+    return Button >= 0 && Button < PAD_BUTTONS;
+}
+
+} // namespace
+
+int32_t InpPadCount() {
+    int32_t count = 0;
+    for (int32_t pad = 0; pad < PAD_SLOTS; ++pad)
+        count += ConnectedPad(pad) ? 1 : 0;
+    return count;
+}
+
+bool InpPadConnected(int32_t Pad) {
+    return ConnectedPad(Pad) != nullptr;
+}
+
+std::string InpPadName(int32_t Pad) {
+    const TInp::TPad* pad = ConnectedPad(Pad);
+    return pad ? pad->Name : std::string();
+}
+
+bool InpPadButton(int32_t Pad, int32_t Button) {
+    const TInp::TPad* pad = ConnectedPad(Pad);
+    return pad && ValidButton(Button) && pad->Down[Button];
+}
+
+bool InpPadPressed(int32_t Pad, int32_t Button) {
+    TInp::TPad* pad = ConnectedPad(Pad);
+    return pad && ValidButton(Button) && std::exchange(pad->PressPending[Button], false);
+}
+
+bool InpPadReleased(int32_t Pad, int32_t Button) {
+    TInp::TPad* pad = ConnectedPad(Pad);
+    return pad && ValidButton(Button) && std::exchange(pad->ReleasePending[Button], false);
+}
+
+float InpPadAxis(int32_t Pad, int32_t Axis) {
+    const TInp::TPad* pad = ConnectedPad(Pad);
+    if (!pad || Axis < 0 || Axis >= PAD_AXES) return 0.0f;
+    const float value = std::clamp(pad->Axes[Axis] / 32767.0f, -1.0f, 1.0f);
+    const float zone = Reg.Inp->PadDeadZone;
+    const float beyond = std::fabs(value) - zone;
+    // Past the dead zone the value starts again from 0, so it grows smoothly to 1 at the stop.
+    if (beyond <= 0.0f) return 0.0f;
+    return std::copysign(std::min(beyond / (1.0f - zone), 1.0f), value);
+}
+
+void InpPadSetDeadZone(float Zone) {
+    if (Reg.Inp && Zone >= 0.0f && Zone <= 0.9f) Reg.Inp->PadDeadZone = Zone;
+}
+
+float InpPadDeadZone() {
+    return Reg.Inp ? Reg.Inp->PadDeadZone : 0.0f;
 }

@@ -77,12 +77,12 @@ void TD3D::FlyCamera() {
     Mouse = {};
     if (Reg.Inp) Reg.Inp->MouseDelta(Mouse);
     int32_t dx = Mouse.X, dy = Mouse.Y;
-    if (MouseSpeed != 1.0f) {
-        // Scaled motion keeps its fractions for the next pass, so slow looks still move.
+    if (MouseSpeed != 1.0f || RestX != 0 || RestY != 0) {
+        // Scaled motion and turns keep their fractions for the next pass, so slow looks still move.
         RestX += static_cast<double>(Mouse.X) * MouseSpeed;
         RestY += static_cast<double>(Mouse.Y) * MouseSpeed;
-        dx = static_cast<int32_t>(RestX);
-        dy = static_cast<int32_t>(RestY);
+        dx = static_cast<int32_t>(std::clamp(RestX, -1e9, 1e9));
+        dy = static_cast<int32_t>(std::clamp(RestY, -1e9, 1e9));
         RestX -= dx;
         RestY -= dy;
     }
@@ -167,4 +167,12 @@ void FlyCameraSetMouseSpeed(ID3D* D3D, float Speed) {
     if (!d3d || !(Speed == Speed)) return;
     d3d->MouseSpeed = std::clamp(Speed, 0.1f, 10.0f);
     d3d->RestX = d3d->RestY = 0;
+}
+
+void FlyCameraTurn(ID3D* D3D, float Yaw, float Pitch) {
+    auto* d3d = dynamic_cast<TD3D*>(D3D);
+    if (!d3d || !std::isfinite(Yaw) || !std::isfinite(Pitch)) return;
+    // In the mouse's units, a tenth of a degree each.
+    d3d->RestX += static_cast<double>(Yaw) * 10.0;
+    d3d->RestY += static_cast<double>(Pitch) * 10.0;
 }

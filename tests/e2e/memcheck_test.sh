@@ -17,6 +17,10 @@ here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/session.sh"
 session_init "$1" "$2"
 command -v valgrind >/dev/null || fail "valgrind is not installed (scripts/deps.sh installs it)"
+# With SDL's HIDAPI gamepad driver on, the game under memcheck gets too slow to draw a frame in
+# the session's time; the game's own pad code runs the same with SDL's other drivers (evdev,
+# virtual), which stay on.
+export SDL_JOYSTICK_HIDAPI=0
 
 ErrorStatus=97
 cat >"$Work/memcheck.sh" <<EOF

@@ -1,12 +1,13 @@
 // The keyboard read through its device while the X server delivers key events to the window
-// (sent with xdotool): the keys the game and the examples use, and the three mouse buttons. The
-// suite's name ends in FocusTest, so CTest runs each of its tests alone on the display (see
-// tests/CMakeLists.txt).
+// (sent with xdotool): the keys the game and the examples use, each key's press once whatever else
+// is held, and the three mouse buttons. The suite's name ends in FocusTest, so CTest runs each of
+// its tests alone on the display (see tests/CMakeLists.txt).
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "gl_support.h"
+#include "orvex/input.h"
 #include "orvex/keys.h"
 #include "orvex/messages.h"
 #include "os/os.h"
@@ -114,4 +115,35 @@ TEST_F(InpFocusTest, HeldMouseButtonsReadAsTheirNumberAndReachTheWindow) {
         EXPECT_EQ(ButtonMessages, (std::vector<uint32_t>{c.down, c.up}));
     }
     Eng->SetProc(2, nullptr);
+}
+
+// Real key presses: with an arrow and Q held together, each key's press is reported once, while
+// the arrow is read as down at every query (the game's hero and camera toggle in one update).
+TEST_F(InpFocusTest, EachHeldKeysPressIsReportedOnceWhateverElseIsHeld) {
+    ASSERT_TRUE(PumpUntil([] {
+        InpKeyPressed(KEY_Q);
+        InpKeyPressed(KEY_LEFT);
+        return !Inp->KeyDown(KEY_Q, false) && !Inp->KeyDown(KEY_LEFT, false);
+    }));
+    InpKeyReleased(KEY_Q);
+    ASSERT_TRUE(Xdotool("keydown", "Left"));
+    ASSERT_TRUE(PumpUntil([] { return Inp->KeyDown(KEY_LEFT, false); }));
+    ASSERT_TRUE(Xdotool("keydown", "q"));
+    ASSERT_TRUE(PumpUntil([] { return Inp->KeyDown(KEY_Q, false); }));
+    EXPECT_TRUE(InpKeyPressed(KEY_LEFT));
+    EXPECT_TRUE(InpKeyPressed(KEY_Q));
+    for (int update = 0; update < 10; ++update) {
+        EXPECT_TRUE(Inp->KeyDown(KEY_LEFT, false));
+        EXPECT_FALSE(InpKeyPressed(KEY_Q)) << "update " << update;
+        EXPECT_FALSE(InpKeyPressed(KEY_LEFT)) << "update " << update;
+        EXPECT_FALSE(InpKeyReleased(KEY_Q)) << "update " << update;
+    }
+    ASSERT_TRUE(Xdotool("keyup", "q"));
+    ASSERT_TRUE(PumpUntil([] { return InpKeyReleased(KEY_Q); }));
+    EXPECT_FALSE(InpKeyReleased(KEY_Q));
+    ASSERT_TRUE(Xdotool("keydown", "q"));
+    ASSERT_TRUE(PumpUntil([] { return InpKeyPressed(KEY_Q); }));
+    EXPECT_FALSE(InpKeyPressed(KEY_Q));
+    ASSERT_TRUE(Xdotool("keyup", "q"));
+    ASSERT_TRUE(Xdotool("keyup", "Left"));
 }

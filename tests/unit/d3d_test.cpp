@@ -1,5 +1,5 @@
-// The fly camera's mouse sums, angles and W/A/S/D steps on the headless platform, with the
-// keyboard and mouse scripted; the matrix it loads is checked in the GL tests.
+// The fly camera's mouse sums, angles, turns by degrees and W/A/S/D steps on the headless
+// platform, with the keyboard and mouse scripted; the matrix it loads is checked in the GL tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "scene/d3d.h"
 #include "core/eng.h"
 #include "platform/inp.h"
+#include "orvex/camera.h"
 #include "orvex/keys.h"
 #include "orvex/orvex.h"
 #include "test_support.h"
@@ -118,3 +119,29 @@ TEST_F(FlyCameraTest, EscapeQuitsAndTheStepStillMoves) {
 }
 
 } // namespace
+
+// FlyCameraTurn (a stick's look) adds degrees to the mouse's turn at the next FlyCamera, keeping
+// the fractions of the mouse's tenth-of-a-degree units for later turns.
+TEST_F(FlyCameraTest, TurnsAddDegreesToTheMouseLook) {
+    FlyCameraTurn(D3D.Get(), 1.25f, -0.5f);
+    Step(3, 0);
+    EXPECT_NEAR(d3d->Angle.y, 1.5f, 1e-5); // 12.5 tenths and 3 counts: 15 whole tenths
+    EXPECT_NEAR(d3d->Angle.x, -0.5f, 1e-5);
+    Step(0, 0);
+    EXPECT_NEAR(d3d->Angle.y, 1.5f, 1e-5);
+    FlyCameraTurn(D3D.Get(), 0.0625f, 0);
+    Step(0, 0);
+    EXPECT_NEAR(d3d->Angle.y, 1.6f, 1e-5); // the half tenth kept from before makes a whole one
+    // With the mouse speed doubled only the mouse's part doubles: 10 + 0.125 kept + 6.
+    FlyCameraSetMouseSpeed(D3D.Get(), 2.0f);
+    FlyCameraTurn(D3D.Get(), 1.0f, 0);
+    Step(3, 0);
+    EXPECT_NEAR(d3d->Angle.y, 3.2f, 1e-5);
+    // Turns that are not finite, or for no camera, change nothing.
+    FlyCameraTurn(D3D.Get(), std::nanf(""), 0);
+    FlyCameraTurn(D3D.Get(), 0, INFINITY);
+    FlyCameraTurn(nullptr, 5, 5);
+    Step(0, 0);
+    EXPECT_NEAR(d3d->Angle.y, 3.2f, 1e-5);
+    EXPECT_NEAR(d3d->Angle.x, -0.5f, 1e-5);
+}

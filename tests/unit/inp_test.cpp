@@ -1,12 +1,15 @@
 // Keyboard and mouse queries of TInp on the headless platform: the one-shot latch shared by
-// all keys, KeyChar, mouse buttons and motion, and devices that are missing or unreadable.
+// all keys, each key's presses and releases once (InpKeyPressed, InpKeyReleased), KeyChar, mouse
+// buttons and motion, and devices that are missing or unreadable.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/eng.h"
 #include "platform/inp.h"
+#include "orvex/input.h"
 #include "orvex/keys.h"
 #include "test_support.h"
 
@@ -83,6 +86,122 @@ TEST_F(InpTest, OneShotLatchSequences) {
             EXPECT_EQ(inp->KeyDown(q.key, q.once), q.down) << "query " << i;
         }
     }
+}
+
+// The free functions reach the input object through the registry, as in a running engine.
+class KeyEdgeTest : public InpTest {
+  protected:
+    KeyEdgeTest() { Reg.Inp = inp; }
+    void HoldOnly(const std::vector<uint8_t>& keys) {
+        std::fill(std::begin(platform->Keys), std::end(platform->Keys), uint8_t{0});
+        for (uint8_t key : keys)
+            Hold(key);
+    }
+};
+
+// One step of an edge sequence: the keys held, then one call and its answer.
+struct EdgeStep {
+    std::vector<uint8_t> held;
+    enum { Pressed, Released, Down, Once } call;
+    uint8_t key;
+    bool answer;
+};
+
+TEST_F(KeyEdgeTest, EachKeyReportsEachPressAndReleaseOnce) {
+    using E = EdgeStep;
+    const std::pair<const char*, std::vector<EdgeStep>> cases[] = {
+        {"two keys held: each press once, however often asked",
+         {{{KEY_Q, KEY_A}, E::Pressed, KEY_Q, true},
+          {{KEY_Q, KEY_A}, E::Pressed, KEY_A, true},
+          {{KEY_Q, KEY_A}, E::Pressed, KEY_Q, false},
+          {{KEY_Q, KEY_A}, E::Pressed, KEY_A, false},
+          {{KEY_Q, KEY_A}, E::Pressed, KEY_Q, false},
+          {{KEY_Q, KEY_A}, E::Released, KEY_Q, false}}},
+        {"queries with Once false of other held keys leave every key's press alone",
+         {{{KEY_LEFT, KEY_F}, E::Down, KEY_LEFT, true},
+          {{KEY_LEFT, KEY_F, KEY_Q}, E::Pressed, KEY_Q, true},
+          {{KEY_LEFT, KEY_F, KEY_Q}, E::Down, KEY_LEFT, true},
+          {{KEY_LEFT, KEY_F, KEY_Q}, E::Pressed, KEY_F, true},
+          {{KEY_LEFT, KEY_F, KEY_Q}, E::Down, KEY_F, true},
+          {{KEY_LEFT, KEY_F, KEY_Q}, E::Pressed, KEY_Q, false},
+          {{KEY_LEFT, KEY_F, KEY_Q}, E::Pressed, KEY_F, false}}},
+        {"a release once, then the next press",
+         {{{KEY_Q}, E::Pressed, KEY_Q, true},
+          {{}, E::Released, KEY_Q, true},
+          {{}, E::Released, KEY_Q, false},
+          {{}, E::Pressed, KEY_Q, false},
+          {{KEY_Q}, E::Pressed, KEY_Q, true},
+          {{KEY_Q}, E::Released, KEY_Q, false}}},
+        {"a press and release seen by other readings are both remembered until asked",
+         {{{}, E::Down, KEY_UP, false},
+          {{KEY_Q}, E::Down, KEY_UP, false},
+          {{}, E::Down, KEY_UP, false},
+          {{}, E::Pressed, KEY_Q, true},
+          {{}, E::Pressed, KEY_Q, false},
+          {{}, E::Released, KEY_Q, true},
+          {{}, E::Released, KEY_Q, false}}},
+        {"the one-shot latch of KeyDown is kept as it is",
+         {{{KEY_Q}, E::Once, KEY_Q, true},
+          {{KEY_Q}, E::Pressed, KEY_Q, true},
+          {{KEY_Q}, E::Once, KEY_Q, false},
+          {{KEY_Q, KEY_A}, E::Down, KEY_A, true},
+          {{KEY_Q, KEY_A}, E::Once, KEY_Q, true},
+          {{KEY_Q, KEY_A}, E::Pressed, KEY_Q, false}}},
+    };
+    StartDevices();
+    for (const auto& [name, steps] : cases) {
+        SCOPED_TRACE(name);
+        inp->Latched = false;
+        inp->LatchedKey = 0;
+        HoldOnly({});
+        for (int key = 0; key < 256; ++key) {
+            InpKeyPressed(static_cast<uint8_t>(key));
+            InpKeyReleased(static_cast<uint8_t>(key));
+        }
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const EdgeStep& step = steps[i];
+            HoldOnly(step.held);
+            bool answer = false;
+            switch (step.call) {
+            case EdgeStep::Pressed:
+                answer = InpKeyPressed(step.key);
+                break;
+            case EdgeStep::Released:
+                answer = InpKeyReleased(step.key);
+                break;
+            case EdgeStep::Down:
+                answer = inp->KeyDown(step.key, false);
+                break;
+            case EdgeStep::Once:
+                answer = inp->KeyDown(step.key, true);
+                break;
+            }
+            EXPECT_EQ(answer, step.answer) << "step " << i;
+        }
+    }
+}
+
+TEST_F(KeyEdgeTest, AFailedReadingSeesNoKeyGoUpOrDown) {
+    StartDevices();
+    HoldOnly({KEY_Q});
+    EXPECT_TRUE(InpKeyPressed(KEY_Q));
+    platform->DevicesReadable = false;
+    EXPECT_FALSE(InpKeyReleased(KEY_Q));
+    EXPECT_FALSE(inp->KeyDown(KEY_Q, false));
+    platform->DevicesReadable = true;
+    EXPECT_FALSE(InpKeyPressed(KEY_Q));
+    EXPECT_FALSE(InpKeyReleased(KEY_Q));
+}
+
+TEST_F(KeyEdgeTest, NothingIsReportedWithoutAKeyboardOrAnEngine) {
+    HoldOnly({KEY_Q});
+    EXPECT_FALSE(InpKeyPressed(KEY_Q)); // the keyboard is not started
+    Reg.Inp = nullptr;
+    StartDevices();
+    EXPECT_FALSE(InpKeyPressed(KEY_Q));
+    EXPECT_FALSE(InpKeyReleased(KEY_Q));
+    Reg.Inp = inp;
+    EXPECT_TRUE(InpKeyPressed(KEY_Q));
 }
 
 TEST_F(InpTest, KeyboardStartupFreesTheLatch) {

@@ -148,8 +148,10 @@ struct IInp : IInterface {
     /// Cursor position in client pixels (0, 0 when there is no mouse) and the button; this read also
     /// uses up the motion MouseDelta would report.
     virtual void MouseState(TMouseState& State) = 0;
-    /// True while scan code Key (KEY_*) is down; with Once, only on the first query of a press, and
-    /// one key at a time holds that latch. False when there is no keyboard.
+    /// True while scan code Key (KEY_*) is down; false when there is no keyboard. With Once, true only
+    /// on the first query of a press, through one latch for all keys: a query of another held key
+    /// (with Once or without) frees it, so with two keys held each query reports true again. For a
+    /// press of each key once, whatever else is held, use InpKeyPressed (orvex/input.h).
     virtual bool KeyDown(uint8_t Key, bool Once) = 0;
 };
 

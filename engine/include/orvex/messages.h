@@ -21,6 +21,7 @@ constexpr uint32_t MSG_RBUTTONUP = 0x0205;   ///< LParam as MSG_MOUSEMOVE
 constexpr uint32_t MSG_MBUTTONDOWN = 0x0207; ///< LParam as MSG_MOUSEMOVE
 constexpr uint32_t MSG_MBUTTONUP = 0x0208;   ///< LParam as MSG_MOUSEMOVE
 constexpr uint32_t MSG_MOUSEWHEEL = 0x020A;  ///< WParam bits 16..31: signed wheel delta, 120 per notch
+constexpr uint32_t MSG_GAMEPAD = 0x0219;     ///< a gamepad came (WParam 1) or went (0); LParam: its number
 constexpr uint32_t MSG_MUSICNOTIFY = 0x03B9; ///< music playback ended; WParam MUSIC_NOTIFY_SUCCESSFUL
 
 /// The WParam of MSG_MUSICNOTIFY when the piece played to its end.
