@@ -82,6 +82,7 @@ bool SaveSettingsShown() {
     if (WriteSettings(GameSettings)) return true;
     ShowMessage(("Settings not saved: " + LastWriteFailure()).c_str());
     return false;
+}
 
 // After a click or a gamepad press in a window, given the boxes and the window as they were before
 // it: a click sound for any change, and the options window's settings follow its boxes.

@@ -100,6 +100,22 @@ shots=(
     "chest scene|$scratch/chest.mxss|320x240|15|$scratch/Gold Bar.bmp"
     "two meshes|$scratch/two.mxss|400x200|8|"
 )
+# Real models nobody here made (Debian's assimp-testmodels), converted by orvex-import on the way:
+# one of each format the importer is held to; the duck shows its own texture's colours.
+models=/usr/share/assimp/models
+[[ -d $models ]] || fail "no $models: scripts/deps.sh installs assimp-testmodels"
+/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert("RGB").save(sys.argv[2])' \
+    "$models/Collada/duckCM.tga" "$scratch/duck.bmp" || fail "the duck's texture cannot be read"
+shots+=(
+    "glTF 2.0 with its texture|$models/glTF2/BoxTextured-glTF/BoxTextured.gltf|320x240|10|"
+    "binary glTF|$models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb|320x240|10|"
+    "OBJ with MTL|$models/OBJ/spider.obj|320x240|4|"
+    "3DS|$models/3DS/fels.3ds|320x240|4|"
+    "Collada with its texture|$models/Collada/duck.dae|320x240|8|$scratch/duck.bmp"
+    "PLY|$models/PLY/Wuson.ply|320x240|4|"
+    "STL|$models/STL/Spider_binary.stl|320x240|4|"
+    "FBX|$models/FBX/embedded_ascii/box.FBX|320x240|8|"
+)
 for row in "${shots[@]}"; do
     IFS='|' read -r name file size least texture <<<"$row"
     picture=$scratch/shot.bmp
