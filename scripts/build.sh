@@ -16,8 +16,9 @@ normal)
 asan)
     dir=build-asan
     options=(-DORVEX_SANITIZE=ON -DORVEX_BUILD_TESTS=ON -DORVEX_BUILD_BENCH=OFF -DORVEX_BUILD_EXAMPLES=OFF)
-    # Only the unit tests run in this folder; the rest would double the build time for nothing.
-    targets=(--target unit_tests content)
+    # Only the unit tests (and the fuzz targets' replays) run in this folder; the rest would double
+    # the build time for nothing.
+    targets=(--target unit_tests content fuzz_targets)
     ;;
 *)
     echo "usage: scripts/build.sh normal|asan" >&2
