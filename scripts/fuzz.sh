@@ -28,23 +28,23 @@ else
 fi
 
 for name in "${targets[@]}"; do
-    binary=$dir/fuzz_$name
+    binary=$root/$dir/fuzz_$name
     [[ -x $binary ]] || { echo "fuzz.sh: no target $name" >&2; exit 2; }
-    corpus=$dir/corpus/$name
-    findings=$dir/findings/$name
+    # Absolute paths: the targets work in a temporary folder of their own.
+    corpus=$root/$dir/corpus/$name
+    findings=$root/$dir/findings/$name
     mkdir -p "$corpus" "$findings"
     seeds=()
     [[ -d tests/fuzz/corpus/$name ]] && seeds+=("$root/tests/fuzz/corpus/$name")
     [[ -d tests/fixtures/fuzz/$name ]] && seeds+=("$root/tests/fixtures/fuzz/$name")
-    options=(-max_total_time="$seconds" -jobs=1 -workers=1 -rss_limit_mb=2048 -timeout=10
-        -artifact_prefix="$root/$findings/" -print_final_stats=1)
+    # One process, one job: the machine is shared.
+    options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$findings/"
+        -print_final_stats=1)
     [[ -f tests/fuzz/dict/$name.dict ]] && options+=(-dict="$root/tests/fuzz/dict/$name.dict")
     echo "== $name: ${seconds}s"
-    # libFuzzer runs with the folder of its corpus as the working folder's neighbour; the targets
-    # make their own temporary folders for the files they write.
-    (cd "$dir" && "./fuzz_$name" "${options[@]}" "corpus/$name" "${seeds[@]}" 2>&1 | tee "findings/$name/log.txt" |
-        grep -E '^#[0-9]+ +(INITED|DONE)|^(stat::|==[0-9]+==ERROR|SUMMARY)' || true)
+    "$binary" "${options[@]}" "$corpus" "${seeds[@]}" 2>&1 | tee "$findings/log.txt" |
+        grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^(stat::|==[0-9]+==ERROR|SUMMARY)' || true
     if [[ ${MERGE:-0} == 1 ]]; then
-        (cd "$dir" && "./fuzz_$name" -merge=1 "$root/tests/fuzz/corpus/$name" "corpus/$name" >/dev/null 2>&1)
+        "$binary" -merge=1 "$root/tests/fuzz/corpus/$name" "$corpus" >/dev/null 2>&1
     fi
 done

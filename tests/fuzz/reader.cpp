@@ -63,7 +63,7 @@ void Run(TStream& stream, const uint8_t* ops, size_t opCount, const uint8_t* byt
             Check(int64_t(read) == expected);
             want.assign(n, 0);
             if (model.Good) model.Take(expected, want.data());
-            Check(std::memcmp(got.data(), want.data(), read) == 0);
+            Check(read == 0 || std::memcmp(got.data(), want.data(), read) == 0);
             break;
         }
         case 2:
@@ -105,7 +105,7 @@ void Run(TStream& stream, const uint8_t* ops, size_t opCount, const uint8_t* byt
             if (fits) {
                 want.assign(n * 4, 0);
                 Check(a == model.Take(int64_t(n) * 4, want.data()));
-                if (a) Check(out.size() == n && std::memcmp(out.data(), want.data(), n * 4) == 0);
+                if (a) Check(out.size() == n && (n == 0 || std::memcmp(out.data(), want.data(), n * 4) == 0));
             } else {
                 Check(!a);
                 model.Good = false;
