@@ -108,6 +108,20 @@ bool GifLayoutOf(const uint8_t* b, size_t n, GifLayout& layout) {
     return true;
 }
 
+// SDL2_image hands libpng whatever a short read leaves in its buffer, so a chunk that runs past
+// the end of the file makes libpng read the same stale bytes again and again (a damaged tRNS
+// chunk loops forever). Every chunk must therefore lie whole inside the file, up to IEND.
+bool PngChunksWhole(const uint8_t* b, size_t n) {
+    size_t pos = 8;
+    while (n >= 12 && pos <= n - 12) {
+        const uint32_t length = Be32(b + pos);
+        if (length > 0x7FFFFFFFu || length > n - pos - 12) return false;
+        if (std::memcmp(b + pos + 4, "IEND", 4) == 0) return true;
+        pos += 12 + size_t(length);
+    }
+    return false;
+}
+
 // The first chunk of a PNG must be IHDR, which holds the only size the file ever declares.
 bool PngSize(const uint8_t* b, size_t n, int64_t& width, int64_t& height) {
     if (n < 24 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
@@ -271,6 +285,7 @@ bool DecodeWithSdlImage(Format format, const uint8_t* bytes, size_t size, int32_
         loaded.reset(IMG_LoadBMP_RW(rw.get()));
         break;
     case Format::Png:
+        if (!PngChunksWhole(bytes, size)) return false;
         loaded.reset(IMG_LoadPNG_RW(rw.get()));
         break;
     default:
