@@ -1,5 +1,5 @@
 // Scene files (.mxss) in a folder beside a small mesh: loaded and drawn. A loaded scene has one
-// item per entry, and every mesh it names is a slot of the mesh table.
+// item per entry, and every mesh it names is a slot of the mesh table (or 0).
 #include <cstdlib>
 #include <filesystem>
 
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (scene.Loaded) {
         if (scene.Items.size() != size_t(scene.Count)) std::abort();
         for (const TScnItem& item : scene.Items)
-            if (item.Mesh < 0 || size_t(item.Mesh) >= ase->Meshes.size()) std::abort();
+            // 0 for a mesh that did not load (which may have taken no slot at all).
+            if (item.Mesh < 0 || (item.Mesh > 0 && size_t(item.Mesh) >= ase->Meshes.size())) std::abort();
         ASE->RenderScene(index);
     } else if (!scene.Items.empty() || scene.Count != 0) {
         std::abort();
