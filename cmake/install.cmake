@@ -19,7 +19,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/OrvexConfig.cmake ${CMAKE_CURRENT_BINA
     DESTINATION ${ORVEX_CMAKE_DIR} COMPONENT dev)
 
 # pkg-config: a shared engine hides its libraries; a static one needs them on the link line, so
-# they are required publicly and the OS layer's archive follows the engine's.
+# they are required publicly and the OS layer's archive follows the engine's (giflib has no
+# pkg-config file, so it is named on the link line).
 set(ORVEX_PC_DEPENDS "sdl2 SDL2_image SDL2_mixer freetype2 fontconfig libturbojpeg x11")
 if(BUILD_SHARED_LIBS)
     set(ORVEX_PC_REQUIRES "")
@@ -28,7 +29,7 @@ if(BUILD_SHARED_LIBS)
 else()
     set(ORVEX_PC_REQUIRES ${ORVEX_PC_DEPENDS})
     set(ORVEX_PC_REQUIRES_PRIVATE "")
-    set(ORVEX_PC_LIBS "-lorvex_os")
+    set(ORVEX_PC_LIBS "-lorvex_os -lgif")
 endif()
 file(RELATIVE_PATH ORVEX_PC_UP /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(cmake/orvex.pc.in ${CMAKE_CURRENT_BINARY_DIR}/orvex.pc @ONLY)

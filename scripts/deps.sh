@@ -23,7 +23,9 @@ packages=(
     xfonts-base
     valgrind
     ccache # a compiler cache: rebuilds after a clean or a branch switch cost little (scripts/build.sh)
-    clang libclang-rt-14-dev # the sanitizer build compiles with clang, a second compiler beside gcc
+    # clang: the sanitizer build compiles with it (a second compiler beside gcc), and the fuzz targets
+    # (scripts/fuzz.sh) with its libFuzzer
+    clang libclang-rt-14-dev
     doxygen # the HTML reference of the public headers (target docs)
     # a comma-decimal locale (de_DE.UTF-8) for the test of the heads-up numbers
     locales

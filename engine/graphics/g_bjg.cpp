@@ -26,15 +26,28 @@ void ApplyColorKey(uint8_t* pixels, size_t count, uint32_t colorKey) {
 
 } // namespace
 
-bool PictureLoadMemory(const void* Mem, int32_t Size, uint32_t ColorKey, int32_t& Width, int32_t& Height,
-                       int32_t& BPP, void*& Data) {
+bool PictureLoadMemory(const void* Mem, int32_t Size, uint32_t ColorKey, TPictureLimit& Limit, int32_t& Width,
+                       int32_t& Height, int32_t& BPP, void*& Data) {
     Data = nullptr;
     if (!Mem || Size <= 0) return false;
     try {
+        const auto* bytes = static_cast<const uint8_t*>(Mem);
         int32_t width = 0, height = 0;
+        // The size the headers declare decides before any decoder allocates or works for it.
+        if (os::PictureDeclaredSize(bytes, size_t(Size), width, height)) {
+            Limit.DeclaredWidth = width;
+            Limit.DeclaredHeight = height;
+            if (!os::PictureInProportion(width, height, size_t(Size))) {
+                Limit.OutOfProportion = true;
+                return false;
+            }
+            if (int64_t(width) * height * 4 > Limit.MaxBytes) {
+                Limit.OverBudget = true;
+                return false;
+            }
+        }
         uint8_t* bgra = nullptr;
-        if (!os::DecodePicture(static_cast<const uint8_t*>(Mem), size_t(Size), width, height, bgra))
-            return false;
+        if (!os::DecodePicture(bytes, size_t(Size), width, height, bgra)) return false;
         if (width <= 0 || height <= 0) {
             std::free(bgra);
             return false;
@@ -50,8 +63,14 @@ bool PictureLoadMemory(const void* Mem, int32_t Size, uint32_t ColorKey, int32_t
     }
 }
 
-bool PictureLoadFile(const char* FileName, uint32_t ColorKey, int32_t& Width, int32_t& Height, int32_t& BPP,
-                     void*& Data) {
+bool PictureLoadMemory(const void* Mem, int32_t Size, uint32_t ColorKey, int32_t& Width, int32_t& Height,
+                       int32_t& BPP, void*& Data) {
+    TPictureLimit limit;
+    return PictureLoadMemory(Mem, Size, ColorKey, limit, Width, Height, BPP, Data);
+}
+
+bool PictureLoadFile(const char* FileName, uint32_t ColorKey, TPictureLimit& Limit, int32_t& Width,
+                     int32_t& Height, int32_t& BPP, void*& Data) {
     Data = nullptr;
     if (!FileName) return false;
     try {
@@ -70,9 +89,15 @@ bool PictureLoadFile(const char* FileName, uint32_t ColorKey, int32_t& Width, in
             bytes.resize(size_t(size));
             if (!in.Read(bytes.data() + head, size_t(size - head))) return false;
         }
-        return PictureLoadMemory(bytes.data(), static_cast<int32_t>(bytes.size()), ColorKey, Width, Height,
-                                 BPP, Data);
+        return PictureLoadMemory(bytes.data(), static_cast<int32_t>(bytes.size()), ColorKey, Limit, Width,
+                                 Height, BPP, Data);
     } catch (...) {
         return false;
     }
+}
+
+bool PictureLoadFile(const char* FileName, uint32_t ColorKey, int32_t& Width, int32_t& Height, int32_t& BPP,
+                     void*& Data) {
+    TPictureLimit limit;
+    return PictureLoadFile(FileName, ColorKey, limit, Width, Height, BPP, Data);
 }

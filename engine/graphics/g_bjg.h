@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 /// Decodes the named picture file. Data receives a std::malloc'd buffer of Width x Height pixels,
 /// rows from the top down, blue, green, red, alpha; BPP is 32; the caller frees it with std::free.
@@ -13,3 +14,19 @@ bool PictureLoadFile(const char* FileName, uint32_t ColorKey, int32_t& Width, in
 /// PictureLoadFile over Size bytes of a picture file at Mem, which are only read.
 bool PictureLoadMemory(const void* Mem, int32_t Size, uint32_t ColorKey, int32_t& Width, int32_t& Height,
                        int32_t& BPP, void*& Data);
+
+/// What a load may cost, and why it refused: filled in when the picture's declared size (read from
+/// its headers before anything is decoded) is over MaxBytes of 32-bit pixels or out of proportion
+/// to its file (os::PictureInProportion).
+struct TPictureLimit {
+    int64_t MaxBytes = std::numeric_limits<int64_t>::max();
+    bool OverBudget = false;
+    bool OutOfProportion = false;
+    int32_t DeclaredWidth = 0, DeclaredHeight = 0;
+};
+/// PictureLoadFile held to Limit.
+bool PictureLoadFile(const char* FileName, uint32_t ColorKey, TPictureLimit& Limit, int32_t& Width,
+                     int32_t& Height, int32_t& BPP, void*& Data);
+/// PictureLoadMemory held to Limit.
+bool PictureLoadMemory(const void* Mem, int32_t Size, uint32_t ColorKey, TPictureLimit& Limit, int32_t& Width,
+                       int32_t& Height, int32_t& BPP, void*& Data);

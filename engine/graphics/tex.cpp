@@ -10,6 +10,7 @@
 #include <GL/glu.h>
 
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "core/eng.h"
@@ -126,7 +127,8 @@ uint32_t TTex::Load(const char* Name, const void* Mem, int32_t Size, bool FromMe
     void* data = nullptr;
     try {
         int32_t width = 0, height = 0, bpp = 0;
-        if (!Decode(Name, Mem, Size, FromMemory, width, height, bpp, data)) return result;
+        if (!Decode(Name, Mem, Size, FromMemory, MemoryBudget - MemoryInUse(), width, height, bpp, data))
+            return result;
         const int64_t bytes = int64_t(width) * height * (bpp / 8);
         if (bytes > MemoryBudget - MemoryInUse()) {
             FreeData(data);
@@ -164,8 +166,8 @@ uint32_t TTex::LoadFromMemory(const char* Name, const void* Data, int32_t Size, 
     return Load(Name, Data, Size, true, Clamp, MipMap, Group);
 }
 
-bool TTex::Decode(const char* Name, const void* Mem, int32_t Size, bool FromMemory, int32_t& Width,
-                  int32_t& Height, int32_t& BPP, void*& Data) {
+bool TTex::Decode(const char* Name, const void* Mem, int32_t Size, bool FromMemory, int64_t MaxBytes,
+                  int32_t& Width, int32_t& Height, int32_t& BPP, void*& Data) {
     std::string name = Name ? Name : "";
     Data = nullptr;
     bool ok;
@@ -176,9 +178,22 @@ bool TTex::Decode(const char* Name, const void* Mem, int32_t Size, bool FromMemo
     if (extension == "tga")
         ok = FromMemory ? TGALoadMemory(Mem, Size, Width, Height, BPP, Data)
                         : TGALoadFile(name.c_str(), Width, Height, BPP, Data);
-    else
-        ok = FromMemory ? PictureLoadMemory(Mem, Size, ColorKey, Width, Height, BPP, Data)
-                        : PictureLoadFile(name.c_str(), ColorKey, Width, Height, BPP, Data);
+    else {
+        TPictureLimit limit;
+        limit.MaxBytes = MaxBytes;
+        ok = FromMemory ? PictureLoadMemory(Mem, Size, ColorKey, limit, Width, Height, BPP, Data)
+                        : PictureLoadFile(name.c_str(), ColorKey, limit, Width, Height, BPP, Data);
+        if (!ok && limit.OverBudget) {
+            Print("Error Loading \"" + name + "\": over the memory budget of " +
+                  std::to_string(MemoryBudget) + " bytes");
+            return false;
+        }
+        if (!ok && limit.OutOfProportion) {
+            Print("Error Loading \"" + name + "\": " + std::to_string(limit.DeclaredWidth) + " x " +
+                  std::to_string(limit.DeclaredHeight) + " pixels declared by a file too small for them");
+            return false;
+        }
+    }
     if (!ok) {
         Data = nullptr;
         Print("Error Loading \"" + name + "\"");
@@ -187,12 +202,12 @@ bool TTex::Decode(const char* Name, const void* Mem, int32_t Size, bool FromMemo
 }
 
 bool TTex::DecodeFile(const char* FileName, int32_t& Width, int32_t& Height, int32_t& BPP, void*& Data) {
-    return Decode(FileName, nullptr, 0, false, Width, Height, BPP, Data);
+    return Decode(FileName, nullptr, 0, false, std::numeric_limits<int64_t>::max(), Width, Height, BPP, Data);
 }
 
 bool TTex::DecodeMemory(const char* Name, const void* Mem, int32_t Size, int32_t& Width, int32_t& Height,
                         int32_t& BPP, void*& Data) {
-    return Decode(Name, Mem, Size, true, Width, Height, BPP, Data);
+    return Decode(Name, Mem, Size, true, std::numeric_limits<int64_t>::max(), Width, Height, BPP, Data);
 }
 
 void TTex::FreeData(void*& Data) {

@@ -72,8 +72,10 @@ private:
                           int32_t Width, int32_t Height, int32_t Group, bool Clamp, bool MipMap);
     uint32_t Load(const char* Name, const void* Mem, int32_t Size, bool FromMemory, bool Clamp, bool MipMap,
                   int32_t Group);
-    bool Decode(const char* Name, const void* Mem, int32_t Size, bool FromMemory, int32_t& Width,
-                int32_t& Height, int32_t& BPP, void*& Data);
+    /// MaxBytes: what the decoded picture may take of the memory budget, checked from the size a
+    /// picture file declares before it is decoded.
+    bool Decode(const char* Name, const void* Mem, int32_t Size, bool FromMemory, int64_t MaxBytes,
+                int32_t& Width, int32_t& Height, int32_t& BPP, void*& Data);
     void SelectStage(uint32_t Stage);
     void ReapplyStage0();
 };

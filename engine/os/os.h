@@ -137,6 +137,18 @@ constexpr size_t PictureMaxBytes = size_t(256) << 20;
 /// The most bytes a picture file may have: the largest picture stored without compression, plus
 /// room for its metadata. A larger file is not a picture the decoders would accept.
 constexpr size_t PictureMaxFileBytes = PictureMaxBytes + (PictureMaxBytes >> 4);
+/// A picture's size must be in proportion to its file's: up to PictureFreePixels pixels any file
+/// may declare, beyond that at most PicturePixelsPerFileByte pixels for each byte of the file.
+/// No coding a real picture uses comes near that rate on a picture of such size, while a few
+/// dozen bytes of compressed data could otherwise ask for hundreds of megabytes and seconds.
+constexpr uint64_t PictureFreePixels = uint64_t(2048) * 2048;
+constexpr uint64_t PicturePixelsPerFileByte = 64;
+/// Whether Width x Height pixels are in proportion to a file of FileBytes bytes (see above).
+bool PictureInProportion(int64_t Width, int64_t Height, size_t FileBytes);
+/// The size the picture file at Bytes declares, as DecodePicture would make it (a GIF's canvas),
+/// read from its headers without decoding anything; false when it declares none or one over the
+/// limits above.
+bool PictureDeclaredSize(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height);
 /// How many leading bytes PictureRecognised needs to tell every format.
 constexpr size_t PictureSignatureBytes = 8;
 /// The leading bytes are those of a JPEG, BMP, GIF or PNG file.
@@ -146,8 +158,10 @@ bool PictureRecognised(const uint8_t* Bytes, size_t Size);
 /// memory, recognised by its leading bytes. Bgra receives Width x Height pixels, rows from the top
 /// down, bytes blue, green, red, alpha: the picture as drawn over black (transparent pixels come
 /// out black), alpha its own (255 where the format has none; BMP is always opaque). False, with
-/// nothing changed, for anything that cannot be decoded; never throws. A JPEG whose data runs out
-/// before its last row, or is too short for the size its header declares, is refused.
+/// nothing changed, for anything that cannot be decoded; never throws. A picture whose declared
+/// size is out of proportion to its file (PictureInProportion), and a JPEG whose data runs out
+/// before its last row, or is too short for the size its header declares, are refused. A GIF's
+/// canvas is its logical screen, its first frame placed on it at its offset and clipped to it.
 bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height,
                    std::vector<uint8_t>& Bgra);
 /// The same, decoded straight into a buffer from std::malloc that the caller releases with

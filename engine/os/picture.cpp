@@ -1,10 +1,12 @@
-// Picture decoding for the texture manager: JPEG through TurboJPEG (libjpeg-turbo), BMP, GIF and
-// PNG through SDL2_image, all into 32-bit BGRA rows from the top down. Each file's declared size is
-// checked against the limits in os.h before a library is allowed to allocate for it.
+// Picture decoding for the texture manager: JPEG through TurboJPEG (libjpeg-turbo), GIF through
+// giflib, BMP and PNG through SDL2_image, all into 32-bit BGRA rows from the top down. Each file's
+// declared size is checked against the limits in os.h, and against the file's own size, before a
+// library is allowed to allocate or decode anything for it.
 #include "os/os.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gif_lib.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -38,6 +40,11 @@ bool SizeAllowed(int64_t width, int64_t height) {
            uint64_t(width) * uint64_t(height) * 4 <= PictureMaxBytes;
 }
 
+// Both the limits and the proportion to the file's size: what a decoder may be asked to make.
+bool SizeAccepted(int64_t width, int64_t height, size_t fileBytes) {
+    return SizeAllowed(width, height) && PictureInProportion(width, height, fileBytes);
+}
+
 Format Detect(const uint8_t* b, size_t n) {
     if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Format::Jpeg;
     if (n >= 2 && b[0] == 'B' && b[1] == 'M') return Format::Bmp;
@@ -48,14 +55,19 @@ Format Detect(const uint8_t* b, size_t n) {
 
 // The size the BMP loader will allocate for: the info header's width and height (negative height
 // means rows stored top first), or the 16-bit fields of the old OS/2 core header.
-bool BmpSizeAllowed(const uint8_t* b, size_t n) {
+bool BmpSize(const uint8_t* b, size_t n, int64_t& width, int64_t& height) {
     if (n < 26) return false;
-    uint32_t headerSize = Le32(b + 14);
-    if (headerSize == 12) return SizeAllowed(Le16(b + 18), Le16(b + 20));
+    const uint32_t headerSize = Le32(b + 14);
+    if (headerSize == 12) {
+        width = Le16(b + 18);
+        height = Le16(b + 20);
+        return true;
+    }
     if (headerSize < 40) return false;
-    int64_t width = int32_t(Le32(b + 18));
-    int64_t height = int32_t(Le32(b + 22));
-    return SizeAllowed(width, height < 0 ? -height : height);
+    width = int32_t(Le32(b + 18));
+    height = int32_t(Le32(b + 22));
+    if (height < 0) height = -height;
+    return true;
 }
 
 // The offset of the first image descriptor's fields (after its ',') in a GIF; 0 when there is none.
@@ -75,33 +87,87 @@ size_t GifFirstImage(const uint8_t* b, size_t n) {
     return 0;
 }
 
-// The GIF loader makes its surface the size of the first image descriptor (the canvas it is
-// placed on is checked when it is made). A first image it
-// could not start decoding would make it scan on for another descriptor byte, so the LZW code
-// size is checked here too: what passes is exactly what gets allocated.
-bool GifSizeAllowed(const uint8_t* b, size_t n) {
+// A GIF's canvas is its logical screen; a side the writer left 0 takes the first frame's extent
+// on that side (offset and size), so such a file still shows its frame where it put it.
+struct GifLayout {
+    int64_t CanvasWidth = 0, CanvasHeight = 0;
+    int64_t Left = 0, Top = 0, FrameWidth = 0, FrameHeight = 0;
+};
+
+bool GifLayoutOf(const uint8_t* b, size_t n, GifLayout& layout) {
     const size_t image = GifFirstImage(b, n);
-    if (!image || !SizeAllowed(Le16(b + image + 4), Le16(b + image + 6))) return false;
-    size_t pos = image + 9;
-    const uint8_t flags = b[image + 8];
-    if (flags & 0x80) pos += size_t(3) << ((flags & 7) + 1);
-    return pos < n && b[pos] >= 1 && b[pos] <= 8;
+    if (!image) return false;
+    layout.Left = Le16(b + image);
+    layout.Top = Le16(b + image + 2);
+    layout.FrameWidth = Le16(b + image + 4);
+    layout.FrameHeight = Le16(b + image + 6);
+    layout.CanvasWidth = Le16(b + 6);
+    layout.CanvasHeight = Le16(b + 8);
+    if (layout.CanvasWidth == 0) layout.CanvasWidth = layout.Left + layout.FrameWidth;
+    if (layout.CanvasHeight == 0) layout.CanvasHeight = layout.Top + layout.FrameHeight;
+    return true;
+}
+
+// SDL2_image hands libpng whatever a short read leaves in its buffer, so a chunk that runs past
+// the end of the file makes libpng read the same stale bytes again and again (a damaged tRNS
+// chunk loops forever). Every chunk must therefore lie whole inside the file, up to IEND.
+bool PngChunksWhole(const uint8_t* b, size_t n) {
+    size_t pos = 8;
+    while (n >= 12 && pos <= n - 12) {
+        const uint32_t length = Be32(b + pos);
+        if (length > 0x7FFFFFFFu || length > n - pos - 12) return false;
+        if (std::memcmp(b + pos + 4, "IEND", 4) == 0) return true;
+        pos += 12 + size_t(length);
+    }
+    return false;
 }
 
 // The first chunk of a PNG must be IHDR, which holds the only size the file ever declares.
-bool PngSizeAllowed(const uint8_t* b, size_t n) {
+bool PngSize(const uint8_t* b, size_t n, int64_t& width, int64_t& height) {
     if (n < 24 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
-    return SizeAllowed(Be32(b + 16), Be32(b + 20));
+    width = Be32(b + 16);
+    height = Be32(b + 20);
+    return true;
 }
 
-bool DeclaredSizeAllowed(Format format, const uint8_t* b, size_t n) {
+// The start-of-frame fields of a JPEG: its height and width. Markers are walked by their lengths
+// up to the first start of frame; a file without one declares nothing.
+bool JpegSize(const uint8_t* b, size_t n, int64_t& width, int64_t& height) {
+    size_t pos = 2;
+    while (pos + 4 <= n) {
+        if (b[pos] != 0xFF) return false;
+        const uint8_t marker = b[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (pos + 9 > n) return false;
+            height = (int64_t(b[pos + 5]) << 8) | b[pos + 6];
+            width = (int64_t(b[pos + 7]) << 8) | b[pos + 8];
+            return true;
+        }
+        if (marker == 0xDA || marker == 0xD9) return false;
+        pos += 2 + ((size_t(b[pos + 2]) << 8) | b[pos + 3]);
+    }
+    return false;
+}
+
+bool DeclaredSize(Format format, const uint8_t* b, size_t n, int64_t& width, int64_t& height) {
     switch (format) {
+    case Format::Jpeg:
+        return JpegSize(b, n, width, height);
     case Format::Bmp:
-        return BmpSizeAllowed(b, n);
-    case Format::Gif:
-        return GifSizeAllowed(b, n);
+        return BmpSize(b, n, width, height);
+    case Format::Gif: {
+        GifLayout layout;
+        if (!GifLayoutOf(b, n, layout)) return false;
+        width = layout.CanvasWidth;
+        height = layout.CanvasHeight;
+        return true;
+    }
     case Format::Png:
-        return PngSizeAllowed(b, n);
+        return PngSize(b, n, width, height);
     default:
         return false;
     }
@@ -157,7 +223,7 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heig
     if (tjDecompressHeader3(tj.get(), bytes, static_cast<unsigned long>(size), &w, &h, &subsamp,
                             &colorspace) != 0)
         return false;
-    if (!SizeAllowed(w, h) || !JpegCanHold(bytes, size, w, h)) return false;
+    if (!SizeAccepted(w, h, size) || !JpegCanHold(bytes, size, w, h)) return false;
     // A file cut short must tell itself from one that merely lacks its end marker (some writers
     // leave it out): decoded with the marker in place, only the cut one runs out of data.
     std::vector<uint8_t> ended;
@@ -188,6 +254,16 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heig
     return true;
 }
 
+// Drawn over a black bitmap, a translucent pixel darkens and a transparent one stays black.
+void OverBlack(uint8_t* p, size_t count) {
+    for (size_t i = 0; i < count; ++i, p += 4) {
+        const uint32_t a = p[3];
+        if (a == 255) continue;
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<uint8_t>((p[c] * a + 127) / 255);
+    }
+}
+
 struct SurfaceFree {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
@@ -196,6 +272,8 @@ struct RWClose {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
+// The library's surface is the one full-size copy besides the output: it is blitted straight into
+// the output's pixels rather than converted into a second surface first.
 bool DecodeWithSdlImage(Format format, const uint8_t* bytes, size_t size, int32_t& width, int32_t& height,
                         Pixels& bgra) {
     if (size > size_t(INT_MAX)) return false;
@@ -206,55 +284,139 @@ bool DecodeWithSdlImage(Format format, const uint8_t* bytes, size_t size, int32_
     case Format::Bmp:
         loaded.reset(IMG_LoadBMP_RW(rw.get()));
         break;
-    case Format::Gif:
-        loaded.reset(IMG_LoadGIF_RW(rw.get()));
-        break;
     case Format::Png:
+        if (!PngChunksWhole(bytes, size)) return false;
         loaded.reset(IMG_LoadPNG_RW(rw.get()));
         break;
     default:
         return false;
     }
     if (!loaded || !SizeAllowed(loaded->w, loaded->h)) return false;
-    // The conversion turns a GIF's transparent index (a colour key on the surface) into alpha 0.
-    SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_BGRA32, 0));
-    if (!converted || !converted->pixels || converted->pitch < converted->w * 4) return false;
-
-    // A GIF's first frame may cover only part of its logical screen: it is placed at its offset on
-    // a transparent canvas of the whole screen (what it does not cover comes out black, alpha 0).
-    int32_t w = converted->w, h = converted->h, left = 0, top = 0;
-    if (format == Format::Gif) {
-        const size_t image = GifFirstImage(bytes, size);
-        if (!image) return false;
-        left = int32_t(Le16(bytes + image));
-        top = int32_t(Le16(bytes + image + 2));
-        // A screen smaller than the frame (some writers leave it 0) grows to hold it.
-        w = std::max(int32_t(Le16(bytes + 6)), left + converted->w);
-        h = std::max(int32_t(Le16(bytes + 8)), top + converted->h);
-        if (!SizeAllowed(w, h)) return false;
-    }
+    const int32_t w = loaded->w, h = loaded->h;
+    const size_t bytesOut = size_t(w) * size_t(h) * 4;
     bgra = AllocatePixels(w, h);
     if (!bgra) return false;
-    if (format == Format::Gif) std::memset(bgra.get(), 0, size_t(w) * size_t(h) * 4);
-    // Only the part of the frame that lies on the canvas.
-    const int32_t rows = std::max(0, std::min(converted->h, h - top));
-    const int32_t columns = std::max(0, std::min(converted->w, w - left));
-    for (int32_t y = 0; y < rows; ++y) {
-        const uint8_t* src =
-            static_cast<const uint8_t*>(converted->pixels) + size_t(y) * size_t(converted->pitch);
-        uint8_t* dst = bgra.get() + (size_t(y + top) * size_t(w) + size_t(left)) * 4;
-        std::memcpy(dst, src, size_t(columns) * 4);
-        for (int32_t x = 0; x < columns; ++x, dst += 4) {
-            // A bitmap's fourth byte is reserved, not alpha, whatever the loader made of it.
-            if (format == Format::Bmp) {
-                dst[3] = 255;
-                continue;
+    // A colour-keyed pixel is not copied by the blit and stays transparent black.
+    std::memset(bgra.get(), 0, bytesOut);
+    SurfacePtr target(
+        SDL_CreateRGBSurfaceWithFormatFrom(bgra.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_BGRA32));
+    if (!target) return false;
+    // Copied as stored, alpha included (a palette's alpha too), not blended over the zeroes.
+    if (SDL_SetSurfaceBlendMode(loaded.get(), SDL_BLENDMODE_NONE) != 0 ||
+        SDL_BlitSurface(loaded.get(), nullptr, target.get(), nullptr) != 0)
+        return false;
+    loaded.reset();
+    target.reset();
+    if (format == Format::Bmp) {
+        // A bitmap's fourth byte is reserved, not alpha, whatever the loader made of it.
+        uint8_t* p = bgra.get();
+        for (size_t i = 3; i < bytesOut; i += 4)
+            p[i] = 255;
+    } else {
+        OverBlack(bgra.get(), size_t(w) * size_t(h));
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+struct GifSource {
+    const uint8_t* Bytes;
+    size_t Size;
+    size_t Pos;
+};
+
+int GifRead(GifFileType* gif, GifByteType* out, int count) {
+    auto* source = static_cast<GifSource*>(gif->UserData);
+    if (count <= 0) return 0;
+    const size_t n = std::min(size_t(count), source->Size - source->Pos);
+    std::memcpy(out, source->Bytes + source->Pos, n);
+    source->Pos += n;
+    return static_cast<int>(n);
+}
+
+struct GifClose {
+    void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+};
+
+// The first frame of a GIF, decoded row by row straight onto its canvas (the logical screen):
+// no full-size copy but the output. What the frame does not cover, and its transparent index,
+// come out transparent black; what lies outside the canvas is decoded and dropped.
+bool DecodeGif(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height, Pixels& bgra) {
+    GifLayout layout;
+    if (!GifLayoutOf(bytes, size, layout)) return false;
+    // Every row of the frame is decoded whether it is seen or not, so the frame's own size is held
+    // to the same rules as the canvas.
+    if (!SizeAccepted(layout.CanvasWidth, layout.CanvasHeight, size) ||
+        !SizeAccepted(layout.FrameWidth, layout.FrameHeight, size))
+        return false;
+    GifSource source{bytes, size, 0};
+    int error = 0;
+    std::unique_ptr<GifFileType, GifClose> gif(DGifOpen(&source, GifRead, &error));
+    if (!gif) return false;
+
+    int transparent = -1;
+    for (bool image = false; !image;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return false;
+        if (record == IMAGE_DESC_RECORD_TYPE) {
+            image = true;
+        } else if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return false;
+            // The graphic control block: flags, delay, transparent index.
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                transparent = (block[1] & 1) ? block[4] : -1;
+            while (block)
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return false;
+        } else {
+            return false;
+        }
+    }
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return false;
+    const GifImageDesc& frame = gif->Image;
+    // The descriptor giflib read is the one measured above.
+    if (frame.Left != layout.Left || frame.Top != layout.Top || frame.Width != layout.FrameWidth ||
+        frame.Height != layout.FrameHeight)
+        return false;
+    const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    // Each index's pixel as the four bytes blue, green, red, alpha in memory order.
+    uint32_t palette[256];
+    for (uint32_t& entry : palette)
+        entry = 0xFF000000u;
+    if (map && map->Colors) {
+        const int colours = std::min(map->ColorCount, 256);
+        for (int i = 0; i < colours; ++i)
+            palette[i] = 0xFF000000u | uint32_t(map->Colors[i].Red) << 16 |
+                         uint32_t(map->Colors[i].Green) << 8 | map->Colors[i].Blue;
+    }
+    if (transparent >= 0) palette[transparent] = 0;
+
+    const int32_t w = int32_t(layout.CanvasWidth), h = int32_t(layout.CanvasHeight);
+    bgra = AllocatePixels(w, h);
+    if (!bgra) return false;
+    std::memset(bgra.get(), 0, size_t(w) * size_t(h) * 4);
+    const int32_t columns = int32_t(std::clamp<int64_t>(w - layout.Left, 0, layout.FrameWidth));
+    std::vector<GifPixelType> row(size_t(layout.FrameWidth));
+    // An interlaced frame stores every eighth row from 0, every eighth from 4, every fourth from 2,
+    // then every second from 1.
+    static constexpr int32_t InterlacedStart[4] = {0, 4, 2, 1};
+    static constexpr int32_t InterlacedStep[4] = {8, 8, 4, 2};
+    const int passes = frame.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int32_t first = frame.Interlace ? InterlacedStart[pass] : 0;
+        const int32_t step = frame.Interlace ? InterlacedStep[pass] : 1;
+        for (int32_t y = first; y < frame.Height; y += step) {
+            if (DGifGetLine(gif.get(), row.data(), frame.Width) == GIF_ERROR) return false;
+            const int64_t canvasY = layout.Top + y;
+            if (canvasY >= h || columns == 0) continue;
+            uint8_t* dst = bgra.get() + (size_t(canvasY) * size_t(w) + size_t(layout.Left)) * 4;
+            for (int32_t x = 0; x < columns; ++x, dst += 4) {
+                const uint32_t pixel = palette[row[size_t(x)]];
+                dst[0] = uint8_t(pixel), dst[1] = uint8_t(pixel >> 8), dst[2] = uint8_t(pixel >> 16),
+                dst[3] = uint8_t(pixel >> 24);
             }
-            // Drawn over a black bitmap, a translucent pixel darkens and a transparent one stays black.
-            const uint32_t a = dst[3];
-            if (a == 255) continue;
-            for (int c = 0; c < 3; ++c)
-                dst[c] = static_cast<uint8_t>((dst[c] * a + 127) / 255);
         }
     }
     width = w;
@@ -263,6 +425,22 @@ bool DecodeWithSdlImage(Format format, const uint8_t* bytes, size_t size, int32_
 }
 
 } // namespace
+
+bool PictureInProportion(int64_t Width, int64_t Height, size_t FileBytes) {
+    if (Width <= 0 || Height <= 0) return false;
+    const uint64_t pixels = uint64_t(Width) * uint64_t(Height);
+    return pixels <= PictureFreePixels || pixels / PicturePixelsPerFileByte <= FileBytes;
+}
+
+bool PictureDeclaredSize(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height) {
+    if (!Bytes) return false;
+    int64_t width = 0, height = 0;
+    if (!DeclaredSize(Detect(Bytes, Size), Bytes, Size, width, height) || !SizeAllowed(width, height))
+        return false;
+    Width = int32_t(width);
+    Height = int32_t(height);
+    return true;
+}
 
 bool PictureRecognised(const uint8_t* Bytes, size_t Size) {
     return Bytes && Detect(Bytes, Size) != Format::Unknown;
@@ -275,10 +453,20 @@ bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& H
         int32_t width = 0, height = 0;
         Pixels pixels;
         const Format format = Detect(Bytes, Size);
-        const bool ok = format == Format::Jpeg
-                            ? DecodeJpeg(Bytes, Size, width, height, pixels)
-                            : DeclaredSizeAllowed(format, Bytes, Size) &&
-                                  DecodeWithSdlImage(format, Bytes, Size, width, height, pixels);
+        // Refused from its headers before any library sees it. A JPEG whose markers this walk
+        // cannot follow is still measured by the library's own header parser before it decodes.
+        int64_t declaredWidth = 0, declaredHeight = 0;
+        const bool declared = DeclaredSize(format, Bytes, Size, declaredWidth, declaredHeight);
+        if ((!declared && format != Format::Jpeg) ||
+            (declared && !SizeAccepted(declaredWidth, declaredHeight, Size)))
+            return false;
+        bool ok = false;
+        if (format == Format::Jpeg)
+            ok = DecodeJpeg(Bytes, Size, width, height, pixels);
+        else if (format == Format::Gif)
+            ok = DecodeGif(Bytes, Size, width, height, pixels);
+        else
+            ok = DecodeWithSdlImage(format, Bytes, Size, width, height, pixels);
         if (!ok) return false;
         Width = width;
         Height = height;

@@ -45,6 +45,28 @@ bool IndexesBelow(const TArray<TFace>& Faces, int32_t Limit) {
     return outside == 0 && Limit >= 0;
 }
 
+// A scene names its meshes and textures relative to its own folder. A name is kept to that
+// folder: not absolute (a leading separator or a drive's colon), and no ".." that climbs above
+// where it started ("sub/../x.mxs" stays inside and is fine). Both separators count.
+bool StaysInFolder(const std::string& Name) {
+    if (!Name.empty() && (Name[0] == '/' || Name[0] == '\\')) return false;
+    if (Name.find(':') != std::string::npos) return false;
+    int32_t depth = 0;
+    size_t start = 0;
+    while (start <= Name.size()) {
+        size_t end = Name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = Name.size();
+        const std::string part = Name.substr(start, end - start);
+        if (part == "..") {
+            if (--depth < 0) return false;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 TASE::~TASE() {
@@ -308,6 +330,11 @@ int32_t TASE::LoadScene(const char* FileName) {
         if (!in.Read(entry, SceneEntrySize)) return refuse("truncated");
         if (entry[1] > MaxNameLength || (entry[0] != 0 && entry[66] > MaxNameLength))
             return refuse("name longer than 64 characters in entry " + IntToStr(i));
+        const std::string mesh(reinterpret_cast<const char*>(entry + 2), entry[1]);
+        const std::string texture =
+            entry[0] != 0 ? std::string(reinterpret_cast<const char*>(entry + 67), entry[66]) : std::string();
+        if (!StaysInFolder(mesh) || !StaysInFolder(texture))
+            return refuse("name leaves the scene's folder in entry " + IntToStr(i));
     }
 
     TScn& scene = Scenes[size_t(index)];

@@ -230,11 +230,10 @@ int32_t TD2D::FontLoad(const char* FileName) {
                  height <= MaxFontSide && static_cast<int64_t>(width) * height <= MaxFontPixels;
     for (const TGlyphRec& glyph : glyphs)
         valid = valid && GlyphInRange(glyph.X, glyph.Y, glyph.Width, glyph.Height);
+    // The pixel block is checked against the bytes left before it is allocated, so a header
+    // claiming a large texture over a short file costs nothing.
     std::vector<uint8_t> pixels;
-    if (valid) {
-        pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-        valid = in.Read(pixels.data(), pixels.size());
-    }
+    if (valid) valid = in.ReadArray(pixels, static_cast<int64_t>(width) * height);
     if (!valid) {
         // "Font file (\"...\") version mismatch"
         Print("\xC2 \xF4\xE0\xE9\xEB\xE5 \xF8\xF0\xE8\xF4\xF2\xE0(\"" + name +

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "child_cost.h"
 #include "core/com.h"
 #include "scene/d2d.h"
 #include "test_support.h"
@@ -29,17 +30,19 @@ void Put32(std::string& B, int32_t V) {
         B.push_back(char(uint32_t(V) >> (8 * i)));
 }
 
-/// A version-2 .fon file, 64 by 16, every code's cell at (2, 2), 11 by 9, except Code's.
-std::string FonFile(uint8_t Code, Glyph Special) {
+/// A version-2 .fon file, Width by Height (64 by 16 unless told), every code's cell at (2, 2),
+/// 11 by 9, except Code's; its pixels are all there unless PixelBytes says how many are.
+std::string FonFile(uint8_t Code, Glyph Special, int32_t Width = 64, int32_t Height = 16,
+                    size_t PixelBytes = 64 * 16) {
     std::string b = {2, 0, 0, 0};
-    Put32(b, 16);
-    Put32(b, 64);
+    Put32(b, Height);
+    Put32(b, Width);
     for (int code = 32; code < 256; ++code) {
         const Glyph g = code == Code ? Special : Glyph{2, 2, 11, 9};
         for (int32_t v : {g.X, g.Y, g.Width, g.Height})
             Put32(b, v);
     }
-    b.append(64 * 16, char(255));
+    b.append(PixelBytes, char(255));
     return b;
 }
 
@@ -113,6 +116,19 @@ TEST_F(D2DTest, ExtremePositionsStepsAndScalesDrawWithoutOverflow) {
         }
     D2D->Quad(Max, Max, Max, Max, 0xFFFFFF, 255, false, false);
     D2D->GradientQuad(Min, Min, Max, Max, 1, 2, 3, 4, 128);
+}
+
+// A header that claims the largest texture over a file that holds a few pixels is refused before
+// anything is allocated for its pixels: measured as the peak memory of a child doing the load.
+TEST_F(D2DTest, ShortPixelBlockIsRefusedBeforeItsTextureIsAllocated) {
+    WriteFile("huge.fon", FonFile('B', {2, 2, 11, 9}, 8192, 8192, 100));
+    const ChildCost cost =
+        CostInChild([&] { return Draw->FontLoad("huge.fon") == 0 && !Draw->Fonts.back().Loaded ? 1 : 0; });
+    ASSERT_TRUE(cost.Finished) << "signal " << cost.Signal;
+    EXPECT_EQ(cost.Result, 1);
+    EXPECT_LT(cost.PeakGrowth, int64_t(16) << 20);
+    // The same size with all its pixels loads.
+    EXPECT_GE(Load("whole.fon", FonFile('B', {2, 2, 11, 9}, 2048, 2048, 2048 * 2048)), 0);
 }
 
 } // namespace

@@ -463,4 +463,57 @@ TEST_F(SceneTest, RefusedScenes) {
     EXPECT_EQ(ase->Scenes.size(), size_t(expectedIndex));
 }
 
+// Entry names are paths below the scene's folder: one that climbs out of it (past the folder by
+// "..", or absolute) is refused before anything is loaded, with the loader's line. A ".." that
+// stays inside the folder ("a/../x.mxs") names a file in it and is accepted.
+TEST_F(SceneTest, EntriesThatLeaveTheScenesFolderAreRefused) {
+    std::filesystem::create_directories("Data/Scenes/sub");
+    std::filesystem::create_directories("abs");
+    for (const char* mesh :
+         {"Data/x.mxs", "x.mxs", "abs/x.mxs", "Data/Scenes/x.mxs", "Data/Scenes/sub/x.mxs"})
+        WriteFile(mesh, MeshFile(Cube(1, 1)));
+    const std::string absolute = std::filesystem::current_path().string() + "/abs/x.mxs";
+    const std::string damaged = "Damaged scene file (\"Data/Scenes/s.mxss\"): ";
+    const struct {
+        const char* Name;
+        SceneEntry Entry;
+        bool Accepted;
+    } rows[] = {
+        {"parent", {0, "../x.mxs", ""}, false},
+        {"grandparent", {0, "../../x.mxs", ""}, false},
+        {"grandparent with backslashes", {0, "..\\..\\x.mxs", ""}, false},
+        {"absolute", {0, absolute, ""}, false},
+        {"absolute with a backslash", {0, "\\abs\\x.mxs", ""}, false},
+        {"drive letter", {0, "C:x.mxs", ""}, false},
+        {"down and out again", {0, "sub/../../x.mxs", ""}, false},
+        {"texture in the parent", {1, "x.mxs", "../t.bmp"}, false},
+        {"subfolder", {0, "sub/x.mxs", ""}, true},
+        {"down and back", {0, "sub/../x.mxs", ""}, true},
+        {"down and back with backslashes", {0, "sub\\..\\x.mxs", ""}, true},
+    };
+    int32_t index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_LE(row.Entry.MeshName.size(), 64u);
+        const size_t meshesBefore = ase->Meshes.size();
+        // The bad entry comes second: nothing of the scene may be loaded when it is refused.
+        WriteFile("Data/Scenes/s.mxss", SceneFile({{0, "x.mxs", ""}, row.Entry}));
+        EXPECT_EQ(ASE->LoadScene("Data/Scenes/s.mxss"), index);
+        ASSERT_EQ(ase->Scenes.size(), size_t(index + 1));
+        EXPECT_EQ(ase->Scenes.back().Loaded, row.Accepted);
+        if (row.Accepted) {
+            EXPECT_EQ(LogLines().back(),
+                      "Scene   : Load  XID: " + std::to_string(index) + "\tData/Scenes/s.mxss");
+            EXPECT_EQ(ase->Meshes.size(), meshesBefore + 2);
+            for (size_t i = meshesBefore; i < ase->Meshes.size(); ++i)
+                EXPECT_GT(ase->Meshes[i]->FaceCount, 0) << i;
+        } else {
+            EXPECT_EQ(LogLines().back(),
+                      "Scene   : " + damaged + "name leaves the scene's folder in entry 1");
+            EXPECT_EQ(ase->Meshes.size(), meshesBefore);
+        }
+        ++index;
+    }
+}
+
 } // namespace

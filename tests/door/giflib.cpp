@@ -1,0 +1,6 @@
+// Compiled with the engine's own include path by the door test: must not compile.
+#include <gif_lib.h>
+
+int DoorProbe() {
+    return 0;
+}

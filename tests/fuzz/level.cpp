@@ -1,0 +1,23 @@
+// Level files (.txtx): loaded over the grid, every cell read back, the hero's start inside it.
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz_support.h"
+#include "vx_3d.h"
+#include "vx_var.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    fuzz_support::StartEngine();
+    std::memset(LevelCells, 0, sizeof(LevelCells));
+    HeroX = HeroY = -1;
+    fuzz_support::WriteInput("case.txtx", Data, Size);
+    LoadLevel("case");
+    // What the file holds lands in the grid's leading cells.
+    const size_t held = std::min(Size, sizeof(LevelCells));
+    if (held && std::memcmp(LevelCells, Data, held) != 0) std::abort();
+    for (int32_t y = 0; y <= LevelHeight + 1; ++y)
+        for (int32_t x = 0; x <= LevelWidth + 1; ++x)
+            LevelCell(x, y);
+    if (HeroX != -1 && (HeroX < 1 || HeroX > LevelWidth || HeroY < 1 || HeroY > LevelHeight)) std::abort();
+    return 0;
+}
