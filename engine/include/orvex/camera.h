@@ -3,7 +3,8 @@
 #pragma once
 
 #include "interfaces.h"
+#include "export.h"
 
 /// Scales the fly camera's mouse look: 1 as built (a tenth of a degree per unit of mouse motion),
 /// 0.5 half as fast, 2 twice as fast; clamped to 0.1..10. Nothing happens for a null D3D or NaN.
-void FlyCameraSetMouseSpeed(ID3D* D3D, float Speed);
+ORVEX_API void FlyCameraSetMouseSpeed(ID3D* D3D, float Speed);
