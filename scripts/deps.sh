@@ -20,6 +20,7 @@ packages=(
     # a headless X server and the tools the end-to-end tests and the tour drive it with
     xvfb xauth xdotool x11-utils
     valgrind
+    lintian # checks the game's Debian package
     doxygen # the HTML reference of the public headers (target docs)
     # a comma-decimal locale (de_DE.UTF-8) for the test of the heads-up numbers
     locales
