@@ -36,11 +36,11 @@ file(RELATIVE_PATH ORVEX_PC_UP /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix
 configure_file(cmake/orvex.pc.in ${CMAKE_CURRENT_BINARY_DIR}/orvex.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/orvex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
-# The game: bin/vexmire3d, its content in share/vexmire3d/Data (where the game looks for it when
-# its working folder has none) and a menu entry. A Debian package of it: cpack -G DEB in the build
-# folder, or the target package_deb.
+# The game: games/vexmire3d (where Debian keeps games), its content in share/vexmire3d/Data (where
+# the game looks for it when its working folder has none) and a menu entry. A Debian package of it:
+# cpack -G DEB in the build folder, or the target package_deb.
 if(TARGET vexmire3d)
-    install(TARGETS vexmire3d RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+    install(TARGETS vexmire3d RUNTIME DESTINATION games COMPONENT game)
     install(DIRECTORY ${CMAKE_BINARY_DIR}/Data DESTINATION ${CMAKE_INSTALL_DATADIR}/vexmire3d COMPONENT game)
     install(FILES game/vexmire3d.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
     # The menu entry's icon, and what a Debian package must carry: the copyright in the
@@ -59,8 +59,9 @@ if(TARGET vexmire3d)
     set(CPACK_PACKAGE_NAME vexmire3d)
     set(CPACK_PACKAGE_VENDOR "Orvex")
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Vexmire 3D, a 3D platform game on the Orvex engine")
-    set(CPACK_PACKAGE_DESCRIPTION "Climb ladders and ropes through levels of brick and clay and collect \
-the gold chests, seen from a fixed camera or a fly camera.")
+    # The text under the summary line, in lines short enough for the package tools.
+    set(CPACK_DEBIAN_GAME_DESCRIPTION "Climb ladders and ropes through levels of brick and clay
+and collect the gold chests, seen from a fixed camera or a fly camera.")
     # Installed programs carry no debugging sections (Debian's policy; lintian checks it).
     set(CPACK_STRIP_FILES ON)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

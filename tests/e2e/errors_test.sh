@@ -52,6 +52,7 @@ expect_once 'Engine  : Error in GameMain'
 expect_once 'Engine  : the level file is missing'
 # The report of the escaped exception comes before the shut-down, which ends the log as usual.
 [[ ${lines[-1]} == '"Orvex 4.0.0" log close' ]] || fail "the log does not end with its close line: ${lines[-1]}"
-[[ $(cat "$scratch/stderr") == 'Orvex: an exception escaped GameMain: the level file is missing (exit code 217)' ]] ||
-    fail "stderr is not the one line about the escaped exception"
+# SDL's disk audio driver announces itself there too; the engine's own lines start with "Orvex:".
+[[ $(grep '^Orvex' "$scratch/stderr") == 'Orvex: an exception escaped GameMain: the level file is missing (exit code 217)' ]] ||
+    fail "stderr does not hold exactly the one line about the escaped exception"
 echo "ok: early load refused, update failures counted ($updates), GameMain's exception reported, exit code 217"

@@ -88,7 +88,7 @@ install)
     prefix=$scratch/prefix
     cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
     for file in include/orvex/orvex.h lib/cmake/Orvex/OrvexConfig.cmake lib/cmake/Orvex/OrvexConfigVersion.cmake \
-        lib/pkgconfig/orvex.pc bin/vexmire3d share/vexmire3d/Data; do
+        lib/pkgconfig/orvex.pc games/vexmire3d share/vexmire3d/Data; do
         [[ -e $prefix/$file ]] || fail "the install holds no $file"
     done
 
@@ -144,7 +144,7 @@ CMAKE
     grep -q 'sdl2' "$scratch/quiet-required.log" || fail "the REQUIRED failure does not name sdl2"
     echo "ok: a missing dependency makes Orvex not found"
 
-    run_installed_game "$prefix/bin/vexmire3d"
+    run_installed_game "$prefix/games/vexmire3d"
     ;;
 shared)
     [[ -f $build/CMakeCache.txt ]] || {
@@ -217,8 +217,8 @@ deb)
     cat "$scratch/lintian.log"
     ((status == 0)) || fail "lintian reports errors on $(basename "$deb") (exit code $status)"
     dpkg -x "$deb" "$scratch/root"
-    [[ -x $scratch/root/usr/bin/vexmire3d && -d $scratch/root/usr/share/vexmire3d/Data ]] ||
-        fail "the package holds no usr/bin/vexmire3d with usr/share/vexmire3d/Data"
+    [[ -x $scratch/root/usr/games/vexmire3d && -d $scratch/root/usr/share/vexmire3d/Data ]] ||
+        fail "the package holds no usr/games/vexmire3d with usr/share/vexmire3d/Data"
     for size in 64 256; do
         icon=$scratch/root/usr/share/icons/hicolor/${size}x$size/apps/vexmire3d.png
         file -b "$icon" 2>/dev/null | grep -q "PNG image data, $size x $size" || fail "no ${size}x$size PNG icon at $icon"
@@ -228,7 +228,7 @@ deb)
     head -n 1 "$scratch/root/usr/share/doc/vexmire3d/copyright" |
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
         fail "the package holds no machine-readable usr/share/doc/vexmire3d/copyright"
-    run_installed_game "$scratch/root/usr/bin/vexmire3d"
+    run_installed_game "$scratch/root/usr/games/vexmire3d"
     ;;
 *)
     echo "usage: package_test.sh install|deb|shared BUILD_DIR SOURCE_DIR" >&2
