@@ -43,8 +43,9 @@ void LogLine(const char* Tag, const std::string& Text) {
 
 bool WindowReady(const char* Tag, const char* Call) {
     if (!ShutdownBegun && Reg.OGL && Reg.OGL->Ready) return true;
-    LogLine(Tag, std::string(Call) + " refused: " +
-                     (ShutdownBegun ? "the engine is shutting down" : "no window yet (IWnd::Create has not succeeded)"));
+    const char* why =
+        ShutdownBegun ? "the engine is shutting down" : "no window yet (IWnd::Create has not succeeded)";
+    LogLine(Tag, std::string(Call) + " refused: " + why);
     return false;
 }
 

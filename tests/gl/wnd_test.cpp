@@ -348,12 +348,9 @@ TEST_F(WndTest, LoadingATextureBeforeTheWindowIsRefusedAndWorksOnceItExists) {
     EXPECT_EQ(Tex->Create("early", GL_RGBA8, GL_RGBA, 1, 1, &pixel, false, true, 0), 0u);
     EXPECT_EQ(D2D->FontLoad("Data\\Fonts\\none.fon"), 0);
     std::vector<std::string> lines = LogLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         "Texture : ITex::LoadFromFile refused: no window yet (IWnd::Create has not succeeded)"),
-              1);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         "Texture : ITex::Create refused: no window yet (IWnd::Create has not succeeded)"),
-              1);
+    const std::string why = " refused: no window yet (IWnd::Create has not succeeded)";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Texture : ITex::LoadFromFile" + why), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Texture : ITex::Create" + why), 1);
 
     OpenWindow();
     const uint32_t id = Tex->Create("early", GL_RGBA8, GL_RGBA, 1, 1, &pixel, false, true, 0);

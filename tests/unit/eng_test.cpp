@@ -320,7 +320,8 @@ TEST_P(GuardTest, AnExceptionInAProcedureIsLoggedOnceWithItsTextAndTheLoopCarrie
     // The first failure is logged with the exception's text; its repeats are counted, and the
     // count is written when the loop ends.
     std::vector<std::string> expected = {c.logLine, "Engine  : unknown exception"};
-    if (c.calls > 1) expected.push_back(std::string(c.logLine) + " repeated " + std::to_string(c.calls - 1) + " times");
+    if (c.calls > 1)
+        expected.push_back(std::string(c.logLine) + " repeated " + std::to_string(c.calls - 1) + " times");
     expected.push_back("Engine  : Main Loop stop");
     const std::vector<std::string> lines = LogLines();
     ASSERT_GE(lines.size(), expected.size());

@@ -232,14 +232,15 @@ TEST_P(OrvexRunTest, ShutsDownNormallyAndReports217ForAnEscapedExceptionWithItsT
     for (size_t i = lines.size() - tail.size(); i < lines.size(); ++i) last.push_back(Unstamped(lines[i]));
     EXPECT_EQ(last, tail);
     // One line on stderr, for the person at the terminal; nothing after a normal end.
-    EXPECT_EQ(err, c.text ? std::string("Orvex: an exception escaped GameMain: ") + c.text + " (exit code 217)\n"
-                          : std::string());
+    const std::string said = c.text ? std::string("Orvex: an exception escaped GameMain: ") + c.text : "";
+    EXPECT_EQ(err, c.text ? said + " (exit code 217)\n" : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OrvexRunTest,
                          testing::Values(RunCase{"Returns", ReturningProgram, 0, nullptr},
                                          RunCase{"ThrowsAStdException", ThrowingProgram, 217, "escaped"},
-                                         RunCase{"ThrowsAnInt", ThrowingAnythingProgram, 217, "unknown exception"}));
+                                         RunCase{"ThrowsAnInt", ThrowingAnythingProgram, 217,
+                                                 "unknown exception"}));
 
 // Compiled without the sanitizer's check so that the processor itself raises the fault.
 __attribute__((no_sanitize("undefined"))) void DivideByZero() {

@@ -69,13 +69,15 @@ const std::vector<Call>& Calls() {
         {"OpenGL  : ", "IOGL::Set2D", [](THeld& e) { return e.OGL->Set2D(), ""; }, ""},
         {"OpenGL  : ", "IOGL::Set3D", [](THeld& e) { return e.OGL->Set3D(45, 1, 100), ""; }, ""},
         {"OpenGL  : ", "IOGL::LightDefault", [](THeld& e) { return e.OGL->LightDefault(0), ""; }, ""},
-        {"OpenGL  : ", "IOGL::LightPosition", [](THeld& e) { return e.OGL->LightPosition(0, 1, 2, 3), ""; }, ""},
+        {"OpenGL  : ", "IOGL::LightPosition", [](THeld& e) { return e.OGL->LightPosition(0, 1, 2, 3), ""; },
+         ""},
         {"OpenGL  : ", "IOGL::LightColor", [](THeld& e) { return e.OGL->LightColor(0, 1, 1, 1), ""; }, ""},
         {"OpenGL  : ", "IOGL::FontCreate", [](THeld& e) { return R(e.OGL->FontCreate("Sans", 12)); }, "-1"},
         {"OpenGL  : ", "IOGL::FontFree", [](THeld& e) { return e.OGL->FontFree(0), ""; }, ""},
         {"OpenGL  : ", "IOGL::TextOut", [](THeld& e) { return e.OGL->TextOut(0, "text", 1, 1), ""; }, ""},
         {"OpenGL  : ", "IOGL::Blend", [](THeld& e) { return e.OGL->Blend(1), ""; }, ""},
-        {"OpenGL  : ", "IOGL::ScreenShot", [](THeld& e) { return R(e.OGL->ScreenShot("shot.bmp")); }, "false"},
+        {"OpenGL  : ", "IOGL::ScreenShot", [](THeld& e) { return R(e.OGL->ScreenShot("shot.bmp")); },
+         "false"},
         {"OpenGL  : ", "IOGL::Fog", [](THeld& e) { return e.OGL->Fog(0xFFFFFF, 1, 10), ""; }, ""},
         {"OpenGL  : ", "IOGL::FogDisable", [](THeld& e) { return e.OGL->FogDisable(), ""; }, ""},
 
@@ -98,9 +100,10 @@ const std::vector<Call>& Calls() {
          "false"},
         {"Texture : ", "ITex::CopyToTexture",
          [](THeld& e) { return e.Tex->CopyToTexture(1, 0, 0, 8, 8, 0x1908, 0), ""; }, ""},
-        {"Texture : ", "ITex::RenderTargetAttach", [](THeld& e) { return e.Tex->RenderTargetAttach(1, 1), ""; },
+        {"Texture : ", "ITex::RenderTargetAttach",
+         [](THeld& e) { return e.Tex->RenderTargetAttach(1, 1), ""; }, ""},
+        {"Texture : ", "ITex::RenderTargetDetach", [](THeld& e) { return e.Tex->RenderTargetDetach(), ""; },
          ""},
-        {"Texture : ", "ITex::RenderTargetDetach", [](THeld& e) { return e.Tex->RenderTargetDetach(), ""; }, ""},
 
         {"VBuffer : ", "IVBO::Compile", [](THeld& e) { return R(e.VBO->Compile()); }, "-1"},
         {"VBuffer : ", "IVBO::Free", [](THeld& e) { return e.VBO->Free(0), ""; }, ""},
@@ -133,10 +136,10 @@ const std::vector<Call>& Calls() {
          [](THeld& e) { return e.D2D->Quad(1, 1, 9, 9, 0xFFFFFF, 255, true, false), ""; }, ""},
         {"Draw2D  : ", "ID2D::GradientQuad",
          [](THeld& e) { return e.D2D->GradientQuad(1, 1, 9, 9, 1, 2, 3, 4, 255), ""; }, ""},
-        {"Draw2D  : ", "ID2D::Circle", [](THeld& e) { return e.D2D->Circle(5, 5, 4, 4, 12, 0xFFFFFF, 255), ""; },
-         ""},
-        {"Draw2D  : ", "ID2D::TranslucentQuad", [](THeld& e) { return e.D2D->TranslucentQuad(1, 1, 9, 9), ""; },
-         ""},
+        {"Draw2D  : ", "ID2D::Circle",
+         [](THeld& e) { return e.D2D->Circle(5, 5, 4, 4, 12, 0xFFFFFF, 255), ""; }, ""},
+        {"Draw2D  : ", "ID2D::TranslucentQuad",
+         [](THeld& e) { return e.D2D->TranslucentQuad(1, 1, 9, 9), ""; }, ""},
         {"Draw2D  : ", "ID2D::FontLoad", [](THeld& e) { return R(e.D2D->FontLoad("font.fon")); }, "0"},
         {"Draw2D  : ", "ID2D::TextOut",
          [](THeld& e) { return e.D2D->TextOut(0, 1, 1, "text", 0xFFFFFF, 255, 1.0, 0), ""; }, ""},
@@ -151,8 +154,8 @@ const std::vector<Call>& Calls() {
         {"Scene   : ", "IASE::LoadMesh", [](THeld& e) { return R(e.ASE->LoadMesh("m.mxs", false)); }, "0"},
         {"Scene   : ", "IASE::RenderMesh", [](THeld& e) { return e.ASE->RenderMesh(0, true), ""; }, ""},
 
-        {"GuiWin  : ", "IGuiWin::Init", [](THeld& e) { return e.GuiWin->Init("skin.tga", 0, 0, 200, 100), ""; },
-         ""},
+        {"GuiWin  : ", "IGuiWin::Init",
+         [](THeld& e) { return e.GuiWin->Init("skin.tga", 0, 0, 200, 100), ""; }, ""},
         {"GuiWin  : ", "IGuiWin::Draw", [](THeld& e) { return e.GuiWin->Draw(), ""; }, ""},
         {"GuiWin  : ", "IGuiWin::LoadFont", [](THeld& e) { return e.GuiWin->LoadFont(), ""; }, ""},
         {"GuiWin  : ", "IGuiWin::DrawCursor", [](THeld& e) { return e.GuiWin->DrawCursor(), ""; }, ""},
@@ -164,11 +167,13 @@ const std::vector<Call>& Calls() {
 
 enum class When { NeverCreated, CreateFailed, ShuttingDown };
 void PrintTo(When w, std::ostream* out) {
-    *out << (w == When::NeverCreated ? "NeverCreated" : w == When::CreateFailed ? "CreateFailed" : "ShuttingDown");
+    *out << (w == When::NeverCreated   ? "NeverCreated"
+             : w == When::CreateFailed ? "CreateFailed"
+                                       : "ShuttingDown");
 }
 
 class WindowGuardTest : public testing::TestWithParam<When> {
-protected:
+  protected:
     void SetUp() override {
         UseHeadlessPlatform();
         OrvexStartup();
@@ -180,7 +185,8 @@ protected:
     }
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;
-        for (const std::string& line : ReadLogLines(dir.Path() + "/XLOG.txt")) lines.push_back(Unstamped(line));
+        for (const std::string& line : ReadLogLines(dir.Path() + "/XLOG.txt"))
+            lines.push_back(Unstamped(line));
         return lines;
     }
 
@@ -191,7 +197,8 @@ protected:
 TEST_P(WindowGuardTest, EveryCallThatNeedsTheWindowLogsOneLineAndFails) {
     std::string why = "no window yet (IWnd::Create has not succeeded)";
     switch (GetParam()) {
-    case When::NeverCreated: break;
+    case When::NeverCreated:
+        break;
     case When::CreateFailed:
         // The headless platform makes no window.
         testing::internal::CaptureStderr();
@@ -226,7 +233,8 @@ TEST(WindowGuardReadyTest, WithTheWindowReadyTheCallsRunAndLogNoRefusal) {
     OrvexStartup();
     StandInForTheWindow();
     THeld held{Log, Eng, Wnd, Inp, OGL, VBO, Tex, VFP, Snd, Vec, D2D, D3D, ASE, GuiWin, MAP};
-    for (const Call& call : Calls()) call.Make(held);
+    for (const Call& call : Calls())
+        call.Make(held);
     held = {};
     OrvexShutdown();
     for (const std::string& line : ReadLogLines("XLOG.txt"))
