@@ -9,6 +9,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 scripts/deps.sh
 scripts/build.sh normal
 scripts/build.sh asan
+# The engine as a shared library only (e2e.package_shared installs it).
+scripts/build.sh shared
 
 # shellcheck source=scripts/xvfb.sh
 source scripts/xvfb.sh

@@ -18,13 +18,14 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/OrvexConfigVersion.
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/OrvexConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/OrvexConfigVersion.cmake
     DESTINATION ${ORVEX_CMAKE_DIR} COMPONENT dev)
 
-# pkg-config: a shared engine hides its libraries; a static one needs them on the link line, so
-# they are required publicly and the OS layer's archive follows the engine's (giflib has no
-# pkg-config file, so it is named on the link line).
+# pkg-config: a shared engine carries its libraries inside it and names none of them, so a game
+# gets no include path or define of theirs (SDL2_mixer's -D_XOPEN_SOURCE=600 among them); a
+# static one needs them on the link line, so they are required publicly and the OS layer's
+# archive follows the engine's (giflib has no pkg-config file, so it is named on the link line).
 set(ORVEX_PC_DEPENDS "sdl2 SDL2_image SDL2_mixer freetype2 fontconfig libturbojpeg x11")
 if(BUILD_SHARED_LIBS)
     set(ORVEX_PC_REQUIRES "")
-    set(ORVEX_PC_REQUIRES_PRIVATE ${ORVEX_PC_DEPENDS})
+    set(ORVEX_PC_REQUIRES_PRIVATE "")
     set(ORVEX_PC_LIBS "")
 else()
     set(ORVEX_PC_REQUIRES ${ORVEX_PC_DEPENDS})
@@ -45,18 +46,34 @@ foreach(tool ${ORVEX_CONTENT_TOOLS})
     endif()
 endforeach()
 
-# The game: bin/vexmire3d, its content in share/vexmire3d/Data (where the game looks for it when
-# its working folder has none) and a menu entry. A Debian package of it: cpack -G DEB in the build
-# folder, or the target package_deb.
+# The game: games/vexmire3d (where Debian keeps games), its content in share/vexmire3d/Data (where
+# the game looks for it when its working folder has none) and a menu entry. A Debian package of it:
+# cpack -G DEB in the build folder, or the target package_deb.
 if(TARGET vexmire3d)
-    install(TARGETS vexmire3d RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+    install(TARGETS vexmire3d RUNTIME DESTINATION games COMPONENT game)
     install(DIRECTORY ${CMAKE_BINARY_DIR}/Data DESTINATION ${CMAKE_INSTALL_DATADIR}/vexmire3d COMPONENT game)
     install(FILES game/vexmire3d.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
+    # The menu entry's icon, and what a Debian package must carry: the copyright in the
+    # machine-readable format and the changelog compressed without a time stamp.
+    foreach(size 64 256)
+        install(FILES game/icons/vexmire3d-${size}.png RENAME vexmire3d.png COMPONENT game
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    set(ORVEX_GAME_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+    execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/game/changelog OUTPUT_FILE ${ORVEX_GAME_CHANGELOG})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/changelog)
+    install(FILES game/copyright ${ORVEX_GAME_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vexmire3d
+        COMPONENT game)
 
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGE_NAME vexmire3d)
     set(CPACK_PACKAGE_VENDOR "Orvex")
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Vexmire 3D, a 3D platform game on the Orvex engine")
+    # The text under the summary line, in lines short enough for the package tools.
+    set(CPACK_DEBIAN_GAME_DESCRIPTION "Climb ladders and ropes through levels of brick and clay
+and collect the gold chests, seen from a fixed camera or a fly camera.")
+    # Installed programs carry no debugging sections (Debian's policy; lintian checks it).
+    set(CPACK_STRIP_FILES ON)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEB_COMPONENT_INSTALL ON)
     set(CPACK_COMPONENTS_ALL game tools)
@@ -70,7 +87,7 @@ if(TARGET vexmire3d)
     set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS fonts-dejavu-core)
     set(CPACK_COMPONENT_TOOLS_DESCRIPTION
         "Content tools of the Orvex engine: model import and viewer, fonts, GUI skin, sky box")
-    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex developers")
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex developers <vexmire3d@orvex.example.org>")
     set(CPACK_DEBIAN_PACKAGE_SECTION games)
     # The libraries the game links (SDL2, FreeType, ...) become the package's dependencies.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

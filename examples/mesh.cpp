@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <string>
 
 #include <orvex/orvex.h>
 
@@ -28,10 +29,13 @@ int32_t Font = 0;
 float Turn = 0;
 
 void Init() {
-    // The manager owns the meshes until the engine shuts down. The first mesh gets index 0, which
-    // is also what a failed load returns: the log tells them apart.
-    for (TShown& shown : Shown)
-        shown.Mesh = ASE->LoadMesh(shown.File, false);
+    // The manager owns the meshes until the engine shuts down. LoadMesh gives 0 both for the first
+    // mesh and for a failure; TryLoadMesh gives -1 for a failure, which MeshValid refuses.
+    for (TShown& shown : Shown) {
+        shown.Mesh = TryLoadMesh(ASE.Get(), shown.File, false);
+        if (!MeshValid(ASE.Get(), shown.Mesh))
+            Log->Print((std::string("Example : no mesh from ") + shown.File).c_str());
+    }
     Gold = Tex->LoadFromFile("Data\\Mesh\\sunduk1\\Gold Bar.bmp", false, true, 0);
     Font = OGL->FontCreate("Sans", 12);
 
@@ -72,6 +76,7 @@ void Render() {
     glEnable(GL_LIGHTING);
 
     for (const TShown& shown : Shown) {
+        if (!MeshValid(ASE.Get(), shown.Mesh)) continue;
         glPushMatrix();
         glTranslatef(shown.X, 0, 0);
         glRotatef(Turn, 0, 1, 0);

@@ -33,7 +33,9 @@ void Init() {
         }
     Checker = Tex->Create("checker", GL_RGBA8, GL_RGBA, 64, 64, pixels.data(), false, true, 0);
     Brick = Tex->LoadFromFile("Data\\Textures\\Brick01.jpg", false, true, 0);
-    BitmapFont = D2D->FontLoad("Data\\Fonts\\bb.fon");
+    // FontLoad gives 0 both for the first font and for a failure; TryFontLoad gives -1 for a failure.
+    BitmapFont = TryFontLoad(D2D.Get(), "Data\\Fonts\\bb.fon");
+    if (!FontValid(D2D.Get(), BitmapFont)) Log->Print("Example : no bitmap font from Data\\Fonts\\bb.fon");
     SystemFont = OGL->FontCreate("Sans", 14);
 }
 

@@ -8,14 +8,16 @@
 #   scripts/build.sh unit     build/, same configuration: only the unit tests and the content they read
 #   scripts/build.sh asan     build-asan/: clang with AddressSanitizer + UndefinedBehaviorSanitizer,
 #                             warnings as errors; only what the unit tests need
+#   scripts/build.sh shared   build-shared/: the engine alone as a shared library (e2e.package_shared)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 case ${1:-} in
 normal | game | unit) configure=normal ;;
 asan) configure=asan ;;
+shared) configure=shared ;;
 *)
-    echo "usage: scripts/build.sh normal|game|unit|asan" >&2
+    echo "usage: scripts/build.sh normal|game|unit|asan|shared" >&2
     exit 2
     ;;
 esac

@@ -2,6 +2,7 @@
 // guards around the game's procedures. Depends on every subsystem's class header.
 #include "core/eng.h"
 
+#include <exception>
 #include <string>
 
 #include "scene/ase.h"
@@ -22,6 +23,7 @@
 
 TRegistry Reg;
 bool QuitFlag = false;
+bool ShutdownBegun = false;
 
 namespace {
 // Updates per second outside 1..1000 would divide by zero or make a step of 0 ms, which never
@@ -39,8 +41,17 @@ void LogLine(const char* Tag, const std::string& Text) {
     if (Reg.Log) Reg.Log->Print((std::string(Tag) + Text).c_str());
 }
 
+bool WindowReady(const char* Tag, const char* Call) {
+    if (!ShutdownBegun && Reg.OGL && Reg.OGL->Ready) return true;
+    const char* why =
+        ShutdownBegun ? "the engine is shutting down" : "no window yet (IWnd::Create has not succeeded)";
+    LogLine(Tag, std::string(Call) + " refused: " + why);
+    return false;
+}
+
 Ref<IEng> CreateEngine(const char* LogName) {
     if (!Reg.Eng) {
+        ShutdownBegun = false;
         Reg.Log = CreateObject<TLog>();
         if (LogName) Reg.Log->Open(LogName);
         Reg.Vec = CreateObject<TVec>();
@@ -66,7 +77,10 @@ TEng::TEng() {
     Print("Initial");
 }
 
-TEng::~TEng() { Reg.Eng = nullptr; }
+TEng::~TEng() {
+    ReportAllRepeats();
+    Reg.Eng = nullptr;
+}
 
 void TEng::Print(const char* Text) { LogLine("Engine  : ", Text); }
 
@@ -123,40 +137,44 @@ void TEng::MainLoop(int32_t UPS) {
         }
         Render();
     }
+    ReportAllRepeats();
     Print("Main Loop stop");
+}
+
+std::string ExceptionText(std::exception_ptr Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& e) {
+        const char* text = e.what();
+        return text && *text ? text : "exception with an empty message";
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+template <typename F> void TEng::Guard(int32_t Proc, F&& Call) {
+    try {
+        Call();
+    } catch (...) {
+        Failed(Proc, ExceptionText(std::current_exception()));
+    }
 }
 
 void TEng::Update() {
     if (QuitFlag) return;
-    if (ProcUpdate) {
-        try {
-            ProcUpdate();
-        } catch (...) {
-            Print("Error in ProcUpdate");
-        }
-    }
+    if (ProcUpdate) Guard(GuardUpdate, [this] { ProcUpdate(); });
     if (Reg.Snd) Reg.Snd->Update();
 }
 
 void TEng::Render() {
     if (QuitFlag) return;
-    if (ProcRender) {
-        try {
-            ProcRender();
-        } catch (...) {
-            Print("Error in ProcRender");
-        }
-    }
-    if (Reg.OGL) Reg.OGL->Swap();
+    if (ProcRender) Guard(GuardRender, [this] { ProcRender(); });
+    if (Reg.OGL) Reg.OGL->SwapFrame();
 }
 
 void TEng::CallActive() {
     if (!ProcActive) return;
-    try {
-        ProcActive(Reg.Wnd && Reg.Wnd->Active());
-    } catch (...) {
-        Print("Error in ProcActive");
-    }
+    Guard(GuardActive, [this] { ProcActive(Reg.Wnd && Reg.Wnd->Active()); });
 }
 
 void TEng::CallEnd() {
@@ -173,9 +191,38 @@ void TEng::CallEnd() {
 
 void TEng::CallMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam) {
     if (!ProcMessage) return;
-    try {
-        ProcMessage(Msg, WParam, LParam);
-    } catch (...) {
-        Print("Error in ProcMessage");
+    Guard(GuardMessage, [&] { ProcMessage(Msg, WParam, LParam); });
+}
+
+namespace {
+const char* const GuardNames[TEng::GuardCount] = {"Error in ProcUpdate", "Error in ProcRender",
+                                                  "Error in ProcActive", "Error in ProcMessage"};
+} // namespace
+
+void TEng::Failed(int32_t Proc, const std::string& Text) {
+    TFailure& last = Failures[Proc];
+    // A procedure that fails on every step would write 50 lines a second: the same text again is
+    // only counted, and the count is written when the text changes or the loop ends.
+    if (last.Logged && last.Text == Text) {
+        ++last.Repeats;
+        return;
     }
+    ReportRepeats(Proc);
+    Print(GuardNames[Proc]);
+    Print(Text.c_str());
+    last.Logged = true;
+    last.Text = Text;
+}
+
+void TEng::ReportRepeats(int32_t Proc) {
+    TFailure& last = Failures[Proc];
+    if (last.Repeats > 0) {
+        const std::string count = std::to_string(last.Repeats) + (last.Repeats == 1 ? " time" : " times");
+        Print((std::string(GuardNames[Proc]) + " repeated " + count).c_str());
+    }
+    last.Repeats = 0;
+}
+
+void TEng::ReportAllRepeats() {
+    for (int32_t proc = 0; proc < GuardCount; ++proc) ReportRepeats(proc);
 }

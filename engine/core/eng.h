@@ -2,6 +2,9 @@
 // registry of plain references through which the subsystems reach each other.
 #pragma once
 
+#include <exception>
+#include <string>
+
 #include "core/com.h"
 #include "orvex/interfaces.h"
 #include "orvex/version.h"
@@ -48,9 +51,22 @@ extern bool QuitFlag;
 /// screenshots went instead, for the log once it is open. Empty otherwise.
 const std::string& StateFolderNote();
 
+/// Set when shut-down begins (OrvexShutdown), cleared when an engine is created: from then on the
+/// operations that need the window refuse, whoever still holds a reference to their subsystem.
+extern bool ShutdownBegun;
+
+/// The one guard of the interface operations that need the main window and its OpenGL context
+/// (each subsystem calls it through its own Ready): true while the context made by IWnd::Create
+/// exists and shut-down has not begun; otherwise logs "<Tag><Call> refused: <why>" and returns
+/// false, and the operation returns its failure result.
+bool WindowReady(const char* Tag, const char* Call);
+
 /// Creates every subsystem object once, in order (log first, opened on LogName when given),
 /// and returns the engine. A second call creates nothing and returns the same engine.
 Ref<IEng> CreateEngine(const char* LogName);
+
+/// The text of an exception for the log: what() of a std::exception, else "unknown exception".
+std::string ExceptionText(std::exception_ptr Error);
 
 /// Writes Tag followed by Text through the log, when a log exists.
 void LogLine(const char* Tag, const std::string& Text);
@@ -99,6 +115,26 @@ public:
     int32_t LastUpdate = 0;
     bool ActiveUpdate = false;
 
+    /// The guarded procedures, in the order of their failure records.
+    enum { GuardUpdate, GuardRender, GuardActive, GuardMessage, GuardCount };
+
 private:
+    /// The last failure logged for one procedure and how often it came again since.
+    struct TFailure {
+        bool Logged = false;
+        std::string Text;
+        int32_t Repeats = 0;
+    };
+
     void Print(const char* Text);
+    /// Runs Call; an exception it lets out is logged as the failure of procedure Proc.
+    template <typename F> void Guard(int32_t Proc, F&& Call);
+    /// Logs "Error in ProcX" and the exception's text on the next line, or only counts a repeat
+    /// of the text last logged for that procedure.
+    void Failed(int32_t Proc, const std::string& Text);
+    /// Writes "Error in ProcX repeated N times" for repeats not yet reported.
+    void ReportRepeats(int32_t Proc);
+    void ReportAllRepeats();
+
+    TFailure Failures[GuardCount];
 };

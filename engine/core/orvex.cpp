@@ -83,6 +83,9 @@ void OrvexStartup(const char* LogName) {
 }
 
 void OrvexShutdown() {
+    // Whoever still holds a subsystem (a game's own Ref, a message procedure running while the
+    // window goes) can no longer draw or load through it.
+    if (Eng) ShutdownBegun = true;
     // Textures go while the GL context exists, the context before the window, the window while
     // the engine and the log still exist, and the log last, so its close line ends the file.
     MAP = nullptr;
@@ -116,6 +119,11 @@ int OrvexRun(void (*Program)(), const char* LogName) {
         Program();
     } catch (...) {
         code = 217;
+        const std::string text = ExceptionText(std::current_exception());
+        LogLine("Engine  : ", "Error in GameMain");
+        LogLine("Engine  : ", text);
+        // The log may lie in a folder the person at the terminal never opens.
+        std::fprintf(stderr, "Orvex: an exception escaped GameMain: %s (exit code 217)\n", text.c_str());
     }
     if (code == 0 && Reg.Wnd && Reg.Wnd->CreateFailed) code = OrvexExitNoWindow;
     OrvexShutdown();

@@ -97,6 +97,7 @@ TOGL::~TOGL() {
     Fonts.clear();
     if (HasContext) os::Sys().GLDeleteContext();
     HasContext = false;
+    Ready = false;
     if (Reg.OGL == this) Reg.OGL = nullptr;
 }
 
@@ -141,6 +142,7 @@ bool TOGL::Init() {
     if (Reg.Wnd) glViewport(0, 0, Reg.Wnd->FWidth, Reg.Wnd->FHeight);
 
     if (!Reg.Tex || !Reg.Tex->Init()) return false;
+    Ready = true;
     DefaultFont = FontCreate("FixedSys", 8);
     return true;
 }
@@ -228,6 +230,7 @@ void TOGL::ReadExtensions() {
 }
 
 void TOGL::Clear(bool Color, bool Depth, bool Stencil) {
+    if (!Allowed("IOGL::Clear")) return;
     GLbitfield mask = 0;
     if (Color) mask |= GL_COLOR_BUFFER_BIT;
     if (Depth) mask |= GL_DEPTH_BUFFER_BIT;
@@ -236,6 +239,10 @@ void TOGL::Clear(bool Color, bool Depth, bool Stencil) {
 }
 
 void TOGL::Swap() {
+    if (Allowed("IOGL::Swap")) SwapFrame();
+}
+
+void TOGL::SwapFrame() {
     os::Platform& sys = os::Sys();
     if (SwapControlSupported && sys.GetSwapInterval() != static_cast<int32_t>(VSync))
         sys.SetSwapInterval(static_cast<int32_t>(VSync));
@@ -255,6 +262,7 @@ void TOGL::Swap() {
 }
 
 void TOGL::Set2D() {
+    if (!Allowed("IOGL::Set2D")) return;
     int32_t w = Reg.Wnd ? Reg.Wnd->Width() : 0;
     int32_t h = Reg.Wnd ? Reg.Wnd->Height() : 0;
     glMatrixMode(GL_PROJECTION);
@@ -265,6 +273,7 @@ void TOGL::Set2D() {
 }
 
 void TOGL::Set3D(float FOV, float ZNear, float ZFar) {
+    if (!Allowed("IOGL::Set3D")) return;
     double w = Reg.Wnd ? Reg.Wnd->FWidth : 640, h = Reg.Wnd ? Reg.Wnd->FHeight : 480;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -275,6 +284,7 @@ void TOGL::Set3D(float FOV, float ZNear, float ZFar) {
 }
 
 void TOGL::LightDefault(uint32_t Light) {
+    if (!Allowed("IOGL::LightDefault")) return;
     static const GLfloat position[4] = {1.0f, 1.0f, 1.0f, 0.0f};
     static const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glLightfv(Light, GL_POSITION, position);
@@ -283,17 +293,20 @@ void TOGL::LightDefault(uint32_t Light) {
 }
 
 void TOGL::LightPosition(uint32_t Light, float X, float Y, float Z) {
+    if (!Allowed("IOGL::LightPosition")) return;
     const GLfloat position[4] = {X, Y, Z, 1.0f};
     glLightfv(Light, GL_POSITION, position);
 }
 
 void TOGL::LightColor(uint32_t Light, float R, float G, float B) {
+    if (!Allowed("IOGL::LightColor")) return;
     const GLfloat color[4] = {R, G, B, 1.0f};
     glLightfv(Light, GL_DIFFUSE, color);
     glLightfv(Light, GL_SPECULAR, color);
 }
 
 void TOGL::Blend(int32_t Mode) {
+    if (!Allowed("IOGL::Blend")) return;
     if (Mode == 0) {
         glDisable(GL_BLEND);
         return;
@@ -308,6 +321,7 @@ void TOGL::Blend(int32_t Mode) {
 }
 
 void TOGL::Fog(uint32_t Color, float FogStart, float FogEnd) {
+    if (!Allowed("IOGL::Fog")) return;
     const GLfloat color[4] = {(Color & 0xFF) / 255.0f, ((Color >> 8) & 0xFF) / 255.0f,
                               ((Color >> 16) & 0xFF) / 255.0f, 1.0f};
     glEnable(GL_FOG);
@@ -318,7 +332,12 @@ void TOGL::Fog(uint32_t Color, float FogStart, float FogEnd) {
     glFogfv(GL_FOG_COLOR, color);
 }
 
+void TOGL::FogDisable() {
+    if (Allowed("IOGL::FogDisable")) glDisable(GL_FOG);
+}
+
 int32_t TOGL::FontCreate(const char* Face, int32_t Size) {
+    if (!Allowed("IOGL::FontCreate")) return -1;
     // Size is in points at 96 pixels per inch, rounded as the classic MulDiv does.
     const int32_t pixelHeight = static_cast<int32_t>((static_cast<int64_t>(Size) * 96 + 36) / 72);
     os::FontAtlas atlas;
@@ -380,6 +399,7 @@ TFont* TOGL::FindFont(int32_t Font) {
 }
 
 void TOGL::FontFree(int32_t Font) {
+    if (!Allowed("IOGL::FontFree")) return;
     TFont* font = FindFont(Font);
     if (!font) return;
     if (Reg.Tex) Reg.Tex->Unload(font->TexID);
@@ -388,6 +408,7 @@ void TOGL::FontFree(int32_t Font) {
 }
 
 void TOGL::TextOut(int32_t Font, const char* Text, float X, float Y) {
+    if (!Allowed("IOGL::TextOut")) return;
     TFont* font = FindFont(Font);
     if (!font) return;
     glPushAttrib(GL_ENABLE_BIT);
@@ -415,6 +436,7 @@ int32_t TOGL::TextWidth(int32_t Font, const char* Text) {
 }
 
 bool TOGL::ScreenShot(const char* FileName) {
+    if (!Allowed("IOGL::ScreenShot")) return false;
     const int32_t width = Reg.Wnd ? std::max(Reg.Wnd->Width(), 0) : 0;
     const int32_t height = Reg.Wnd ? std::max(Reg.Wnd->Height(), 0) : 0;
     const std::string name = FileName ? FileName : "";

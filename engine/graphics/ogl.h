@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/com.h"
+#include "core/eng.h"
 #include "orvex/interfaces.h"
 
 /// Set once by TOGL::ReadExtensions; an extension is present when the driver names it and its
@@ -93,8 +94,10 @@ public:
     void Blend(int32_t Mode) override;
     bool ScreenShot(const char* FileName) override;
     void Fog(uint32_t Color, float FogStart, float FogEnd) override;
-    void FogDisable() override { glDisable(GL_FOG); }
+    void FogDisable() override;
 
+    /// Swap without the window guard: the main loop's render step (a loop may run without a window).
+    void SwapFrame();
     /// Looks for a multisampled surface before the main window exists (only when AASamples > 0).
     void ProbeAA();
     /// Creates the context on the main window, logs capabilities, sets the default state.
@@ -103,6 +106,9 @@ public:
     void ReadExtensions();
 
     bool HasContext = false;
+    /// The context and the texture manager are up: the operations that need the window may run
+    /// (see WindowReady). Cleared when the context goes.
+    bool Ready = false;
     int32_t DefaultFont = 0;
     int32_t AASamples = 0;
     int32_t PixelFormat = 0; ///< > 0 once the probe found a multisampled surface
@@ -115,6 +121,8 @@ public:
 
 private:
     void Print(const std::string& Text);
+    /// The window guard with this subsystem's log tag.
+    bool Allowed(const char* Call) { return WindowReady("OpenGL  : ", Call); }
     /// The font at index Font, or null when the index is out of range or free.
     TFont* FindFont(int32_t Font);
 };

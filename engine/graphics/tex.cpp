@@ -28,8 +28,8 @@ bool GroupMatches(int32_t group, int32_t mask) { return mask == -1 || (group & m
 TTex::~TTex() {
     if (DefaultTex) glDeleteTextures(1, &DefaultTex);
     MarkGroup(-1);
-    UnloadGroup(-1);
-    RenderTargetInit(0);
+    DeleteMarked(-1);
+    MakeRenderTarget(0);
     if (Reg.Tex == this) Reg.Tex = nullptr;
 }
 
@@ -112,6 +112,7 @@ uint32_t TTex::AddAndUpload(const std::string& Name, const void* Data, int32_t I
 
 uint32_t TTex::Create(const char* Name, int32_t InternalFormat, int32_t Format, int32_t Width, int32_t Height,
                       const void* Data, bool Clamp, bool MipMap, int32_t Group) {
+    if (!Ready("ITex::Create")) return 0;
     std::string name = Name ? Name : "";
     if (uint32_t id = Find(name)) return id;
     uint32_t id = AddAndUpload(name, Data, InternalFormat, Format, Width, Height, Group, Clamp, MipMap);
@@ -158,11 +159,13 @@ int64_t TTex::MemoryInUse() const {
 }
 
 uint32_t TTex::LoadFromFile(const char* FileName, bool Clamp, bool MipMap, int32_t Group) {
+    if (!Ready("ITex::LoadFromFile")) return 0;
     return Load(FileName, nullptr, 0, false, Clamp, MipMap, Group);
 }
 
 uint32_t TTex::LoadFromMemory(const char* Name, const void* Data, int32_t Size, bool Clamp, bool MipMap,
                               int32_t Group) {
+    if (!Ready("ITex::LoadFromMemory")) return 0;
     return Load(Name, Data, Size, true, Clamp, MipMap, Group);
 }
 
@@ -217,6 +220,10 @@ void TTex::FreeData(void*& Data) {
 }
 
 void TTex::Unload(uint32_t ID) {
+    if (Ready("ITex::Unload")) Release(ID);
+}
+
+void TTex::Release(uint32_t ID) {
     if (ID == DefaultTex || !glIsTexture(ID)) return;
     std::string name;
     for (size_t i = 0; i < Textures.size(); ++i) {
@@ -234,6 +241,7 @@ void TTex::Unload(uint32_t ID) {
 }
 
 void TTex::Enable(uint32_t ID, uint32_t Stage) {
+    if (!Ready("ITex::Enable")) return;
     if (Stage >= StageCount) return;
     SelectStage(Stage);
     glEnable(GL_TEXTURE_2D);
@@ -245,6 +253,7 @@ void TTex::Enable(uint32_t ID, uint32_t Stage) {
 }
 
 void TTex::Disable(uint32_t Stage) {
+    if (!Ready("ITex::Disable")) return;
     if (Stage >= StageCount) return;
     SelectStage(Stage);
     glBindTexture(GL_TEXTURE_2D, DefaultTex);
@@ -261,13 +270,17 @@ void TTex::MarkGroup(int32_t Mask) {
 }
 
 void TTex::UnloadGroup(int32_t Mask) {
+    if (Ready("ITex::UnloadGroup")) DeleteMarked(Mask);
+}
+
+void TTex::DeleteMarked(int32_t Mask) {
     size_t i = 0;
     while (i < Textures.size()) {
         const TTexData& t = Textures[i];
         if (GroupMatches(t.Group, Mask) && t.Marked) {
             size_t before = Textures.size();
             uint32_t id = t.ID;
-            Unload(id);
+            Release(id);
             // An entry whose id is no texture any more is not removed by Unload: drop it here
             // so the walk always moves on and nothing stale stays in the table.
             if (Textures.size() == before) {
@@ -288,6 +301,7 @@ void TTex::ReapplyStage0() {
 }
 
 void TTex::Filter(int32_t Mode, int32_t Mask) {
+    if (!Ready("ITex::Filter")) return;
     for (size_t i = 0; i < Textures.size(); ++i) {
         const TTexData& t = Textures[i];
         if (!GroupMatches(t.Group, Mask)) continue;
@@ -312,12 +326,17 @@ void TTex::Filter(int32_t Mode, int32_t Mask) {
 
 void TTex::CopyToTexture(uint32_t ID, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t InternalFormat,
                          int32_t Level) {
+    if (!Ready("ITex::CopyToTexture")) return;
     Enable(ID, 0);
     glCopyTexImage2D(GL_TEXTURE_2D, Level, static_cast<GLenum>(InternalFormat), X, Y, Width, Height, 0);
     ReapplyStage0();
 }
 
 bool TTex::RenderTargetInit(int32_t Size) {
+    return Ready("ITex::RenderTargetInit") && MakeRenderTarget(Size);
+}
+
+bool TTex::MakeRenderTarget(int32_t Size) {
     if (!FramebufferSupported) return false;
     if (RTFramebuffer) ext::glDeleteFramebuffersEXT(1, &RTFramebuffer);
     if (RTDepth) ext::glDeleteRenderbuffersEXT(1, &RTDepth);
@@ -336,6 +355,7 @@ bool TTex::RenderTargetInit(int32_t Size) {
 }
 
 void TTex::RenderTargetAttach(uint32_t ID, int32_t Mode) {
+    if (!Ready("ITex::RenderTargetAttach")) return;
     // Only after RenderTargetInit succeeded: without it there is no framebuffer to attach to.
     if (!RTFramebuffer) return;
     ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, RTFramebuffer);
@@ -351,6 +371,7 @@ void TTex::RenderTargetAttach(uint32_t ID, int32_t Mode) {
 }
 
 void TTex::RenderTargetDetach() {
+    if (!Ready("ITex::RenderTargetDetach")) return;
     if (RTAttached & 1)
         ext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
     if (RTAttached & 2)

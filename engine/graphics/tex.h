@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/com.h"
+#include "core/eng.h"
 #include "orvex/interfaces.h"
 
 struct TTexData {
@@ -52,6 +53,10 @@ public:
     /// Decoded bytes the loaded pictures hold now.
     int64_t MemoryInUse() const;
 
+    /// Unload without the window guard, for the engine's own objects (a GUI window's skin at
+    /// shut-down).
+    void Release(uint32_t ID);
+
     /// Needs multitexturing; makes the 16 by 16 default texture. False (and a fatal line) without it.
     bool Init();
 
@@ -67,6 +72,10 @@ public:
 
 private:
     void Print(const std::string& Text);
+    bool Ready(const char* Call) { return WindowReady("Texture : ", Call); }
+    /// UnloadGroup and RenderTargetInit behind the guard; the destructor calls them directly.
+    void DeleteMarked(int32_t Mask);
+    bool MakeRenderTarget(int32_t Size);
     uint32_t Find(const std::string& Name);
     uint32_t AddAndUpload(const std::string& Name, const void* Data, int32_t InternalFormat, int32_t Format,
                           int32_t Width, int32_t Height, int32_t Group, bool Clamp, bool MipMap);

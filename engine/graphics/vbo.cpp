@@ -29,7 +29,7 @@ void ReleaseBlock(std::vector<uint8_t>& Block) {
 
 TVBO::~TVBO() {
     for (size_t i = 0; i < Units.size(); ++i)
-        Free(static_cast<int32_t>(i));
+        FreeUnit(static_cast<int32_t>(i));
     if (Reg.VBO == this) Reg.VBO = nullptr;
 }
 
@@ -72,6 +72,7 @@ void TVBO::AddData(uint32_t Kind, int32_t Count, const void* Data) {
 }
 
 int32_t TVBO::Compile() {
+    if (!Ready("IVBO::Compile")) return -1;
     TVBOunit* unit = Unit(VBOid);
     if (!unit || unit->Compiled) {
         Print("VBOid is not created");
@@ -202,6 +203,10 @@ int32_t TVBO::Compile() {
 }
 
 void TVBO::Free(int32_t Index) {
+    if (Ready("IVBO::Free")) FreeUnit(Index);
+}
+
+void TVBO::FreeUnit(int32_t Index) {
     TVBOunit* unit = Unit(Index);
     if (!unit || !unit->Compiled) return;
     if (ext::glDeleteBuffersARB) {
@@ -254,6 +259,7 @@ void TVBO::RefuseDraw(TVBOunit& Unit, int32_t Index) {
 }
 
 void TVBO::Render(int32_t Index, uint32_t Mode, int32_t Count) {
+    if (!Ready("IVBO::Render")) return;
     TVBOunit* unit = Unit(Index);
     if (!unit || !unit->Compiled) return;
     if (Count == 0) Count = unit->IndexCount - unit->Offset[0];
@@ -326,6 +332,7 @@ void TVBO::Render(int32_t Index, uint32_t Mode, int32_t Count) {
 }
 
 int32_t TVBO::LoadMesh(const char* FileName) {
+    if (!Ready("IVBO::LoadMesh")) return 0;
     const std::string name = FileName ? FileName : "";
     TFileHandle file = FileOpen(name.c_str(), false);
     if (!FileValid(file)) {

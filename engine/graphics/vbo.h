@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/com.h"
+#include "core/eng.h"
 #include "orvex/interfaces.h"
 
 /// Number of array kinds: 0 indexes, 1 positions, 2 normals, 3 colours, 4 and 5 texture coordinates.
@@ -68,6 +69,10 @@ class TVBO : public TInterface<IVBO> {
 
   private:
     void Print(const std::string& Text);
+    /// Free behind the guard; the destructor calls it directly.
+    void FreeUnit(int32_t Index);
+    /// The window guard with this subsystem's log tag.
+    bool Ready(const char* Call) { return WindowReady("VBuffer : ", Call); }
     /// Whether drawing Count indexes with the unit's offsets stays inside its blocks.
     bool InRange(TVBOunit& Unit, int32_t Count);
     void RefuseDraw(TVBOunit& Unit, int32_t Index);

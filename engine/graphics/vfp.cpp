@@ -99,7 +99,7 @@ bool ForEachShaderSection(std::string_view Text, const char* Name, const TShader
 }
 
 TVFP::~TVFP() {
-    Reset();
+    ResetProgram();
     if (Reg.VFP == this) Reg.VFP = nullptr;
 }
 
@@ -113,17 +113,23 @@ void TVFP::PrintInfoLog(uint32_t Object) {
 }
 
 void TVFP::Reset() {
+    if (Ready("IVFP::Reset")) ResetProgram();
+}
+
+void TVFP::ResetProgram() {
     if (Program != 0 && Usable(ext::glDeleteObjectARB)) ext::glDeleteObjectARB(GLhandleARB(Program));
     Program = 0;
 }
 
 bool TVFP::AddFromFile(const char* FileName, const char* Name) {
+    if (!Ready("IVFP::AddFromFile")) return false;
     if (!ShadingLanguageSupported) return false;
     TFileStream stream(FileName);
     return AddFromStream(stream, Name);
 }
 
 bool TVFP::AddFromMemory(const void* Data, int32_t Size, const char* Name) {
+    if (!Ready("IVFP::AddFromMemory")) return false;
     if (!ShadingLanguageSupported) return false;
     TMemoryStream stream(Data, Size);
     return AddFromStream(stream, Name);
@@ -192,6 +198,7 @@ bool TVFP::AddSection(bool IsVertex, const std::string& SectionName, const std::
 }
 
 int32_t TVFP::Compile() {
+    if (!Ready("IVFP::Compile")) return 0;
     if (!Usable(ext::glLinkProgramARB) || !ext::glGetObjectParameterivARB) return 0;
     // Program 0 (nothing added since the last hand-out) never links; the driver is spared the call.
     GLint status = 0;
@@ -211,6 +218,7 @@ int32_t TVFP::Compile() {
 }
 
 void TVFP::Free(int32_t Program) {
+    if (!Ready("IVFP::Free")) return;
     if (!Usable(ext::glDeleteObjectARB)) return;
     ext::glDeleteObjectARB(GLhandleARB(Program));
     // A handle guessed for the program under construction must not leave it dangling.
@@ -219,49 +227,60 @@ void TVFP::Free(int32_t Program) {
 }
 
 int32_t TVFP::GetAttrib(int32_t Program, const char* Name) {
+    if (!Ready("IVFP::GetAttrib")) return -1;
     if (!Usable(ext::glGetAttribLocationARB)) return 0;
     if (!Name) return -1;
     return ext::glGetAttribLocationARB(GLhandleARB(Program), Name);
 }
 
 int32_t TVFP::GetUniform(int32_t Program, const char* Name) {
+    if (!Ready("IVFP::GetUniform")) return -1;
     if (!Usable(ext::glGetUniformLocationARB)) return 0;
     if (!Name) return -1;
     return ext::glGetUniformLocationARB(GLhandleARB(Program), Name);
 }
 
 void TVFP::Attrib1f(int32_t Index, float X) {
+    if (!Ready("IVFP::Attrib1f")) return;
     if (Usable(ext::glVertexAttrib1fARB)) ext::glVertexAttrib1fARB(GLuint(Index), X);
 }
 
 void TVFP::Attrib2f(int32_t Index, float X, float Y) {
+    if (!Ready("IVFP::Attrib2f")) return;
     if (Usable(ext::glVertexAttrib2fARB)) ext::glVertexAttrib2fARB(GLuint(Index), X, Y);
 }
 
 void TVFP::Attrib3f(int32_t Index, float X, float Y, float Z) {
+    if (!Ready("IVFP::Attrib3f")) return;
     if (Usable(ext::glVertexAttrib3fARB)) ext::glVertexAttrib3fARB(GLuint(Index), X, Y, Z);
 }
 
 void TVFP::Uniform1f(int32_t Location, float X) {
+    if (!Ready("IVFP::Uniform1f")) return;
     if (Usable(ext::glUniform1fARB)) ext::glUniform1fARB(Location, X);
 }
 
 void TVFP::Uniform2f(int32_t Location, float X, float Y) {
+    if (!Ready("IVFP::Uniform2f")) return;
     if (Usable(ext::glUniform2fARB)) ext::glUniform2fARB(Location, X, Y);
 }
 
 void TVFP::Uniform3f(int32_t Location, float X, float Y, float Z) {
+    if (!Ready("IVFP::Uniform3f")) return;
     if (Usable(ext::glUniform3fARB)) ext::glUniform3fARB(Location, X, Y, Z);
 }
 
 void TVFP::Uniform1i(int32_t Location, int32_t Value) {
+    if (!Ready("IVFP::Uniform1i")) return;
     if (Usable(ext::glUniform1iARB)) ext::glUniform1iARB(Location, Value);
 }
 
 void TVFP::Enable(int32_t Program) {
+    if (!Ready("IVFP::Enable")) return;
     if (Usable(ext::glUseProgramObjectARB)) ext::glUseProgramObjectARB(GLhandleARB(Program));
 }
 
 void TVFP::Disable() {
+    if (!Ready("IVFP::Disable")) return;
     if (Usable(ext::glUseProgramObjectARB)) ext::glUseProgramObjectARB(0);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/com.h"
+#include "core/eng.h"
 #include "orvex/interfaces.h"
 
 class TStream;
@@ -56,6 +57,10 @@ class TVFP : public TInterface<IVFP> {
 
   private:
     void Print(const std::string& Text);
+    /// Reset behind the guard; the destructor calls it directly.
+    void ResetProgram();
+    /// The window guard with this subsystem's log tag.
+    bool Ready(const char* Call) { return WindowReady("Shader  : ", Call); }
     /// Adds the sections of a stream to the program under construction.
     bool AddFromStream(TStream& Stream, const char* Name);
     /// Compiles one section and attaches it; logs the failure with the driver's messages.

@@ -101,15 +101,20 @@ bool TWnd::Attach(TWndHandle Handle) {
     return Create(nullptr, false);
 }
 
-void TWnd::SetCaption(const char* Text) { os::Sys().WindowSetCaption(Cp1251ToUtf8(Text).c_str()); }
+void TWnd::SetCaption(const char* Text) {
+    if (!Ready("IWnd::SetCaption")) return;
+    os::Sys().WindowSetCaption(Cp1251ToUtf8(Text).c_str());
+}
 
 int32_t TWnd::Width() {
+    if (!Ready("IWnd::Width")) return 0;
     int32_t w, h;
     os::Sys().WindowClientSize(w, h);
     return w;
 }
 
 int32_t TWnd::Height() {
+    if (!Ready("IWnd::Height")) return 0;
     int32_t w, h;
     os::Sys().WindowClientSize(w, h);
     return h;
@@ -126,6 +131,7 @@ void TWnd::ApplyMode() {
 }
 
 bool TWnd::SetMode(bool FullScreen, int32_t W, int32_t H, int32_t B, int32_t F) {
+    if (!Ready("IWnd::SetMode")) return false;
     if (Attached) return false;
     os::Platform& sys = os::Sys();
     if (!FullScreen) {
@@ -156,6 +162,7 @@ bool TWnd::SetMode(bool FullScreen, int32_t W, int32_t H, int32_t B, int32_t F) 
 }
 
 void TWnd::Minimize(bool Value) {
+    if (!Ready("IWnd::Minimize")) return;
     if (!Attached) os::Sys().WindowMinimize(Value);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/com.h"
+#include "core/eng.h"
 #include "orvex/interfaces.h"
 #include "os/os.h"
 
@@ -39,4 +40,6 @@ public:
 
 private:
     void Print(const std::string& Text);
+    /// The window guard with this subsystem's log tag.
+    bool Ready(const char* Call) { return WindowReady("Window  : ", Call); }
 };

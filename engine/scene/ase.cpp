@@ -205,6 +205,7 @@ int32_t TASE::BuildUnit(TMesh& Mesh) {
 }
 
 int32_t TASE::LoadMesh(const char* FileName, bool CalcNormals) {
+    if (!Ready("IASE::LoadMesh")) return 0;
     const std::string name = FileName ? FileName : "";
     if (LowerCase(FileExt(name)) != "mxs") {
         Print("Wrong File \"" + name + "\"");
@@ -231,6 +232,7 @@ int32_t TASE::LoadMesh(const char* FileName, bool CalcNormals) {
 }
 
 void TASE::RenderMesh(int32_t Mesh, bool UseVBO) {
+    if (!Ready("IASE::RenderMesh")) return;
     if (Mesh < 0 || size_t(Mesh) >= Meshes.size() || !Meshes[size_t(Mesh)]) return;
     const TMesh& mesh = *Meshes[size_t(Mesh)];
 
@@ -281,6 +283,7 @@ void TASE::RenderMesh(int32_t Mesh, bool UseVBO) {
 }
 
 int32_t TASE::LoadScene(const char* FileName) {
+    if (!Ready("IASE::LoadScene")) return 0;
     const std::string name = FileName ? FileName : "";
     if (LowerCase(FileExt(name)) != "mxss") {
         Print("Wrong File \"" + name + "\"");
@@ -359,10 +362,27 @@ int32_t TASE::LoadScene(const char* FileName) {
 }
 
 void TASE::RenderScene(int32_t Scene) {
+    if (!Ready("IASE::RenderScene")) return;
     if (Scene < 0 || size_t(Scene) >= Scenes.size()) return;
     for (const TScnItem& item : Scenes[size_t(Scene)].Items) {
         if (item.HasTexture && Reg.Tex) Reg.Tex->Enable(static_cast<uint32_t>(item.Texture), 0);
         RenderMesh(item.Mesh, false);
         if (Reg.Tex) Reg.Tex->Disable(0);
     }
+}
+
+bool MeshValid(IASE* Meshes, int32_t Mesh) {
+    auto* ase = dynamic_cast<TASE*>(Meshes);
+    if (!ase || Mesh < 0 || size_t(Mesh) >= ase->Meshes.size() || !ase->Meshes[size_t(Mesh)]) return false;
+    const TMesh& mesh = *ase->Meshes[size_t(Mesh)];
+    return mesh.VertexCount > 0 && mesh.FaceCount > 0;
+}
+
+int32_t TryLoadMesh(IASE* Meshes, const char* FileName, bool CalcNormals) {
+    auto* ase = dynamic_cast<TASE*>(Meshes);
+    if (!ase) return -1;
+    // A mesh that loads takes a new slot; a failure returns 0 and leaves no loaded mesh there.
+    const size_t before = ase->Meshes.size();
+    const int32_t mesh = ase->LoadMesh(FileName, CalcNormals);
+    return size_t(mesh) >= before && MeshValid(ase, mesh) ? mesh : -1;
 }

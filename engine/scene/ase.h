@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/com.h"
+#include "core/eng.h"
 #include "orvex/interfaces.h"
 #include "orvex/sys_main.h"
 
@@ -94,4 +95,6 @@ class TASE : public TInterface<IASE> {
 
   private:
     void Print(const std::string& Text);
+    /// The window guard with this subsystem's log tag.
+    bool Ready(const char* Call) { return WindowReady("Scene   : ", Call); }
 };

@@ -74,6 +74,7 @@ void TD2D::Print(const std::string& Text) {
 }
 
 void TD2D::Point(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) {
+    if (!Ready("ID2D::Point")) return;
     glDisable(GL_TEXTURE_2D);
     if (Alpha < 255) glEnable(GL_BLEND);
     SetColor(Color, Alpha);
@@ -86,6 +87,7 @@ void TD2D::Point(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) {
 
 void TD2D::Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, uint32_t Color, uint8_t Alpha, float Width,
                 bool Smooth) {
+    if (!Ready("ID2D::Line")) return;
     glDisable(GL_TEXTURE_2D);
     if (Smooth) {
         glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
@@ -107,6 +109,7 @@ void TD2D::Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, uint32_t Color, 
 
 void TD2D::Quad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Color, uint8_t Alpha, bool Fill,
                 bool Textured) {
+    if (!Ready("ID2D::Quad")) return;
     if (Alpha < 255) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -139,6 +142,7 @@ void TD2D::Quad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Color, uint
 
 void TD2D::GradientQuad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t C1, uint32_t C2, uint32_t C3,
                         uint32_t C4, uint8_t Alpha) {
+    if (!Ready("ID2D::GradientQuad")) return;
     glDisable(GL_TEXTURE_2D);
     if (Alpha < 255) {
         glEnable(GL_BLEND);
@@ -162,6 +166,7 @@ void TD2D::GradientQuad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t C1,
 
 void TD2D::Circle(int32_t X, int32_t Y, int32_t RadiusX, int32_t RadiusY, int32_t Segments, uint32_t Color,
                   uint8_t) {
+    if (!Ready("ID2D::Circle")) return;
     // Every segment is drawn opaque, as callers of this outline have always seen it.
     // The points are summed in 64 bits and stop at the ends of the 32-bit range.
     const auto at = [](int32_t Centre, double Offset) {
@@ -186,6 +191,7 @@ void TD2D::Reserved(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) {
 }
 
 void TD2D::TranslucentQuad(int32_t X, int32_t Y, int32_t W, int32_t H) {
+    if (!Ready("ID2D::TranslucentQuad")) return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4ub(255, 255, 255, 100);
@@ -195,6 +201,7 @@ void TD2D::TranslucentQuad(int32_t X, int32_t Y, int32_t W, int32_t H) {
 }
 
 int32_t TD2D::FontLoad(const char* FileName) {
+    if (!Ready("ID2D::FontLoad")) return 0;
     const std::string name = FileName ? FileName : "";
     TFileStream file(name.c_str());
     if (!file.Valid()) {
@@ -265,6 +272,7 @@ int32_t TD2D::TextWidth(int32_t Font, const char* Text, double Scale) {
 
 void TD2D::TextOut(int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_t Color, uint8_t Alpha,
                    double Scale, int32_t Step) {
+    if (!Ready("ID2D::TextOut")) return;
     if (Font < 0 || static_cast<size_t>(Font) >= Fonts.size() || !Text) return;
     const TFontRec& font = Fonts[static_cast<size_t>(Font)];
     if (!font.Loaded) return;
@@ -329,4 +337,18 @@ void TD2D::DrawGlyph(uint32_t Texture, float X, float Y, int32_t TexWidth, int32
     glDisable(GL_ALPHA_TEST);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (Reg.Tex) Reg.Tex->Disable(0);
+}
+
+bool FontValid(ID2D* Draw, int32_t Font) {
+    auto* d2d = dynamic_cast<TD2D*>(Draw);
+    return d2d && Font >= 0 && size_t(Font) < d2d->Fonts.size() && d2d->Fonts[size_t(Font)].Loaded;
+}
+
+int32_t TryFontLoad(ID2D* Draw, const char* FileName) {
+    auto* d2d = dynamic_cast<TD2D*>(Draw);
+    if (!d2d) return -1;
+    // Every load adds a record, loaded or not; only a loaded new one is a success.
+    const size_t before = d2d->Fonts.size();
+    const int32_t font = d2d->FontLoad(FileName);
+    return size_t(font) >= before && FontValid(d2d, font) ? font : -1;
 }

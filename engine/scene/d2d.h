@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/com.h"
+#include "core/eng.h"
 #include "orvex/interfaces.h"
 
 /// One glyph's cell in the font texture, in texture pixels; Width is also its advance.
@@ -56,4 +57,6 @@ private:
     void DrawGlyph(uint32_t Texture, float X, float Y, int32_t TexWidth, int32_t TexHeight, float Angle,
                    uint32_t Color, const TRect& Rect, uint8_t Alpha, float Scale);
     void Print(const std::string& Text);
+    /// The window guard with this subsystem's log tag.
+    bool Ready(const char* Call) { return WindowReady("Draw2D  : ", Call); }
 };

@@ -74,6 +74,7 @@ void TD3D::Print(const std::string& Text) {
 }
 
 void TD3D::FlyCamera() {
+    if (!Ready("ID3D::FlyCamera")) return;
     Mouse = {};
     if (Reg.Inp) Reg.Inp->MouseDelta(Mouse);
     int32_t dx = Mouse.X, dy = Mouse.Y;
@@ -127,6 +128,7 @@ void TD3D::ApplyCamera(float X, float Y, float Z, float Pitch, float Yaw, float)
 }
 
 void TD3D::SkyLoad(const char* Prefix) {
+    if (!Ready("ID3D::SkyLoad")) return;
     static const char* const Names[6] = {"back.jpg", "front.jpg", "down.jpg",
                                          "up.jpg",   "left.jpg",  "rigth.jpg"};
     if (!Reg.Tex) return;
@@ -138,6 +140,7 @@ void TD3D::SkyLoad(const char* Prefix) {
 }
 
 void TD3D::SkyRender() {
+    if (!Ready("ID3D::SkyRender")) return;
     const float x[2] = {Pos.x - SkyHalfEdge, Pos.x + SkyHalfEdge};
     const float y[2] = {Pos.y - SkyHalfEdge, Pos.y + SkyHalfEdge};
     const float z[2] = {Pos.z - SkyHalfEdge, Pos.z + SkyHalfEdge};
@@ -154,6 +157,7 @@ void TD3D::SkyRender() {
 }
 
 void TD3D::Box(float X1, float Y1, float Z1, float X2, float Y2, float Z2) {
+    if (!Ready("ID3D::Box")) return;
     const float x[2] = {X1, X2};
     const float y[2] = {Y1, Y2};
     const float z[2] = {Z1, Z2};

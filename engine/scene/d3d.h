@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/com.h"
+#include "core/eng.h"
 #include "orvex/interfaces.h"
 
 class TD3D : public TInterface<ID3D> {
@@ -31,4 +32,6 @@ class TD3D : public TInterface<ID3D> {
 
   private:
     void Print(const std::string& Text);
+    /// The window guard with this subsystem's log tag.
+    bool Ready(const char* Call) { return WindowReady("Draw3D  : ", Call); }
 };

@@ -44,6 +44,7 @@ uint8_t TMAP::Height(int32_t A, int32_t B) const {
 }
 
 void TMAP::Draw() {
+    if (!Ready("IMAP::Draw")) return;
     // Nothing loaded, nothing to draw.
     if (Heights.empty()) return;
     glColor3f(0, 1, 0);

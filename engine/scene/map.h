@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/com.h"
+#include "core/eng.h"
 #include "orvex/interfaces.h"
 
 class TMAP : public TInterface<IMAP> {
@@ -30,4 +31,6 @@ class TMAP : public TInterface<IMAP> {
 
   private:
     void Print(const std::string& Text);
+    /// The window guard with this subsystem's log tag.
+    bool Ready(const char* Call) { return WindowReady("MAP     : ", Call); }
 };

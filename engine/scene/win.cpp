@@ -62,13 +62,14 @@ int32_t Saturate(int64_t Value) {
 TGuiWin::~TGuiWin() {
     if (FirstList) glDeleteLists(FirstList, 256);
     if (Reg.Tex) {
-        if (SkinTex) Reg.Tex->Unload(SkinTex);
-        if (FontTex) Reg.Tex->Unload(FontTex);
+        if (SkinTex) Reg.Tex->Release(SkinTex);
+        if (FontTex) Reg.Tex->Release(FontTex);
     }
     if (Reg.GuiWin == this) Reg.GuiWin = nullptr;
 }
 
 void TGuiWin::Init(const char* SkinFile, int32_t WinX, int32_t WinY, int32_t WinWidth, int32_t WinHeight) {
+    if (!Ready("IGuiWin::Init")) return;
     if (Reg.Tex) {
         Reg.Tex->SetColorKey(0xFF00FF);
         // A second Init replaces the skin; the first one's reference goes back.
@@ -221,6 +222,7 @@ void TGuiWin::BindSkin() {
 }
 
 void TGuiWin::Draw() {
+    if (!Ready("IGuiWin::Draw")) return;
     if (!Visible) return;
     PollMouse();
     glEnable(GL_TEXTURE_2D);
@@ -326,6 +328,7 @@ void TGuiWin::DrawText(int64_t TextX, int64_t TextTop, const std::string& Text) 
 }
 
 void TGuiWin::LoadFont() {
+    if (!Ready("IGuiWin::LoadFont")) return;
     TFileHandle file = FileOpen(FontWidthsFile, false);
     if (!FileValid(file)) {
         os::Sys().MessageBox("Font Loader", "Unable to find font.fnt", 0);
@@ -373,6 +376,7 @@ void TGuiWin::LoadFont() {
 }
 
 void TGuiWin::DrawCursor() {
+    if (!Ready("IGuiWin::DrawCursor")) return;
     PollMouse();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

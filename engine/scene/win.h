@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/com.h"
+#include "core/eng.h"
 #include "orvex/interfaces.h"
 
 struct TButton {
@@ -105,4 +106,6 @@ class TGuiWin : public TInterface<IGuiWin> {
     void DrawBox(int32_t BoxX, int32_t BoxY, float S1, float S2, float T1);
     void DrawText(int64_t TextX, int64_t TextTop, const std::string& Text);
     void BindSkin();
+    /// The window guard, under a tag of its own (the GUI window logs nothing else).
+    bool Ready(const char* Call) { return WindowReady("GuiWin  : ", Call); }
 };

@@ -4,10 +4,16 @@
 #     cmake --install into a scratch prefix; the out-of-tree game in tests/consumer built against
 #     it with find_package(Orvex) and with one compiler command from pkg-config, each run for a
 #     few frames and ended with Escape; then the installed vexmire3d started from another folder.
+#     A game's configure on a machine that misses one of the engine's dependencies finds no Orvex
+#     (find_package(Orvex QUIET)) and goes on.
 #   package_test.sh deb BUILD_DIR SOURCE_DIR
-#     the Debian package built with CPack, unpacked into a scratch root with dpkg -x, and its game
-#     started from another folder.
-# Both check the content tools too: in the prefix's bin/, and in the package orvex-tools.
+#     the Debian package built with CPack, checked by lintian (no error), unpacked into a scratch
+#     root with dpkg -x, and its game started from another folder.
+#   package_test.sh shared SHARED_BUILD_DIR SOURCE_DIR
+#     the shared engine (scripts/build.sh shared) installed into a scratch prefix: it exports the
+#     names of the public headers and nothing else, its orvex.pc hands a game none of the engine's
+#     own include paths or defines, and the out-of-tree game builds against it both ways and runs.
+# install and deb check the content tools too: in the prefix's bin/, and in the package orvex-tools.
 # A game started away from its Data must find it and keep its log in the user's state folder.
 set -euo pipefail
 export LC_ALL=C
@@ -103,7 +109,7 @@ install)
     prefix=$scratch/prefix
     cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
     for file in include/orvex/orvex.h lib/cmake/Orvex/OrvexConfig.cmake lib/cmake/Orvex/OrvexConfigVersion.cmake \
-        lib/pkgconfig/orvex.pc bin/vexmire3d share/vexmire3d/Data; do
+        lib/pkgconfig/orvex.pc games/vexmire3d share/vexmire3d/Data; do
         [[ -e $prefix/$file ]] || fail "the install holds no $file"
     done
 
@@ -126,15 +132,105 @@ install)
     run_game "$scratch/run2" "$scratch/consumer-pc" 'Orvex consumer' "$scratch/run2/XLOG.txt" \
         'Consumer: 10 frames drawn'
 
-    run_installed_game "$prefix/bin/vexmire3d"
+    # A machine without one of the engine's dependencies: Orvex is not found, with a message that
+    # names it, and the configure goes on; with REQUIRED it stops there.
+    mkdir -p "$scratch/quiet" "$scratch/no-pkgconfig"
+    cat >"$scratch/quiet/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(quiet LANGUAGES CXX)
+find_package(Orvex 4.0 ${ORVEX_MODE})
+message(STATUS "Orvex_FOUND=[${Orvex_FOUND}] ${Orvex_NOT_FOUND_MESSAGE}")
+CMAKE
+    # configure_quiet NAME [cmake options...]: configures the project with ORVEX_MODE=QUIET.
+    configure_quiet() {
+        local name=$1
+        shift
+        rm -rf "$scratch/quiet/build"
+        cmake -S "$scratch/quiet" -B "$scratch/quiet/build" -DCMAKE_PREFIX_PATH="$prefix" "$@" \
+            >"$scratch/quiet-$name.log" 2>&1
+    }
+    configure_quiet present -DORVEX_MODE=QUIET || { cat "$scratch/quiet-present.log"; fail "configure failed"; }
+    grep -q 'Orvex_FOUND=\[1\]' "$scratch/quiet-present.log" || fail "Orvex not found with every dependency present"
+    configure_quiet no-x11 -DORVEX_MODE=QUIET -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON ||
+        { cat "$scratch/quiet-no-x11.log"; fail "find_package(Orvex QUIET) stopped the configure without X11"; }
+    grep -q 'Orvex_FOUND=\[0\].*X11' "$scratch/quiet-no-x11.log" ||
+        { cat "$scratch/quiet-no-x11.log"; fail "without X11, Orvex_FOUND is not false with a message naming X11"; }
+    PKG_CONFIG_LIBDIR=$scratch/no-pkgconfig configure_quiet no-sdl2 -DORVEX_MODE=QUIET ||
+        { cat "$scratch/quiet-no-sdl2.log"; fail "find_package(Orvex QUIET) stopped the configure without SDL2"; }
+    grep -q 'Orvex_FOUND=\[0\].*sdl2' "$scratch/quiet-no-sdl2.log" ||
+        { cat "$scratch/quiet-no-sdl2.log"; fail "without SDL2, Orvex_FOUND is not false with a message naming sdl2"; }
+    if PKG_CONFIG_LIBDIR=$scratch/no-pkgconfig configure_quiet required -DORVEX_MODE=REQUIRED; then
+        fail "find_package(Orvex REQUIRED) went on without SDL2"
+    fi
+    grep -q 'sdl2' "$scratch/quiet-required.log" || fail "the REQUIRED failure does not name sdl2"
+    echo "ok: a missing dependency makes Orvex not found"
+
+    run_installed_game "$prefix/games/vexmire3d"
     check_tools "$prefix" "$prefix/share/vexmire3d/Data/Mesh/chel/chel.mxs"
 
     # A state folder that cannot be made (XDG_STATE_HOME names a file): the usual one under HOME
     # takes the log and screenshots, and the log says where they went.
     echo 'not a folder' >"$scratch/state-file"
     usual=$HOME/.local/state/vexmire3d
-    XDG_STATE_HOME=$scratch/state-file run_game "$scratch/away" "$prefix/bin/vexmire3d" 'Vexmire 3D' "$usual/XLOG.txt" \
+    XDG_STATE_HOME=$scratch/state-file run_game "$scratch/away" "$prefix/games/vexmire3d" 'Vexmire 3D' "$usual/XLOG.txt" \
         "Engine  : State folder $scratch/state-file/vexmire3d cannot be made (Not a directory): the log and screenshots go to $usual"
+    ;;
+shared)
+    [[ -f $build/CMakeCache.txt ]] || {
+        echo "SKIP: no shared engine build in $build (scripts/build.sh shared makes it)"
+        exit 77
+    }
+    prefix=$scratch/prefix
+    cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install of the shared engine failed"
+    library=$(find "$prefix" -name 'liborvex.so.*' -type f | head -n 1)
+    [[ -n $library ]] || fail "the shared install holds no liborvex.so"
+
+    # Every exported name must be declared in the public headers. A symbol's name is its class or
+    # function (demangled, before "::", "(" and an ABI tag); the standard library's own templates,
+    # made inside the engine for its std::string and std::function parameters, are the library's,
+    # and the linker marks the ends of the data (_edata, __bss_start, _end).
+    grep -ohE '\b[A-Za-z_][A-Za-z0-9_]*\b' "$prefix"/include/orvex/*.h | sort -u >"$scratch/public-names"
+    nm -D --defined-only -C "$library" | cut -d' ' -f3- | sort -u >"$scratch/exported"
+    stray=()
+    while IFS= read -r symbol; do
+        name=${symbol#vtable for }
+        name=${name#typeinfo for }
+        name=${name#typeinfo name for }
+        name=${name%%(*}
+        name=${name%%\[*}
+        name=${name%%<*}
+        name=${name%%::*}
+        [[ $name == std || $name == _edata || $name == __bss_start || $name == _end ]] && continue
+        grep -qxF -- "$name" "$scratch/public-names" || stray+=("$symbol")
+    done <"$scratch/exported"
+    ((${#stray[@]} == 0)) || fail "liborvex.so exports names outside the public headers: $(printf '\n  %s' "${stray[@]}")"
+    for name in 'OrvexRun(' 'OrvexStartup(' 'FileOpen(' 'GuiOnClick(' 'MeshValid(' 'TFileStream::Read('; do
+        grep -qF -- "$name" "$scratch/exported" || fail "liborvex.so does not export $name"
+    done
+    echo "ok: liborvex.so exports $(wc -l <"$scratch/exported") names, all of the public headers"
+
+    # pkg-config: the engine's include folder, and nothing of the libraries inside it.
+    cflags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags orvex) || fail "pkg-config knows no orvex"
+    for flag in $cflags; do
+        [[ $flag == -I* && $(realpath -m "${flag#-I}") == $(realpath "$prefix/include") ]] ||
+            fail "orvex.pc of the shared engine hands a game $flag (all: $cflags)"
+    done
+
+    cp -r "$source/tests/consumer" "$scratch/consumer"
+    cmake -S "$scratch/consumer" -B "$scratch/consumer/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+        >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; fail "find_package(Orvex) failed"; }
+    cmake --build "$scratch/consumer/build" >"$scratch/build.log" 2>&1 ||
+        { cat "$scratch/build.log"; fail "the consumer did not build on the shared engine"; }
+    mkdir -p "$scratch/run1"
+    run_game "$scratch/run1" "$scratch/consumer/build/consumer" 'Orvex consumer' "$scratch/run1/XLOG.txt" \
+        'Consumer: 10 frames drawn'
+    flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs orvex)
+    # shellcheck disable=SC2086 # the flags are words
+    c++ -std=c++20 -o "$scratch/consumer-pc" "$scratch/consumer/main.cpp" $flags ||
+        fail "the consumer did not build with pkg-config's flags: $flags"
+    mkdir -p "$scratch/run2"
+    LD_LIBRARY_PATH=$prefix/lib run_game "$scratch/run2" "$scratch/consumer-pc" 'Orvex consumer' \
+        "$scratch/run2/XLOG.txt" 'Consumer: 10 frames drawn'
     ;;
 deb)
     cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
@@ -142,10 +238,26 @@ deb)
     deb=$(find "$scratch/package" -maxdepth 1 -name 'vexmire3d_*.deb' | head -n 1)
     [[ -n $deb ]] || fail "cpack made no vexmire3d_*.deb"
     dpkg-deb --field "$deb" Depends | grep -q libsdl2 || fail "the package does not depend on SDL2"
+    dpkg-deb --field "$deb" Maintainer | grep -qE '<[^@ ]+@[^> ]+>' || fail "the package's maintainer has no e-mail address"
+    # Debian's package checker: an error (or lintian itself failing) fails the test; warnings are
+    # shown.
+    status=0
+    lintian --no-cfg --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
+    cat "$scratch/lintian.log"
+    ((status == 0)) || fail "lintian reports errors on $(basename "$deb") (exit code $status)"
     dpkg -x "$deb" "$scratch/root"
-    [[ -x $scratch/root/usr/bin/vexmire3d && -d $scratch/root/usr/share/vexmire3d/Data ]] ||
-        fail "the package holds no usr/bin/vexmire3d with usr/share/vexmire3d/Data"
-    run_installed_game "$scratch/root/usr/bin/vexmire3d"
+    [[ -x $scratch/root/usr/games/vexmire3d && -d $scratch/root/usr/share/vexmire3d/Data ]] ||
+        fail "the package holds no usr/games/vexmire3d with usr/share/vexmire3d/Data"
+    for size in 64 256; do
+        icon=$scratch/root/usr/share/icons/hicolor/${size}x$size/apps/vexmire3d.png
+        file -b "$icon" 2>/dev/null | grep -q "PNG image data, $size x $size" || fail "no ${size}x$size PNG icon at $icon"
+    done
+    grep -qx 'Icon=vexmire3d' "$scratch/root/usr/share/applications/vexmire3d.desktop" ||
+        fail "the menu entry does not name the icon"
+    head -n 1 "$scratch/root/usr/share/doc/vexmire3d/copyright" |
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "the package holds no machine-readable usr/share/doc/vexmire3d/copyright"
+    run_installed_game "$scratch/root/usr/games/vexmire3d"
     tools_deb=$(find "$scratch/package" -maxdepth 1 -name 'orvex-tools_*.deb' | head -n 1)
     [[ -n $tools_deb ]] || fail "cpack made no orvex-tools_*.deb"
     dpkg-deb --field "$tools_deb" Depends | grep -q fonts-dejavu-core || fail "orvex-tools does not depend on its font"
@@ -153,7 +265,7 @@ deb)
     check_tools "$scratch/tools-root/usr" "$scratch/root/usr/share/vexmire3d/Data/Mesh/chel/chel.mxs"
     ;;
 *)
-    echo "usage: package_test.sh install|deb BUILD_DIR SOURCE_DIR" >&2
+    echo "usage: package_test.sh install|deb|shared BUILD_DIR SOURCE_DIR" >&2
     exit 2
     ;;
 esac

@@ -340,3 +340,25 @@ TEST_F(WndFocusTest, KeyMessagesCarryTheVirtualKeyTheScanCodeAndTheExtendedBit) 
     }
     Eng->SetProc(2, nullptr);
 }
+
+TEST_F(WndTest, LoadingATextureBeforeTheWindowIsRefusedAndWorksOnceItExists) {
+    // A game that loads before it opens its window: the call fails with a line, nothing breaks.
+    const uint32_t pixel = 0xFF0000FF;
+    EXPECT_EQ(Tex->LoadFromFile("Data\\Textures\\none.tga", false, true, 0), 0u);
+    EXPECT_EQ(Tex->Create("early", GL_RGBA8, GL_RGBA, 1, 1, &pixel, false, true, 0), 0u);
+    EXPECT_EQ(D2D->FontLoad("Data\\Fonts\\none.fon"), 0);
+    std::vector<std::string> lines = LogLines();
+    const std::string why = " refused: no window yet (IWnd::Create has not succeeded)";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Texture : ITex::LoadFromFile" + why), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Texture : ITex::Create" + why), 1);
+
+    OpenWindow();
+    const uint32_t id = Tex->Create("early", GL_RGBA8, GL_RGBA, 1, 1, &pixel, false, true, 0);
+    EXPECT_NE(id, 0u);
+    EXPECT_TRUE(glIsTexture(id));
+    Tex->Unload(id);
+    lines = LogLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find(" refused: ") != std::string::npos; }),
+              3);
+}

@@ -8,6 +8,9 @@
 #include <memory>
 #include <sstream>
 
+#include "core/eng.h"
+#include "graphics/ogl.h"
+
 namespace testing_support {
 
 os::HeadlessPlatform* UseHeadlessPlatform() {
@@ -15,6 +18,12 @@ os::HeadlessPlatform* UseHeadlessPlatform() {
     os::HeadlessPlatform* raw = platform.get();
     os::SetPlatform(std::move(platform));
     return raw;
+}
+
+void StandInForTheWindow() {
+    if (Reg.OGL) Reg.OGL->Ready = true;
+    // An engine shut down by an earlier test in this process leaves the flag set.
+    ShutdownBegun = false;
 }
 
 TempDir::TempDir() {

@@ -12,6 +12,12 @@ namespace testing_support {
 /// for scripting; the OS layer owns it.
 os::HeadlessPlatform* UseHeadlessPlatform();
 
+/// Lets the loading and drawing operations past the window guard (WindowReady) on the headless
+/// platform, which can make no OpenGL context, as a successful IWnd::Create would: the unit tests
+/// of loaders and drawing run them there, and their GL calls reach no context and do nothing.
+/// Call after the engine has started.
+void StandInForTheWindow();
+
 /// Makes a fresh temporary folder, changes into it, and goes back (removing it) on destruction.
 class TempDir {
 public:

@@ -61,6 +61,8 @@ class ContentMeshTest : public ContentEngineTest {
   protected:
     void SetUp() override {
         ContentEngineTest::SetUp();
+        // The meshes load on the headless platform, where no context can be made.
+        testing_support::StandInForTheWindow();
         if (IsSkipped()) return;
         for (int i = 0; i < 4; ++i) {
             Indexes[i] = ASE->LoadMesh(Models[i].Path, false);

@@ -11,6 +11,8 @@
 
 #include "child_cost.h"
 #include "core/com.h"
+#include "core/eng.h"
+#include "graphics/ogl.h"
 #include "scene/d2d.h"
 #include "test_support.h"
 
@@ -47,9 +49,15 @@ std::string FonFile(uint8_t Code, Glyph Special, int32_t Width = 64, int32_t Hei
 }
 
 // The 2D object alone, with no texture manager and no window: fonts load without a texture and
-// text is measured and laid out without anything drawn.
+// text is measured and laid out without anything drawn. An OpenGL object stands in for the
+// window, so the window guard lets the calls through.
 class D2DTest : public testing::Test {
   protected:
+    D2DTest() {
+        Reg.OGL = Gl;
+        StandInForTheWindow();
+    }
+
     /// The font file written and loaded; -1 when the loader refuses it.
     int32_t Load(const std::string& Name, const std::string& Bytes) {
         WriteFile(Name, Bytes);
@@ -58,6 +66,8 @@ class D2DTest : public testing::Test {
     }
 
     TempDir Dir;
+    TOGL* Gl = CreateObject<TOGL>();
+    Ref<IOGL> GlRef{Gl};
     TD2D* Draw = CreateObject<TD2D>();
     Ref<ID2D> D2D{Draw};
 };
@@ -129,6 +139,31 @@ TEST_F(D2DTest, ShortPixelBlockIsRefusedBeforeItsTextureIsAllocated) {
     EXPECT_LT(cost.PeakGrowth, int64_t(16) << 20);
     // The same size with all its pixels loads.
     EXPECT_GE(Load("whole.fon", FonFile('B', {2, 2, 11, 9}, 2048, 2048, 2048 * 2048)), 0);
+}
+
+TEST_F(D2DTest, TryFontLoadAndFontValidTellTheFirstFontFromAFailure) {
+    WriteFile("good.fon", FonFile(65, {2, 2, 11, 9}));
+    WriteFile("damaged.fon", FonFile(65, {2, 2, -1, 9}));
+    struct Case {
+        const char* File;
+        int32_t Tried; ///< what TryFontLoad returns
+    };
+    // In order: the first font is 0; after it, every failure would also be 0 from FontLoad. Every
+    // load takes a record, loaded or not.
+    const Case cases[] = {{"good.fon", 0}, {"missing.fon", -1}, {"damaged.fon", -1}, {"good.fon", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        const int32_t font = TryFontLoad(D2D.Get(), c.File);
+        EXPECT_EQ(font, c.Tried);
+        EXPECT_EQ(FontValid(D2D.Get(), font), c.Tried >= 0);
+    }
+    ASSERT_EQ(Draw->Fonts.size(), 4u);
+    EXPECT_FALSE(FontValid(D2D.Get(), 1));
+    EXPECT_FALSE(FontValid(D2D.Get(), 2));
+    EXPECT_FALSE(FontValid(D2D.Get(), 4));
+    EXPECT_FALSE(FontValid(nullptr, 0));
+    EXPECT_EQ(TryFontLoad(nullptr, "good.fon"), -1);
+    EXPECT_EQ(D2D->FontLoad("missing.fon"), 0);
 }
 
 } // namespace

@@ -24,6 +24,8 @@ class FlyCameraTest : public testing::Test {
     void SetUp() override {
         platform = UseHeadlessPlatform();
         OrvexStartup();
+        // Drawing and loading run on the headless platform, where no context can be made.
+        StandInForTheWindow();
         // The window normally starts the devices; there is none here.
         auto* inp = static_cast<TInp*>(Inp.Get());
         ASSERT_TRUE(inp->MouseStartup() && inp->KeyboardStartup());

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -309,7 +310,7 @@ void PrintTo(const GuardCase& c, std::ostream* out) {
 
 using GuardTest = EngLoopTest<GuardCase>;
 
-TEST_P(GuardTest, AnExceptionInAProcedureIsLoggedAndTheLoopCarriesOn) {
+TEST_P(GuardTest, AnExceptionInAProcedureIsLoggedOnceWithItsTextAndTheLoopCarriesOn) {
     const GuardCase c = GetParam();
     Eng->SetProc(c.index, c.proc);
     Platform->Post({MSG_ACTIVATEAPP, 0, 0});
@@ -321,8 +322,16 @@ TEST_P(GuardTest, AnExceptionInAProcedureIsLoggedAndTheLoopCarriesOn) {
 
     // The same run as without the exceptions: every render is still swapped.
     EXPECT_EQ(Trace, "aM" + Repeat("URS", 3));
-    EXPECT_EQ(CountInLog(c.logLine), c.calls);
-    EXPECT_EQ(LogLines().back(), "Engine  : Main Loop stop");
+    // The first failure is logged with the exception's text; its repeats are counted, and the
+    // count is written when the loop ends.
+    std::vector<std::string> expected = {c.logLine, "Engine  : unknown exception"};
+    if (c.calls > 1)
+        expected.push_back(std::string(c.logLine) + " repeated " + std::to_string(c.calls - 1) + " times");
+    expected.push_back("Engine  : Main Loop stop");
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
+    EXPECT_EQ(CountInLog(c.logLine), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -331,6 +340,63 @@ INSTANTIATE_TEST_SUITE_P(
                     GuardCase{1, ThrowingRender, "Engine  : Error in ProcRender", 3},
                     GuardCase{2, ProcPtr(ThrowingMessage), "Engine  : Error in ProcMessage", 1},
                     GuardCase{3, ProcPtr(ThrowingActive), "Engine  : Error in ProcActive", 1}));
+
+// What each update throws, in turn: a text (std::runtime_error), "" for an empty one, or null
+// for something that is not a std::exception.
+std::vector<const char*> Throws;
+void ThrowingInTurn() {
+    RecordUpdate();
+    const char* text = Throws[size_t(Updates - 1) % Throws.size()];
+    if (!text) throw 42;
+    throw std::runtime_error(text);
+}
+
+TEST_F(EngTest, AFailureIsLoggedOncePerDistinctTextWithTheCountOfItsRepeats) {
+    Throws = {"level 3 missing", "level 3 missing", "level 3 missing", "bad cell", "bad cell",
+              nullptr,           "level 3 missing", "",                "",         ""};
+    Eng->SetProc(0, ThrowingInTurn);
+    OnRender = [] {
+        AdvanceClock(20);
+        if (Renders == 10) Eng->Quit();
+    };
+    Eng->MainLoop(50);
+    ASSERT_EQ(Updates, 10);
+
+    const std::vector<std::string> expected = {
+        "Engine  : Main Loop start",
+        "Engine  : Error in ProcUpdate",
+        "Engine  : level 3 missing",
+        "Engine  : Error in ProcUpdate repeated 2 times",
+        "Engine  : Error in ProcUpdate",
+        "Engine  : bad cell",
+        "Engine  : Error in ProcUpdate repeated 1 time",
+        "Engine  : Error in ProcUpdate",
+        "Engine  : unknown exception",
+        "Engine  : Error in ProcUpdate",
+        "Engine  : level 3 missing",
+        "Engine  : Error in ProcUpdate",
+        "Engine  : exception with an empty message",
+        "Engine  : Error in ProcUpdate repeated 2 times",
+        "Engine  : Main Loop stop",
+    };
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
+}
+
+TEST_F(EngTest, RepeatsNotYetCountedAreWrittenWhenTheEngineGoes) {
+    // Failures outside the loop (a game calling Update itself) are counted until shut-down.
+    Throws = {"no sky"};
+    Eng->SetProc(0, ThrowingInTurn);
+    for (int i = 0; i < 4; ++i) Eng->Update();
+    OrvexShutdown();
+    std::vector<std::string> lines;
+    for (const std::string& line : ReadLogLines("XLOG.txt")) lines.push_back(Unstamped(line));
+    const std::vector<std::string> expected = {"Engine  : Error in ProcUpdate", "Engine  : no sky",
+                                               "Engine  : Error in ProcUpdate repeated 3 times"};
+    ASSERT_GE(lines.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size() - 1, lines.end() - 1), expected);
+}
 
 // ---- Window procedure and activation -------------------------------------------------------
 

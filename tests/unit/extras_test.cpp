@@ -22,6 +22,8 @@ class ExtrasTest : public testing::Test {
     void SetUp() override {
         platform = UseHeadlessPlatform();
         OrvexStartup();
+        // Drawing and loading run on the headless platform, where no context can be made.
+        StandInForTheWindow();
     }
     void TearDown() override { OrvexShutdown(); }
 
@@ -101,6 +103,7 @@ TEST_F(ExtrasTest, MouseSpeedScalesTheFlyCameraKeepingFractions) {
         SCOPED_TRACE(c.Speed);
         OrvexShutdown();
         OrvexStartup();
+        StandInForTheWindow();
         inp = static_cast<TInp*>(Inp.Get());
         ASSERT_TRUE(inp->MouseStartup() && inp->KeyboardStartup());
         FlyCameraSetMouseSpeed(D3D.Get(), c.Speed);

@@ -190,6 +190,7 @@ struct RunCase {
     const char* name;
     void (*program)();
     int exitCode;
+    const char* text; ///< what the log and stderr give as the exception's text; null for none
 };
 void PrintTo(const RunCase& c, std::ostream* out) {
     *out << c.name;
@@ -209,22 +210,37 @@ void ThrowingAnythingProgram() {
 
 class OrvexRunTest : public FacadeTest, public testing::WithParamInterface<RunCase> {};
 
-TEST_P(OrvexRunTest, ShutsDownNormallyAndReports217ForAnEscapedException) {
+TEST_P(OrvexRunTest, ShutsDownNormallyAndReports217ForAnEscapedExceptionWithItsText) {
     const RunCase c = GetParam();
-    EXPECT_EQ(OrvexRun(c.program), c.exitCode);
+    testing::internal::CaptureStderr();
+    const int code = OrvexRun(c.program);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.exitCode);
     EXPECT_EQ(Eng.Get(), nullptr);
     EXPECT_EQ(Reg.Log, nullptr);
     auto lines = ReadLogLines("XLOG.txt");
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(Unstamped(lines.front()), StartLine);
-    EXPECT_EQ(lines[lines.size() - 2], "[------0] program ran");
-    EXPECT_EQ(Unstamped(lines.back()), CloseLine);
+    std::vector<std::string> tail = {"program ran"};
+    if (c.text) {
+        tail.push_back("Engine  : Error in GameMain");
+        tail.push_back(std::string("Engine  : ") + c.text);
+    }
+    tail.push_back(CloseLine);
+    ASSERT_GE(lines.size(), tail.size() + 1);
+    std::vector<std::string> last;
+    for (size_t i = lines.size() - tail.size(); i < lines.size(); ++i) last.push_back(Unstamped(lines[i]));
+    EXPECT_EQ(last, tail);
+    // One line on stderr, for the person at the terminal; nothing after a normal end.
+    const std::string said = c.text ? std::string("Orvex: an exception escaped GameMain: ") + c.text : "";
+    EXPECT_EQ(err, c.text ? said + " (exit code 217)\n" : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OrvexRunTest,
-                         testing::Values(RunCase{"Returns", ReturningProgram, 0},
-                                         RunCase{"ThrowsAStdException", ThrowingProgram, 217},
-                                         RunCase{"ThrowsAnInt", ThrowingAnythingProgram, 217}));
+                         testing::Values(RunCase{"Returns", ReturningProgram, 0, nullptr},
+                                         RunCase{"ThrowsAStdException", ThrowingProgram, 217, "escaped"},
+                                         RunCase{"ThrowsAnInt", ThrowingAnythingProgram, 217,
+                                                 "unknown exception"}));
 
 // Compiled without the sanitizer's check so that the processor itself raises the fault.
 __attribute__((no_sanitize("undefined"))) void DivideByZero() {

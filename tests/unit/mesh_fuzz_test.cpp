@@ -33,6 +33,8 @@ class MeshFuzzTest : public testing::Test {
     void SetUp() override {
         UseHeadlessPlatform();
         OrvexStartup();
+        // Drawing and loading run on the headless platform, where no context can be made.
+        StandInForTheWindow();
         // Thousands of refusal lines: keep them off the disk's sync path.
         Log->SetFlush(false);
         ase = static_cast<TASE*>(ASE.Get());

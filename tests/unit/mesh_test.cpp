@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -36,6 +37,7 @@ class MeshTest : public testing::Test {
     void SetUp() override {
         platform = UseHeadlessPlatform();
         OrvexStartup();
+        StandInForTheWindow();
         ase = static_cast<TASE*>(ASE.Get());
         vbo = static_cast<TVBO*>(VBO.Get());
     }
@@ -169,6 +171,37 @@ TEST_F(MeshTest, WrongVersionLogsInCodePage1251AndKeepsTheSlot) {
     ExpectEmpty(MeshAt(0));
     // The failed load still took slot 0.
     EXPECT_EQ(ASE->LoadMesh("good.mxs", false), 1);
+}
+
+TEST_F(MeshTest, TryLoadMeshAndMeshValidTellTheFirstMeshFromAFailure) {
+    WriteFile("good.mxs", MeshFile(Cube(1, 1)));
+    WriteFile("empty.mxs", MeshFile(mesh_files::Mesh{}));
+    mesh_files::Mesh old = Cube(1, 1);
+    old.Version = 46;
+    WriteFile("old.mxs", MeshFile(old));
+    struct Case {
+        const char* File;
+        int32_t Tried; ///< what TryLoadMesh returns
+    };
+    // In order: the first mesh is 0; after it, every failure would also be 0 from LoadMesh.
+    const Case cases[] = {{"good.mxs", 0},    {"missing.mxs", -1}, {"empty.mxs", -1}, {"old.mxs", -1},
+                          {"good.mxs.bak", -1}, {"good.mxs", 3},    {nullptr, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File ? c.File : "null");
+        const int32_t mesh = TryLoadMesh(ASE.Get(), c.File, false);
+        EXPECT_EQ(mesh, c.Tried);
+        EXPECT_EQ(MeshValid(ASE.Get(), mesh), c.Tried >= 0);
+    }
+    // The slots of the damaged files hold no mesh; indexes outside the table none either.
+    EXPECT_EQ(ase->Meshes.size(), 4u);
+    EXPECT_FALSE(MeshValid(ASE.Get(), 1));
+    EXPECT_FALSE(MeshValid(ASE.Get(), 2));
+    EXPECT_FALSE(MeshValid(ASE.Get(), 4));
+    EXPECT_FALSE(MeshValid(ASE.Get(), INT32_MIN));
+    EXPECT_FALSE(MeshValid(nullptr, 0));
+    EXPECT_EQ(TryLoadMesh(nullptr, "good.mxs", false), -1);
+    // LoadMesh itself keeps its results.
+    EXPECT_EQ(ASE->LoadMesh("missing.mxs", false), 0);
 }
 
 TEST_F(MeshTest, LoadMeshResultsAndMessages) {

@@ -23,6 +23,8 @@ class WinTest : public testing::Test {
     void SetUp() override {
         platform = UseHeadlessPlatform();
         OrvexStartup();
+        // Drawing and loading run on the headless platform, where no context can be made.
+        StandInForTheWindow();
         Gui = static_cast<TGuiWin*>(GuiWin.Get());
     }
     void TearDown() override { OrvexShutdown(); }

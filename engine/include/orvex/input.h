@@ -6,15 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include "export.h"
 #include <string>
 
 /// True once for each press of scan code Key (KEY_*), for every key on its own however many are
 /// held. A press is the key seen down by a reading of the keyboard (every IInp query and these
 /// calls read it) after a reading that saw it up; one press not yet asked about is remembered
 /// until this call asks for that key. Independent of IInp::KeyDown's one-shot latch.
-bool InpKeyPressed(uint8_t Key);
+ORVEX_API bool InpKeyPressed(uint8_t Key);
 /// True once for each release of Key, by the same rule as InpKeyPressed.
-bool InpKeyReleased(uint8_t Key);
+ORVEX_API bool InpKeyReleased(uint8_t Key);
 
 /// Gamepads are numbered by slot, 0 to PAD_SLOTS - 1: a pad keeps its number while it is connected,
 /// and one connected later takes the lowest free number. Connecting and removing one sends
@@ -54,24 +55,24 @@ enum TPadAxis : int32_t {
 };
 
 /// How many gamepads are connected.
-int32_t InpPadCount();
+ORVEX_API int32_t InpPadCount();
 /// Whether a gamepad is connected in slot Pad; false for a number outside 0..PAD_SLOTS - 1.
-bool InpPadConnected(int32_t Pad);
+ORVEX_API bool InpPadConnected(int32_t Pad);
 /// What the system calls the pad in slot Pad; empty when none is connected there.
-std::string InpPadName(int32_t Pad);
+ORVEX_API std::string InpPadName(int32_t Pad);
 /// Whether Button (PAD_A ...) is held on pad Pad; false when it is not connected.
-bool InpPadButton(int32_t Pad, int32_t Button);
+ORVEX_API bool InpPadButton(int32_t Pad, int32_t Button);
 /// True once for each press of Button on pad Pad. Presses come from the pad's events, so one
 /// shorter than an update step counts too; one not yet asked about is remembered until this call
 /// asks for that button. A removed pad forgets its presses and releases.
-bool InpPadPressed(int32_t Pad, int32_t Button);
+ORVEX_API bool InpPadPressed(int32_t Pad, int32_t Button);
 /// True once for each release of Button on pad Pad, by the same rule as InpPadPressed.
-bool InpPadReleased(int32_t Pad, int32_t Button);
+ORVEX_API bool InpPadReleased(int32_t Pad, int32_t Button);
 /// Axis (PAD_LEFTX ...) of pad Pad: sticks -1..1, triggers 0..1; 0 inside the dead zone, and from
 /// its edge on rescaled to reach 1 at the stop. 0 when the pad is not connected.
-float InpPadAxis(int32_t Pad, int32_t Axis);
+ORVEX_API float InpPadAxis(int32_t Pad, int32_t Axis);
 /// Sets the dead zone of every axis as a fraction of its travel, 0 to 0.9 (0.25 at start-up);
 /// other values change nothing.
-void InpPadSetDeadZone(float Zone);
+ORVEX_API void InpPadSetDeadZone(float Zone);
 /// The dead zone in force; 0 before the engine exists.
-float InpPadDeadZone();
+ORVEX_API float InpPadDeadZone();

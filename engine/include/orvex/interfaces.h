@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ref.h"
+#include "export.h"
 #include "types.h"
 
 /// The three reference-counting slots every engine interface starts with.
@@ -500,3 +501,16 @@ struct IMAP : IInterface {
     /// missing or too short.
     virtual bool Load(const char* FileName) = 0;
 };
+
+/// IASE::LoadMesh, whose 0 is both the first mesh and a failure, with a failure that cannot be taken
+/// for a mesh: the new mesh's index, or -1 (logged as LoadMesh logs it; also for a null Meshes).
+ORVEX_API int32_t TryLoadMesh(IASE* Meshes, const char* FileName, bool CalcNormals);
+/// Whether Mesh names a mesh that loaded (the result of a successful TryLoadMesh or LoadMesh); false
+/// for -1, an index outside the table, the slot of a damaged file, or a null Meshes.
+ORVEX_API bool MeshValid(IASE* Meshes, int32_t Mesh);
+/// ID2D::FontLoad, whose 0 is both the first font and a failure, with a failure that cannot be taken
+/// for a font: the new font's index, or -1 (logged as FontLoad logs it; also for a null Draw).
+ORVEX_API int32_t TryFontLoad(ID2D* Draw, const char* FileName);
+/// Whether Font names a font that loaded (the result of a successful TryFontLoad or FontLoad); false
+/// for -1, an index outside the table, the record of a missing or damaged file, or a null Draw.
+ORVEX_API bool FontValid(ID2D* Draw, int32_t Font);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include "export.h"
 
 /// An open file; InvalidFile when none.
 using TFileHandle = int32_t;
@@ -14,38 +15,38 @@ using TFileHandle = int32_t;
 constexpr TFileHandle InvalidFile = -1;
 
 /// Milliseconds of the monotonic clock, low 32 bits.
-int32_t GetTime();
+ORVEX_API int32_t GetTime();
 /// Decimal digits, "-" before negative values.
-std::string IntToStr(int32_t Value);
+ORVEX_API std::string IntToStr(int32_t Value);
 /// The general float format: the shortest fixed notation of at most 15 significant digits
 /// (7.0 gives "7", the float nearest 6.9 widened to double "6.90000009536743"); exponent
 /// notation ("1E20", "1E-7") only for very large or very small magnitudes.
-std::string FloatToStr(double Value);
+ORVEX_API std::string FloatToStr(double Value);
 /// Lowers A..Z and the code-page-1251 capitals 192..223; every other byte is kept.
-std::string LowerCase(const std::string& Text);
+ORVEX_API std::string LowerCase(const std::string& Text);
 /// Everything after the last "."; empty when there is none or the name ends in ".".
-std::string FileExt(const std::string& Name);
+ORVEX_API std::string FileExt(const std::string& Name);
 /// Everything up to and including the last "\" or "/"; empty when there is none.
-std::string FilePath(const std::string& Name);
+ORVEX_API std::string FilePath(const std::string& Name);
 
 /// Opens for reading and writing, or creates/truncates with Rewrite. InvalidFile on failure.
-TFileHandle FileOpen(const char* Name, bool Rewrite);
+ORVEX_API TFileHandle FileOpen(const char* Name, bool Rewrite);
 /// Whether Handle names an open file (is not InvalidFile).
-bool FileValid(TFileHandle Handle);
+ORVEX_API bool FileValid(TFileHandle Handle);
 /// Closes a valid handle and sets it to InvalidFile.
-void FileClose(TFileHandle& Handle);
+ORVEX_API void FileClose(TFileHandle& Handle);
 /// Writes the file's buffered data to disk; nothing for an invalid handle.
-void FileFlush(TFileHandle Handle);
+ORVEX_API void FileFlush(TFileHandle Handle);
 /// Returns the number of bytes written (0 on failure).
-int32_t FileWrite(TFileHandle Handle, const void* Buffer, int32_t Count);
+ORVEX_API int32_t FileWrite(TFileHandle Handle, const void* Buffer, int32_t Count);
 /// Returns the number of bytes read: smaller at the end of the file, 0 on failure.
-int32_t FileRead(TFileHandle Handle, void* Buffer, int32_t Count);
+ORVEX_API int32_t FileRead(TFileHandle Handle, void* Buffer, int32_t Count);
 /// Moves to Pos from the start; returns the new position (-1 on failure).
-int32_t FileSeek(TFileHandle Handle, int32_t Pos);
+ORVEX_API int32_t FileSeek(TFileHandle Handle, int32_t Pos);
 /// The low 32 bits of the size.
-int32_t FileSize(TFileHandle Handle);
+ORVEX_API int32_t FileSize(TFileHandle Handle);
 /// The current position from the start in bytes; -1 on failure.
-int32_t FilePos(TFileHandle Handle);
+ORVEX_API int32_t FilePos(TFileHandle Handle);
 
 /// What FileReadWhole found at a name.
 enum class TWholeFile { Read, Missing, NotRegular, TooLarge, Unreadable };
@@ -53,20 +54,20 @@ enum class TWholeFile { Read, Missing, NotRegular, TooLarge, Unreadable };
 /// regular file of at most MaxBytes bytes. Never waits: a named pipe, a device or a folder is
 /// NotRegular at once. Reason gives the system's words when it is Unreadable; Text is empty
 /// unless the result is Read.
-TWholeFile FileReadWhole(const std::string& Path, size_t MaxBytes, std::string& Text, std::string& Reason);
+ORVEX_API TWholeFile FileReadWhole(const std::string& Path, size_t MaxBytes, std::string& Text, std::string& Reason);
 /// Puts Text in place of Path as one whole: written to a new file of this process's own beside
 /// it (created exclusively, never through a link), flushed to disk, renamed over Path, and the
 /// folder flushed after. False, with Reason in the system's words and Path as it was, on failure;
 /// no temporary file is left behind.
-bool FileReplaceContent(const std::string& Path, const std::string& Text, std::string& Reason);
+ORVEX_API bool FileReplaceContent(const std::string& Path, const std::string& Text, std::string& Reason);
 /// Something (a file, folder or link, even a dangling one) has the name Path.
-bool FileNameTaken(const std::string& Path);
+ORVEX_API bool FileNameTaken(const std::string& Path);
 /// Path is a folder, or was made with its missing parents (owner-only access). False with Reason
 /// in the system's words when it cannot be.
-bool FolderMake(const std::string& Path, std::string& Reason);
+ORVEX_API bool FolderMake(const std::string& Path, std::string& Reason);
 
 /// A source of bytes for the loaders: a file or a block of memory. Reads continue where the last stopped.
-class TStream {
+class ORVEX_API TStream {
 public:
     virtual ~TStream() = default;
     /// Moves to byte Pos from the start.
@@ -82,7 +83,7 @@ public:
 };
 
 /// A file opened for reading; not Valid when it did not open.
-class TFileStream : public TStream {
+class ORVEX_API TFileStream : public TStream {
 public:
     /// Opens FileName for reading; check Valid.
     explicit TFileStream(const char* FileName);
@@ -101,7 +102,7 @@ public:
 };
 
 /// A block of memory the caller owns. Reads past the end are clamped to the block.
-class TMemoryStream : public TStream {
+class ORVEX_API TMemoryStream : public TStream {
 public:
     /// Reads the Size bytes at Memory, which must outlive the stream.
     TMemoryStream(const void* Memory, int32_t Size);
