@@ -220,10 +220,10 @@ void TTex::FreeData(void*& Data) {
 }
 
 void TTex::Unload(uint32_t ID) {
-    if (Ready("ITex::Unload")) Release(ID);
+    if (Ready("ITex::Unload")) UnloadUnguarded(ID);
 }
 
-void TTex::Release(uint32_t ID) {
+void TTex::UnloadUnguarded(uint32_t ID) {
     if (ID == DefaultTex || !glIsTexture(ID)) return;
     std::string name;
     for (size_t i = 0; i < Textures.size(); ++i) {
@@ -280,7 +280,7 @@ void TTex::DeleteMarked(int32_t Mask) {
         if (GroupMatches(t.Group, Mask) && t.Marked) {
             size_t before = Textures.size();
             uint32_t id = t.ID;
-            Release(id);
+            UnloadUnguarded(id);
             // An entry whose id is no texture any more is not removed by Unload: drop it here
             // so the walk always moves on and nothing stale stays in the table.
             if (Textures.size() == before) {

@@ -55,7 +55,7 @@ public:
 
     /// Unload without the window guard, for the engine's own objects (a GUI window's skin at
     /// shut-down).
-    void Release(uint32_t ID);
+    void UnloadUnguarded(uint32_t ID);
 
     /// Needs multitexturing; makes the 16 by 16 default texture. False (and a fatal line) without it.
     bool Init();

@@ -62,8 +62,8 @@ int32_t Saturate(int64_t Value) {
 TGuiWin::~TGuiWin() {
     if (FirstList) glDeleteLists(FirstList, 256);
     if (Reg.Tex) {
-        if (SkinTex) Reg.Tex->Release(SkinTex);
-        if (FontTex) Reg.Tex->Release(FontTex);
+        if (SkinTex) Reg.Tex->UnloadUnguarded(SkinTex);
+        if (FontTex) Reg.Tex->UnloadUnguarded(FontTex);
     }
     if (Reg.GuiWin == this) Reg.GuiWin = nullptr;
 }
