@@ -24,6 +24,8 @@
 
 #include "../tools/importer.h"
 #include "bench_pairs.h"
+#include "core/eng.h"
+#include "graphics/ogl.h"
 #include "orvex/orvex.h"
 #include "os/os.h"
 #include "scene/ase.h"
@@ -64,6 +66,9 @@ void Load(benchmark::State& State) {
         // shut down. Its log is not flushed line by line, as in the other loading benchmarks.
         OrvexStartup("XLOG.txt");
         Log->SetFlush(false);
+        // No window: the loader runs as it would once the window and context are up.
+        Reg.OGL->Ready = true;
+        ShutdownBegun = false;
         auto start = bench_pairs::Clock::now();
         const int32_t scene = ASE->LoadScene("import\\engine.mxss");
         const double engine = bench_pairs::Seconds(start, bench_pairs::Clock::now());

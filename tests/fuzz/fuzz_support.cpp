@@ -44,6 +44,8 @@ void StartEngine() {
     if (inputs++ % 1000 == 0) {
         Platform = testing_support::UseHeadlessPlatform();
         OrvexStartup("XLOG.txt");
+        // No window here: the loaders run as they would once the window and context are up.
+        testing_support::StandInForTheWindow();
         ++StartCount;
         Log->SetFlush(false);
     }

@@ -85,6 +85,8 @@ class ImportTest : public testing::Test {
     void StartEngine() {
         testing_support::UseHeadlessPlatform();
         OrvexStartup("XLOG.txt");
+        // No window here: the loaders run as they would once the window and context are up.
+        testing_support::StandInForTheWindow();
         Started = true;
     }
     TASE& Ase() { return *static_cast<TASE*>(ASE.Get()); }
