@@ -212,6 +212,10 @@ class OrvexRunTest : public FacadeTest, public testing::WithParamInterface<RunCa
 
 TEST_P(OrvexRunTest, ShutsDownNormallyAndReports217ForAnEscapedExceptionWithItsText) {
     const RunCase c = GetParam();
+    // A Data folder here keeps the program in this test's own folder: without one, OrvexRun would
+    // take the build folder's Data beside the test program and move to the user's state folder,
+    // which every test running beside this one shares.
+    std::filesystem::create_directory("Data");
     testing::internal::CaptureStderr();
     const int code = OrvexRun(c.program);
     const std::string err = testing::internal::GetCapturedStderr();
