@@ -130,27 +130,31 @@ bool PngSize(const uint8_t* b, size_t n, int64_t& width, int64_t& height) {
     return true;
 }
 
-// The start-of-frame fields of a JPEG: its height and width. Markers are walked by their lengths
-// up to the first start of frame; a file without one declares nothing.
-bool JpegSize(const uint8_t* b, size_t n, int64_t& width, int64_t& height) {
+// The offset of a JPEG's first start-of-frame marker (SOF0..SOF15, not DHT, JPG or DAC), walking
+// the markers by their lengths; 0 when the file has none before its scan or its end.
+size_t JpegFrame(const uint8_t* b, size_t n) {
     size_t pos = 2;
     while (pos + 4 <= n) {
-        if (b[pos] != 0xFF) return false;
+        if (b[pos] != 0xFF) return 0;
         const uint8_t marker = b[pos + 1];
         if (marker == 0xFF) {
             ++pos;
             continue;
         }
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            if (pos + 9 > n) return false;
-            height = (int64_t(b[pos + 5]) << 8) | b[pos + 6];
-            width = (int64_t(b[pos + 7]) << 8) | b[pos + 8];
-            return true;
-        }
-        if (marker == 0xDA || marker == 0xD9) return false;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) return pos;
+        if (marker == 0xDA || marker == 0xD9) return 0;
         pos += 2 + ((size_t(b[pos + 2]) << 8) | b[pos + 3]);
     }
-    return false;
+    return 0;
+}
+
+// The start-of-frame fields of a JPEG: its height and width; a file without a frame declares nothing.
+bool JpegSize(const uint8_t* b, size_t n, int64_t& width, int64_t& height) {
+    const size_t pos = JpegFrame(b, n);
+    if (pos == 0 || pos + 9 > n) return false;
+    height = (int64_t(b[pos + 5]) << 8) | b[pos + 6];
+    width = (int64_t(b[pos + 7]) << 8) | b[pos + 8];
+    return true;
 }
 
 bool DeclaredSize(Format format, const uint8_t* b, size_t n, int64_t& width, int64_t& height) {
@@ -191,20 +195,8 @@ Pixels AllocatePixels(int32_t width, int32_t height) {
 // The start-of-frame marker decides how the entropy data is coded: SOF9..SOF15 (not DHT, JPG, DAC
 // or the reserved C8) use arithmetic coding, which has no least number of bits per block.
 bool JpegArithmetic(const uint8_t* b, size_t n) {
-    size_t pos = 2;
-    while (pos + 4 <= n) {
-        if (b[pos] != 0xFF) return false;
-        const uint8_t marker = b[pos + 1];
-        if (marker == 0xFF) {
-            ++pos;
-            continue;
-        }
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return marker >= 0xC9;
-        if (marker == 0xDA || marker == 0xD9) return false;
-        pos += 2 + ((size_t(b[pos + 2]) << 8) | b[pos + 3]);
-    }
-    return false;
+    const size_t pos = JpegFrame(b, n);
+    return pos != 0 && b[pos + 1] >= 0xC9;
 }
 
 // With Huffman coding every 8 by 8 block of the full-resolution component costs at least one bit
