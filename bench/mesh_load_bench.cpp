@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no window\n");
         return 1;
     }
+    // Without a display the loader runs as it would once the window and context are up.
+    if (!display) Reg.OGL->Ready = true;
     const std::string bytes = mesh_files::MeshFile(mesh_files::Grid(250, 200));
     std::FILE* out = std::fopen(MeshName, "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), out);
