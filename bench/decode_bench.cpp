@@ -30,9 +30,7 @@ std::vector<uint8_t> Noise(size_t Bytes, uint32_t Seed) {
     return pixels;
 }
 
-std::string JpegName(int Side) {
-    return "noise" + std::to_string(Side) + ".jpg";
-}
+std::string JpegName(int Side) { return "noise" + std::to_string(Side) + ".jpg"; }
 std::string TgaName(int Side, int Depth) {
     return "noise" + std::to_string(Side) + "_" + std::to_string(Depth) + ".tga";
 }

@@ -93,17 +93,11 @@ void* realloc(void* Block, size_t Size) {
     CountMalloc(__builtin_return_address(0));
     return __libc_realloc(Block, Size);
 }
-void free(void* Block) {
-    __libc_free(Block);
-}
+void free(void* Block) { __libc_free(Block); }
 }
 
-void* operator new(size_t Size) {
-    return NewBlock(Size);
-}
-void* operator new[](size_t Size) {
-    return NewBlock(Size);
-}
+void* operator new(size_t Size) { return NewBlock(Size); }
+void* operator new[](size_t Size) { return NewBlock(Size); }
 void* operator new(size_t Size, const std::nothrow_t&) noexcept {
     CountNew();
     return __libc_malloc(Size ? Size : 1);
@@ -112,36 +106,16 @@ void* operator new[](size_t Size, const std::nothrow_t&) noexcept {
     CountNew();
     return __libc_malloc(Size ? Size : 1);
 }
-void* operator new(size_t Size, std::align_val_t Alignment) {
-    return NewAligned(Size, Alignment);
-}
-void* operator new[](size_t Size, std::align_val_t Alignment) {
-    return NewAligned(Size, Alignment);
-}
-void operator delete(void* Block) noexcept {
-    __libc_free(Block);
-}
-void operator delete[](void* Block) noexcept {
-    __libc_free(Block);
-}
-void operator delete(void* Block, size_t) noexcept {
-    __libc_free(Block);
-}
-void operator delete[](void* Block, size_t) noexcept {
-    __libc_free(Block);
-}
-void operator delete(void* Block, std::align_val_t) noexcept {
-    __libc_free(Block);
-}
-void operator delete[](void* Block, std::align_val_t) noexcept {
-    __libc_free(Block);
-}
-void operator delete(void* Block, size_t, std::align_val_t) noexcept {
-    __libc_free(Block);
-}
-void operator delete[](void* Block, size_t, std::align_val_t) noexcept {
-    __libc_free(Block);
-}
+void* operator new(size_t Size, std::align_val_t Alignment) { return NewAligned(Size, Alignment); }
+void* operator new[](size_t Size, std::align_val_t Alignment) { return NewAligned(Size, Alignment); }
+void operator delete(void* Block) noexcept { __libc_free(Block); }
+void operator delete[](void* Block) noexcept { __libc_free(Block); }
+void operator delete(void* Block, size_t) noexcept { __libc_free(Block); }
+void operator delete[](void* Block, size_t) noexcept { __libc_free(Block); }
+void operator delete(void* Block, std::align_val_t) noexcept { __libc_free(Block); }
+void operator delete[](void* Block, std::align_val_t) noexcept { __libc_free(Block); }
+void operator delete(void* Block, size_t, std::align_val_t) noexcept { __libc_free(Block); }
+void operator delete[](void* Block, size_t, std::align_val_t) noexcept { __libc_free(Block); }
 
 // ---- The frames --------------------------------------------------------------------------------
 namespace {
@@ -264,15 +238,9 @@ void Frame(benchmark::State& State, void (*Show)()) {
     State.counters["driver_malloc_per_frame"] = allocations.OtherMalloc;
 }
 
-void PlayFrame(benchmark::State& State) {
-    Frame(State, ShowPlay);
-}
-void FullFrame(benchmark::State& State) {
-    Frame(State, ShowFull);
-}
-void MenuFrame(benchmark::State& State) {
-    Frame(State, ShowMenu);
-}
+void PlayFrame(benchmark::State& State) { Frame(State, ShowPlay); }
+void FullFrame(benchmark::State& State) { Frame(State, ShowFull); }
+void MenuFrame(benchmark::State& State) { Frame(State, ShowMenu); }
 
 BENCHMARK(PlayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(FramesPerCase);
 BENCHMARK(FullFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(FramesPerCase);

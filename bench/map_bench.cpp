@@ -55,12 +55,8 @@ void Frame(benchmark::State& state, bool prepared) {
     SecondsPerFrame[prepared] = total / double(state.iterations());
 }
 
-void Draw(benchmark::State& state) {
-    Frame(state, false);
-}
-void PreparedArray(benchmark::State& state) {
-    Frame(state, true);
-}
+void Draw(benchmark::State& state) { Frame(state, false); }
+void PreparedArray(benchmark::State& state) { Frame(state, true); }
 
 BENCHMARK(Draw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(PreparedArray)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);

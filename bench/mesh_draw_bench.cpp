@@ -43,12 +43,8 @@ void Draw(benchmark::State& state, bool useVBO) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void Immediate(benchmark::State& state) {
-    Draw(state, false);
-}
-void VertexBufferUnit(benchmark::State& state) {
-    Draw(state, true);
-}
+void Immediate(benchmark::State& state) { Draw(state, false); }
+void VertexBufferUnit(benchmark::State& state) { Draw(state, true); }
 
 BENCHMARK(Immediate)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(VertexBufferUnit)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);

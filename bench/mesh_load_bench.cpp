@@ -27,9 +27,7 @@ const char* const MeshName = "grid.mxs";
 std::map<std::string, double> SecondsPerRun; // filled by each benchmark for the ratios printed last
 
 using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void Record(benchmark::State& state, const std::string& name, double seconds) {
     SecondsPerRun[name] = seconds / double(state.iterations());

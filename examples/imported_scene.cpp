@@ -90,9 +90,7 @@ void Render() {
     glEnable(GL_LIGHTING);
 }
 
-void Shutdown() {
-    OGL->FontFree(Font);
-}
+void Shutdown() { OGL->FontFree(Font); }
 
 } // namespace
 

@@ -29,9 +29,7 @@ void Init() {
     glDisable(GL_LIGHTING);
 }
 
-void Update() {
-    ++Steps;
-}
+void Update() { ++Steps; }
 
 void Render() {
     OGL->Clear(true, true, true);

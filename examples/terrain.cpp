@@ -74,9 +74,7 @@ void Render() {
     OGL->TextOut(Font, "Left/Right turn, Up/Down tilt, Escape quits", 10, 30);
 }
 
-void Shutdown() {
-    OGL->FontFree(Font);
-}
+void Shutdown() { OGL->FontFree(Font); }
 
 } // namespace
 

@@ -19,9 +19,7 @@ int32_t IndexCount = 0;
 int32_t Font = 0;
 float Turn = 0;
 
-float HeightAt(float X, float Z) {
-    return 0.15f * std::sin(X * 6) * std::cos(Z * 6);
-}
+float HeightAt(float X, float Z) { return 0.15f * std::sin(X * 6) * std::cos(Z * 6); }
 
 void Init() {
     // Positions over [-1, 1] in x and z; each vertex gets a normal and a colour of its own.

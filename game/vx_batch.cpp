@@ -68,11 +68,8 @@ void Compile() {
             }
             case CellLadder:
             case CellRope:
-            case CellChest:
-                b.Steps.push_back({cell, 0, 0, x, y});
-                break;
-            default:
-                break;
+            case CellChest: b.Steps.push_back({cell, 0, 0, x, y}); break;
+            default: break;
             }
         }
     if (BufferObjects()) {
@@ -120,22 +117,17 @@ void DrawLevelBatched() {
     for (const TStep& step : b.Steps) {
         switch (step.Cell) {
         case CellBrick:
-        case CellClay:
-            DrawCubes(step);
-            break;
+        case CellClay: DrawCubes(step); break;
         case CellLadder:
             Tex->Enable(TexBrick, 0);
             DrawMeshAt(MeshLadder, step.X, step.Y, true);
             break;
-        case CellRope:
-            DrawMeshAt(MeshRope, step.X, step.Y, true);
-            break;
+        case CellRope: DrawMeshAt(MeshRope, step.X, step.Y, true); break;
         case CellChest:
             Tex->Enable(TexGold, 0);
             DrawMeshAt(MeshChest, step.X, step.Y, true);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -44,13 +44,9 @@ std::vector<TPadItem> PadItems;
 size_t PadFocus = 0;
 int32_t WinX = 0, WinY = 0;
 
-IGuiWin* Gui() {
-    return GuiWin.Get();
-}
+IGuiWin* Gui() { return GuiWin.Get(); }
 
-void Print(const char* Text) {
-    Log->Print((std::string("Game    : ") + Text).c_str());
-}
+void Print(const char* Text) { Log->Print((std::string("Game    : ") + Text).c_str()); }
 
 // An empty window at the given place, the skin and font loaded the first time.
 void OpenWindow(int32_t X, int32_t Y, int32_t W, int32_t H) {
@@ -68,9 +64,7 @@ void OpenWindow(int32_t X, int32_t Y, int32_t W, int32_t H) {
 
 bool NewGameYes = false; ///< Yes was the answer to the new-game question
 
-void CloseClicked() {
-    GuiSetVisible(Gui(), false);
-}
+void CloseClicked() { GuiSetVisible(Gui(), false); }
 
 void YesClicked() {
     NewGameYes = true;
@@ -141,18 +135,10 @@ void PadWindow() {
     const TPadItem item = PadItems[PadFocus];
     ChangeWindow([&item](IGuiWin* gui) {
         switch (item.Kind) {
-        case TPadItem::Check:
-            GuiSetChecked(gui, item.Index, !GuiChecked(gui, item.Index));
-            break;
-        case TPadItem::Radio:
-            GuiSetRadio(gui, item.Index);
-            break;
-        case TPadItem::Ok:
-            CloseClicked();
-            break;
-        case TPadItem::Yes:
-            YesClicked();
-            break;
+        case TPadItem::Check: GuiSetChecked(gui, item.Index, !GuiChecked(gui, item.Index)); break;
+        case TPadItem::Radio: GuiSetRadio(gui, item.Index); break;
+        case TPadItem::Ok: CloseClicked(); break;
+        case TPadItem::Yes: YesClicked(); break;
         }
     });
 }
@@ -239,9 +225,7 @@ void AskNewGame() {
     OpenKind = TWindowKind::NewGame;
 }
 
-bool GuiAskingNewGame() {
-    return OpenKind == TWindowKind::NewGame;
-}
+bool GuiAskingNewGame() { return OpenKind == TWindowKind::NewGame; }
 
 bool GuiTakeNewGameYes() {
     // Handed over once the window has gone (GuiUpdate saw it close).
@@ -250,13 +234,9 @@ bool GuiTakeNewGameYes() {
     return true;
 }
 
-bool GuiEnd() {
-    return OpenKind != TWindowKind::Options || WriteSettings(GameSettings);
-}
+bool GuiEnd() { return OpenKind != TWindowKind::Options || WriteSettings(GameSettings); }
 
-bool GuiWindowOpen() {
-    return OpenKind != TWindowKind::None;
-}
+bool GuiWindowOpen() { return OpenKind != TWindowKind::None; }
 
 void GuiDismiss() {
     if (OpenKind == TWindowKind::Options) WriteSettings(GameSettings);

@@ -99,13 +99,9 @@ void LoadGame() {
 
 } // namespace
 
-void UseLocaleNumbers() {
-    std::setlocale(LC_NUMERIC, "");
-}
+void UseLocaleNumbers() { std::setlocale(LC_NUMERIC, ""); }
 
-std::string HeroCoordinateText(float V) {
-    return TFloatText().Of(V);
-}
+std::string HeroCoordinateText(float V) { return TFloatText().Of(V); }
 
 void GameLoad() {
     GameFont = D2D->FontLoad("Data\\Fonts\\bb.fon");
@@ -136,9 +132,7 @@ void GameLoad() {
     GuiLoad();
 }
 
-void GameMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam) {
-    GuiMessage(Msg, WParam, LParam);
-}
+void GameMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam) { GuiMessage(Msg, WParam, LParam); }
 
 bool GameQuit() {
     bool saved = GuiEnd();

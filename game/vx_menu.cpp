@@ -15,11 +15,11 @@
 namespace {
 
 struct TButton {
-    int32_t Y;         ///< drawn at
-    int32_t BandTop;   ///< hit band, both ends included
+    int32_t Y;       ///< drawn at
+    int32_t BandTop; ///< hit band, both ends included
     int32_t BandBottom;
     uint8_t Alpha;
-    int32_t Limit;     ///< offset the slide-out runs to
+    int32_t Limit; ///< offset the slide-out runs to
 };
 
 const TButton Buttons[6] = {
@@ -77,7 +77,8 @@ void PadChoose() {
 
 void MenuAnimate() {
     if (MenuShowing)
-        for (int n = 1; n <= 5; ++n) MenuOffset[n] = MenuOffset[n] >= 4 ? MenuOffset[n] - 6 : 0;
+        for (int n = 1; n <= 5; ++n)
+            MenuOffset[n] = MenuOffset[n] >= 4 ? MenuOffset[n] - 6 : 0;
     if (MenuHiding) {
         for (int n = 1; n <= 5; ++n) {
             if (MenuOffset[n] > Buttons[n].Limit) {
@@ -101,7 +102,8 @@ void MenuUpdate() {
     PadChoose();
     Inp->MouseState(MenuMouse);
     if (MenuMouse.X < HitLeft || MenuMouse.X > HitRight) {
-        for (int n = 1; n <= 5; ++n) MenuHover[n] = 0;
+        for (int n = 1; n <= 5; ++n)
+            MenuHover[n] = 0;
         PressSounded = false;
         return;
     }

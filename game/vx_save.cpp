@@ -109,8 +109,7 @@ bool ReadLogged(const std::string& Path, std::string& Text, const std::string& W
                 const std::string& Outcome, const std::string& MissingLine) {
     std::string reason;
     switch (FileReadWhole(Path, MaxFileSize, Text, reason)) {
-    case TWholeFile::Read:
-        return true;
+    case TWholeFile::Read: return true;
     case TWholeFile::Missing:
         if (!MissingLine.empty()) Print(MissingLine);
         return false;
@@ -121,8 +120,7 @@ bool ReadLogged(const std::string& Path, std::string& Text, const std::string& W
         Print(What + " " + Path + " is too large (over " + std::to_string(MaxFileSize) +
               " bytes): " + Outcome);
         return false;
-    case TWholeFile::Unreadable:
-        break;
+    case TWholeFile::Unreadable: break;
     }
     Print(What + " " + Path + " cannot be read (" + reason + "): " + Outcome);
     return false;
@@ -149,9 +147,7 @@ std::string ConfigFolder() {
     return home;
 }
 
-const std::string& LastWriteFailure() {
-    return LastFailure;
-}
+const std::string& LastWriteFailure() { return LastFailure; }
 
 bool SavedGameExists() {
     const std::string path = SavedGamePath();

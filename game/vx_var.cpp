@@ -14,7 +14,8 @@ int32_t MenuOffset[6] = {0, 250, 270, 290, 310, 330};
 int32_t MenuHover[6] = {};
 TMouseState MenuMouse = {};
 int32_t MenuPadFocus = 0;
-bool NewClicked = false, LoadClicked = false, SaveClicked = false, OptionsClicked = false, ExitClicked = false;
+bool NewClicked = false, LoadClicked = false, SaveClicked = false, OptionsClicked = false,
+     ExitClicked = false;
 bool PlayStarted = false;
 
 int32_t GameFPS = 0;

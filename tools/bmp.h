@@ -17,9 +17,7 @@ struct TImage {
     }
 };
 
-inline uint32_t BmpGet32(const uint8_t* P) {
-    return P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24;
-}
+inline uint32_t BmpGet32(const uint8_t* P) { return P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24; }
 
 /// Reads a 24-bit uncompressed BMP, bottom row first or (negative height) top row first. Sizes are
 /// checked against the file's length before any pixel is read; with ExactLength the length must

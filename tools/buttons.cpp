@@ -63,9 +63,7 @@ TMask Blur(const TMask& m, int Radius) {
     return out;
 }
 
-TColor Over(TColor below, TColor above, float alpha) {
-    return Lerp(below, above, Clamp01(alpha));
-}
+TColor Over(TColor below, TColor above, float alpha) { return Lerp(below, above, Clamp01(alpha)); }
 
 } // namespace
 

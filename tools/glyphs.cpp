@@ -86,9 +86,7 @@ TFontFace::TFontFace(const TFontFile& File) : State(std::make_unique<TState>()),
 
 TFontFace::~TFontFace() = default;
 
-void TFontFace::SetPixelSize(int Pixels) {
-    FT_Set_Pixel_Sizes(State->Face, 0, FT_UInt(Pixels));
-}
+void TFontFace::SetPixelSize(int Pixels) { FT_Set_Pixel_Sizes(State->Face, 0, FT_UInt(Pixels)); }
 
 TGlyphImage TFontFace::Render(uint32_t CodePoint) {
     TGlyphImage g;

@@ -36,7 +36,7 @@ struct TFontFile {
 
 /// An open FreeType face; fontconfig picks the file for Pattern ("DejaVu Sans:bold").
 class TFontFace {
-  public:
+public:
     explicit TFontFace(const std::string& Pattern); ///< throws std::runtime_error if none opens
     /// The first face of a TrueType or OpenType file; throws std::runtime_error when FreeType cannot
     /// open it or it has no scalable outlines.
@@ -53,7 +53,7 @@ class TFontFace {
     /// A line of text (UTF-32) as one mask cropped to its ink, plus where its baseline falls.
     TMask RenderLine(const std::u32string& Text, int* Baseline = nullptr);
 
-  private:
+private:
     struct TState;
     std::unique_ptr<TState> State;
     std::string Path;

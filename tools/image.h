@@ -10,28 +10,16 @@ struct TColor {
     float R = 0, G = 0, B = 0;
 };
 
-inline TColor operator+(TColor A, TColor B) {
-    return {A.R + B.R, A.G + B.G, A.B + B.B};
-}
-inline TColor operator-(TColor A, TColor B) {
-    return {A.R - B.R, A.G - B.G, A.B - B.B};
-}
-inline TColor operator*(TColor A, float S) {
-    return {A.R * S, A.G * S, A.B * S};
-}
-inline TColor operator*(TColor A, TColor B) {
-    return {A.R * B.R, A.G * B.G, A.B * B.B};
-}
-inline TColor Lerp(TColor A, TColor B, float T) {
-    return A + (B - A) * T;
-}
+inline TColor operator+(TColor A, TColor B) { return {A.R + B.R, A.G + B.G, A.B + B.B}; }
+inline TColor operator-(TColor A, TColor B) { return {A.R - B.R, A.G - B.G, A.B - B.B}; }
+inline TColor operator*(TColor A, float S) { return {A.R * S, A.G * S, A.B * S}; }
+inline TColor operator*(TColor A, TColor B) { return {A.R * B.R, A.G * B.G, A.B * B.B}; }
+inline TColor Lerp(TColor A, TColor B, float T) { return A + (B - A) * T; }
 /// A colour from 0..255 components, for readable palettes.
-inline TColor Rgb(int R, int G, int B) {
-    return {float(R) / 255.0f, float(G) / 255.0f, float(B) / 255.0f};
-}
+inline TColor Rgb(int R, int G, int B) { return {float(R) / 255.0f, float(G) / 255.0f, float(B) / 255.0f}; }
 
 class TImage {
-  public:
+public:
     TImage() = default;
     TImage(int Width, int Height, TColor Fill = {});
 
@@ -50,7 +38,7 @@ class TImage {
     /// Box-filtered reduction to Width by Height (both at most the current size).
     TImage Reduced(int Width, int Height) const;
 
-  private:
+private:
     int W = 0, H = 0;
     std::vector<TColor> Pixels;
 };

@@ -31,60 +31,32 @@ void* AllocateOrThrow(std::size_t Size, std::size_t Alignment) {
 }
 } // namespace
 
-void* operator new(std::size_t Size) {
-    return AllocateOrThrow(Size, 0);
-}
-void* operator new[](std::size_t Size) {
-    return AllocateOrThrow(Size, 0);
-}
+void* operator new(std::size_t Size) { return AllocateOrThrow(Size, 0); }
+void* operator new[](std::size_t Size) { return AllocateOrThrow(Size, 0); }
 void* operator new(std::size_t Size, std::align_val_t Alignment) {
     return AllocateOrThrow(Size, std::size_t(Alignment));
 }
 void* operator new[](std::size_t Size, std::align_val_t Alignment) {
     return AllocateOrThrow(Size, std::size_t(Alignment));
 }
-void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
-    return Allocate(Size, 0);
-}
-void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept {
-    return Allocate(Size, 0);
-}
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept { return Allocate(Size, 0); }
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept { return Allocate(Size, 0); }
 void* operator new(std::size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept {
     return Allocate(Size, std::size_t(Alignment));
 }
 void* operator new[](std::size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept {
     return Allocate(Size, std::size_t(Alignment));
 }
-void operator delete(void* P) noexcept {
-    std::free(P);
-}
-void operator delete[](void* P) noexcept {
-    std::free(P);
-}
-void operator delete(void* P, std::size_t) noexcept {
-    std::free(P);
-}
-void operator delete[](void* P, std::size_t) noexcept {
-    std::free(P);
-}
-void operator delete(void* P, std::align_val_t) noexcept {
-    std::free(P);
-}
-void operator delete[](void* P, std::align_val_t) noexcept {
-    std::free(P);
-}
-void operator delete(void* P, std::size_t, std::align_val_t) noexcept {
-    std::free(P);
-}
-void operator delete[](void* P, std::size_t, std::align_val_t) noexcept {
-    std::free(P);
-}
-void operator delete(void* P, const std::nothrow_t&) noexcept {
-    std::free(P);
-}
-void operator delete[](void* P, const std::nothrow_t&) noexcept {
-    std::free(P);
-}
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
+void operator delete(void* P, std::align_val_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::align_val_t) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
 
 namespace {
 

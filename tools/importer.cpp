@@ -113,13 +113,9 @@ struct TTextureFile {
     TBytes Bytes;
 };
 
-float Unit(float V) {
-    return std::isfinite(V) ? std::clamp(V, 0.0f, 1.0f) : 0.0f;
-}
+float Unit(float V) { return std::isfinite(V) ? std::clamp(V, 0.0f, 1.0f) : 0.0f; }
 
-TColor ColorOf(const aiColor4D& C) {
-    return {Unit(C.r), Unit(C.g), Unit(C.b)};
-}
+TColor ColorOf(const aiColor4D& C) { return {Unit(C.r), Unit(C.g), Unit(C.b)}; }
 
 bool ReadFileBytes(const fs::path& Path, uint64_t Limit, TBytes& Bytes, std::string& Why) {
     std::error_code ec;
@@ -228,7 +224,7 @@ TPictureKind KindOf(const TBytes& B, std::string Hint) {
 /// mesh are dropped, a mesh whose positions hold INF or NaN is deleted. Such a file is refused
 /// here, so the first of those lines is kept, put in this tool's words.
 class TWarnings : public Assimp::LogStream {
-  public:
+public:
     explicit TWarnings(std::string& Out) : Out(Out) {}
     void write(const char* Message) override {
         if (!Out.empty() || !Message) return;
@@ -240,13 +236,13 @@ class TWarnings : public Assimp::LogStream {
             Out = "a position is not a finite number (INF or NaN)";
     }
 
-  private:
+private:
     std::string& Out;
 };
 
 /// Assimp's log, kept for the length of one import.
 class TAssimpLog {
-  public:
+public:
     explicit TAssimpLog(std::string& Warning) {
         Assimp::DefaultLogger::create("", Assimp::Logger::NORMAL, 0);
         Assimp::DefaultLogger::get()->attachStream(new TWarnings(Warning),
@@ -258,7 +254,7 @@ class TAssimpLog {
 };
 
 class TImport {
-  public:
+public:
     TImport(const TImportOptions& Options, TImportSummary& Summary) : Opt(Options), Sum(Summary) {}
 
     void Run() {
@@ -306,7 +302,7 @@ class TImport {
         Write();
     }
 
-  private:
+private:
     void Walk() {
         struct TVisit {
             const aiNode* Node;
@@ -529,14 +525,10 @@ class TImport {
             if (!DecodeJpeg(bytes, tga, why))
                 throw TRefusal{Opt.Input + ": texture " + Reference + ": " + why};
             return index = AddTexture(".tga", std::move(tga));
-        case TPictureKind::Bmp:
-            return index = AddTexture(".bmp", std::move(bytes));
-        case TPictureKind::Gif:
-            return index = AddTexture(".gif", std::move(bytes));
-        case TPictureKind::Tga:
-            return index = AddTexture(".tga", std::move(bytes));
-        case TPictureKind::Other:
-            break;
+        case TPictureKind::Bmp: return index = AddTexture(".bmp", std::move(bytes));
+        case TPictureKind::Gif: return index = AddTexture(".gif", std::move(bytes));
+        case TPictureKind::Tga: return index = AddTexture(".tga", std::move(bytes));
+        case TPictureKind::Other: break;
         }
         Drop("texture " + Reference + " is in a format left out");
         return -1;

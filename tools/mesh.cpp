@@ -6,9 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-double Dot(TVec3 A, TVec3 B) {
-    return A.X * B.X + A.Y * B.Y + A.Z * B.Z;
-}
+double Dot(TVec3 A, TVec3 B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; }
 TVec3 Cross(TVec3 A, TVec3 B) {
     return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
 }
@@ -24,9 +22,7 @@ TVec3 TTurn::Direction(TVec3 D) const {
     return D * c + Cross(k, D) * s + k * (Dot(k, D) * (1 - c));
 }
 
-TVec3 TTurn::Point(TVec3 P) const {
-    return Pivot + Direction(P - Pivot);
-}
+TVec3 TTurn::Point(TVec3 P) const { return Pivot + Direction(P - Pivot); }
 
 THexCorners BoxCorners(TVec3 Min, TVec3 Max) {
     THexCorners c;
@@ -50,13 +46,9 @@ TVec3 Centre(const THexCorners& c) {
     return sum * (1.0 / 8.0);
 }
 
-int Axis(int bit) {
-    return bit == 1 ? 0 : bit == 2 ? 1 : 2;
-}
+int Axis(int bit) { return bit == 1 ? 0 : bit == 2 ? 1 : 2; }
 
-TUv RectUv(TUvRect r, double u, double v) {
-    return {r.U0 + (r.U1 - r.U0) * u, r.V0 + (r.V1 - r.V0) * v};
-}
+TUv RectUv(TUvRect r, double u, double v) { return {r.U0 + (r.U1 - r.U0) * u, r.V0 + (r.V1 - r.V0) * v}; }
 
 } // namespace
 

@@ -13,15 +13,9 @@
 struct TVec3 {
     double X = 0, Y = 0, Z = 0;
 };
-inline TVec3 operator+(TVec3 A, TVec3 B) {
-    return {A.X + B.X, A.Y + B.Y, A.Z + B.Z};
-}
-inline TVec3 operator-(TVec3 A, TVec3 B) {
-    return {A.X - B.X, A.Y - B.Y, A.Z - B.Z};
-}
-inline TVec3 operator*(TVec3 A, double S) {
-    return {A.X * S, A.Y * S, A.Z * S};
-}
+inline TVec3 operator+(TVec3 A, TVec3 B) { return {A.X + B.X, A.Y + B.Y, A.Z + B.Z}; }
+inline TVec3 operator-(TVec3 A, TVec3 B) { return {A.X - B.X, A.Y - B.Y, A.Z - B.Z}; }
+inline TVec3 operator*(TVec3 A, double S) { return {A.X * S, A.Y * S, A.Z * S}; }
 double Dot(TVec3 A, TVec3 B);
 TVec3 Cross(TVec3 A, TVec3 B);
 TVec3 Normalized(TVec3 A);
@@ -43,7 +37,7 @@ using THexCorners = std::array<TVec3, 8>;
 THexCorners BoxCorners(TVec3 Min, TVec3 Max);
 
 class TMeshBuilder {
-  public:
+public:
     /// A triangle, turned if needed so that it winds counter-clockwise seen from the side Outward
     /// points to; the corner normals are kept as given.
     void Triangle(TVec3 A, TVec3 B, TVec3 C, TVec3 NA, TVec3 NB, TVec3 NC, TUv TA, TUv TB, TUv TC,

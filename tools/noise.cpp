@@ -23,9 +23,7 @@ int Wrap(int i, int period) {
     return r < 0 ? r + period : r;
 }
 
-float Fade(float t) {
-    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
-}
+float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 
 // Sixteen evenly spread gradient directions avoid the axis bias of the classic eight.
 struct TDirections {
@@ -107,17 +105,13 @@ TCellular Cellular(float X, float Y, int PeriodX, int PeriodY, uint32_t Seed, fl
     return best;
 }
 
-float Clamp01(float X) {
-    return X < 0 ? 0 : (X > 1 ? 1 : X);
-}
+float Clamp01(float X) { return X < 0 ? 0 : (X > 1 ? 1 : X); }
 
 float Smoothstep(float Edge0, float Edge1, float X) {
     float t = Clamp01((X - Edge0) / (Edge1 - Edge0));
     return t * t * (3 - 2 * t);
 }
 
-float Mix(float A, float B, float T) {
-    return A + (B - A) * T;
-}
+float Mix(float A, float B, float T) { return A + (B - A) * T; }
 
 } // namespace noise

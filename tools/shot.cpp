@@ -110,9 +110,7 @@ bool GrabWindow(Display* Dpy, Window Win, TImage& Out) {
 }
 
 // Xlib reports a window that went away by calling this; the grab then simply fails.
-int IgnoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 Display* OpenDisplay() {
     Display* display = XOpenDisplay(nullptr);
@@ -121,9 +119,7 @@ Display* OpenDisplay() {
     return display;
 }
 
-Window WindowArg(const char* Text) {
-    return Window(std::strtoul(Text, nullptr, 0));
-}
+Window WindowArg(const char* Text) { return Window(std::strtoul(Text, nullptr, 0)); }
 
 int Grab(const char* WindowText, const char* Name) {
     Display* display = OpenDisplay();
@@ -177,9 +173,7 @@ bool ReadPair(const char* A, const char* B, TImage& First, TImage& Second) {
     return true;
 }
 
-int32_t Arg(char** Argv, int I) {
-    return int32_t(std::strtol(Argv[I], nullptr, 10));
-}
+int32_t Arg(char** Argv, int I) { return int32_t(std::strtol(Argv[I], nullptr, 10)); }
 
 bool RectDiffers(const TImage& A, const TImage& B, TRect R) {
     if (A.Width != B.Width || A.Height != B.Height) return true;

@@ -38,9 +38,7 @@ const TCorner& CornerAt(int face, double s, double t) {
     return Corners[face][0];
 }
 
-TColor Col(double r, double g, double b) {
-    return {float(r), float(g), float(b)};
-}
+TColor Col(double r, double g, double b) { return {float(r), float(g), float(b)}; }
 
 // Gradient noise without a practical period, for the sky's unbounded plane coordinates.
 float Wide(double x, double y, int octaves, uint32_t seed) {

@@ -38,9 +38,7 @@ float Wrapf(float v, float period) {
 }
 
 // Fine per-pixel grain, stable for a pixel position.
-float Grain(int x, int y, uint32_t seed) {
-    return Unit(uint32_t(x), uint32_t(y), seed) - 0.5f;
-}
+float Grain(int x, int y, uint32_t seed) { return Unit(uint32_t(x), uint32_t(y), seed) - 0.5f; }
 
 // A running-bond layout: which block a point lies in and how far it is from each joint.
 struct TBond {
@@ -293,23 +291,15 @@ TImage MakeGoldBars() {
     return image;
 }
 
-TUvRect GoldStackRect() {
-    return {0.0f, 0.0f, 1.0f, WoodTop / Size};
-}
+TUvRect GoldStackRect() { return {0.0f, 0.0f, 1.0f, WoodTop / Size}; }
 
 TUvRect GoldIngotRect() {
     float c = IngotSlot * 0.5f; // the first slot of the first row
     return {(c - IngotHalfBottom) / Size, IngotTop / Size, (c + IngotHalfBottom) / Size, IngotBottom / Size};
 }
 
-float GoldIngotTopInset() {
-    return (IngotHalfBottom - IngotHalfTop) / Size;
-}
+float GoldIngotTopInset() { return (IngotHalfBottom - IngotHalfTop) / Size; }
 
-TUvRect ChestWoodRect() {
-    return {0.0f, (WoodTop + 1) / Size, 1.0f, (WoodBottom - 1) / Size};
-}
+TUvRect ChestWoodRect() { return {0.0f, (WoodTop + 1) / Size, 1.0f, (WoodBottom - 1) / Size}; }
 
-TUvRect ChestBrassRect() {
-    return {0.0f, BrassTop / Size, 1.0f, BrassBottom / Size};
-}
+TUvRect ChestBrassRect() { return {0.0f, BrassTop / Size, 1.0f, BrassBottom / Size}; }

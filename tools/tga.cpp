@@ -25,9 +25,7 @@ TBytes Header(int Width, int Height, uint8_t Type, uint8_t Depth, uint8_t Descri
     return out;
 }
 
-uint8_t AlphaByte(float v) {
-    return uint8_t(std::floor(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f));
-}
+uint8_t AlphaByte(float v) { return uint8_t(std::floor(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)); }
 
 } // namespace
 
@@ -50,6 +48,4 @@ TBytes EncodeTga(const TImage& Image, const std::vector<float>& Alpha) {
     return out;
 }
 
-TBytes TgaGreyHeader(int Width, int Height) {
-    return Header(Width, Height, 3, 8, TopFirst);
-}
+TBytes TgaGreyHeader(int Width, int Height) { return Header(Width, Height, 3, 8, TopFirst); }

@@ -74,7 +74,7 @@ TViewer View;
 
 // A private folder under TMPDIR (else /tmp), removed with everything in it when the viewer ends.
 class TTempFolder {
-  public:
+public:
     bool Make() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvex-view.XXXXXX";
@@ -150,8 +150,7 @@ bool Convert(const std::string& Input, const std::string& Output, std::string& W
         return false;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     // The importer says why in one line; keep its last non-empty one.
     while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r'))

@@ -46,9 +46,7 @@ std::string ReadText(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TBytes LevelBytes(const TLevelCells& cells) {
-    return TBytes(cells.begin(), cells.end());
-}
+TBytes LevelBytes(const TLevelCells& cells) { return TBytes(cells.begin(), cells.end()); }
 
 struct TButtonSpec {
     const char* File;
@@ -112,7 +110,8 @@ void Generate(const std::string& levelDir, const std::string& outDir, const std:
         const std::string source = levelDir + "/" + level + ".txt";
         std::vector<std::string> warnings;
         TLevelCells cells = ParseLevel(ReadText(source), source, warnings);
-        for (const std::string& warning : warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "warning: %s\n", warning.c_str());
         WriteIfChanged(data + "Levels/" + level + ".txtx", LevelBytes(cells));
         sheet.Levels.emplace_back(std::string(level) + ".txt", cells);
     }
@@ -140,7 +139,8 @@ int main(int argc, char** argv) {
             }
             std::vector<std::string> warnings;
             WriteIfChanged(args[2], LevelBytes(ParseLevel(ReadText(args[1]), args[1], warnings)));
-            for (const std::string& warning : warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
+            for (const std::string& warning : warnings)
+                std::fprintf(stderr, "warning: %s\n", warning.c_str());
             return 0;
         }
         std::string levelDir = VXCONTENT_LEVELS, sheetPath, outDir;

@@ -3,7 +3,8 @@
 
 namespace {
 
-// Bytes 0x80..0xFF; 0x98 is unassigned and maps to itself.
+// Bytes 0x80..0xFF; 0x98 is unassigned and maps to itself. Eight to a row, as code page charts print them.
+// clang-format off
 const uint16_t Upper[128] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
@@ -22,6 +23,7 @@ const uint16_t Upper[128] = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
+// clang-format on
 
 } // namespace
 
@@ -30,7 +32,8 @@ uint32_t Cp1251ToUnicode(uint8_t Byte) { return Byte < 0x80 ? Byte : Upper[Byte 
 const std::array<uint32_t, 256>& Cp1251CodePoints() {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> t{};
-        for (int b = 0; b < 256; ++b) t[b] = Cp1251ToUnicode(static_cast<uint8_t>(b));
+        for (int b = 0; b < 256; ++b)
+            t[b] = Cp1251ToUnicode(static_cast<uint8_t>(b));
         return t;
     }();
     return table;

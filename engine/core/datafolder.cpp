@@ -18,9 +18,7 @@ std::string AbsoluteFrom(const char* Variable, const char* Tail) {
 }
 } // namespace
 
-const std::string& StateFolderNote() {
-    return StateNote;
-}
+const std::string& StateFolderNote() { return StateNote; }
 
 std::string OrvexFindData() {
     if (os::IsFolder(os::ResolvePath("Data"))) return {};

@@ -124,8 +124,7 @@ void TEng::MainLoop(int32_t UPS) {
             QuitFlag = true;
             break;
         }
-        while (os::Sys().DispatchNext()) {
-        }
+        while (os::Sys().DispatchNext()) {}
         if (ActiveUpdate && Reg.Wnd && !Reg.Wnd->Active()) {
             os::Sys().WaitMessage();
             continue;
@@ -133,7 +132,8 @@ void TEng::MainLoop(int32_t UPS) {
         // Catch up every whole step that has passed, without a cap, then draw once.
         while (Since(GetTime(), LastUpdate) >= step) {
             Update();
-            LastUpdate = static_cast<int32_t>(static_cast<uint32_t>(LastUpdate) + static_cast<uint32_t>(step));
+            LastUpdate =
+                static_cast<int32_t>(static_cast<uint32_t>(LastUpdate) + static_cast<uint32_t>(step));
         }
         Render();
     }
@@ -224,5 +224,6 @@ void TEng::ReportRepeats(int32_t Proc) {
 }
 
 void TEng::ReportAllRepeats() {
-    for (int32_t proc = 0; proc < GuardCount; ++proc) ReportRepeats(proc);
+    for (int32_t proc = 0; proc < GuardCount; ++proc)
+        ReportRepeats(proc);
 }

@@ -38,8 +38,10 @@ size_t FormatStamp(char* Out, int32_t Elapsed) {
 
     size_t len = 0;
     Out[len++] = '[';
-    for (size_t pad = n; pad < 7; ++pad) Out[len++] = '-';
-    while (n) Out[len++] = digits[--n];
+    for (size_t pad = n; pad < 7; ++pad)
+        Out[len++] = '-';
+    while (n)
+        Out[len++] = digits[--n];
     Out[len++] = ']';
     Out[len++] = ' ';
     return len;
@@ -105,9 +107,11 @@ void TLog::PrintFromSignal(const char* Text) {
     size_t len = 0;
     if (TimeStamp) {
         int32_t now = os::MonotonicMs();
-        len = FormatStamp(line, static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(LastTime)));
+        len = FormatStamp(line,
+                          static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(LastTime)));
     }
-    for (const char* p = Text; *p && len < sizeof(line) - 2; ++p) line[len++] = *p;
+    for (const char* p = Text; *p && len < sizeof(line) - 2; ++p)
+        line[len++] = *p;
     line[len++] = '\r';
     line[len++] = '\n';
     os::FileWrite(File, line, static_cast<int32_t>(len));

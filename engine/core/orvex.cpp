@@ -35,7 +35,8 @@ void OnFault(const char* SignalName) {
     if (!Reg.Log) return;
     char text[96] = "Engine  : Fatal signal ";
     size_t len = std::strlen(text);
-    for (const char* p = SignalName; *p && len < sizeof(text) - 24; ++p) text[len++] = *p;
+    for (const char* p = SignalName; *p && len < sizeof(text) - 24; ++p)
+        text[len++] = *p;
     const char tail[] = ", exit code 217";
     std::memcpy(text + len, tail, sizeof(tail));
     Reg.Log->PrintFromSignal(text);
@@ -105,9 +106,7 @@ void OrvexShutdown() {
     Log = nullptr;
 }
 
-const char* OrvexQuitSignal() {
-    return os::QuitSignal();
-}
+const char* OrvexQuitSignal() { return os::QuitSignal(); }
 
 int OrvexRun(void (*Program)(), const char* LogName) {
     int code = 0;

@@ -10,21 +10,11 @@
 
 // ---- TFileView ------------------------------------------------------------------------------
 
-void TFileView::SetPosition(int32_t Pos) {
-    FileSeek(Handle, Pos);
-}
-bool TFileView::Valid() {
-    return FileValid(Handle);
-}
-int32_t TFileView::Read(void* Buffer, int32_t Count) {
-    return FileRead(Handle, Buffer, Count);
-}
-int32_t TFileView::Size() {
-    return FileSize(Handle);
-}
-int32_t TFileView::Position() {
-    return FilePos(Handle);
-}
+void TFileView::SetPosition(int32_t Pos) { FileSeek(Handle, Pos); }
+bool TFileView::Valid() { return FileValid(Handle); }
+int32_t TFileView::Read(void* Buffer, int32_t Count) { return FileRead(Handle, Buffer, Count); }
+int32_t TFileView::Size() { return FileSize(Handle); }
+int32_t TFileView::Position() { return FilePos(Handle); }
 
 // ---- TReader --------------------------------------------------------------------------------
 
@@ -115,9 +105,7 @@ bool TReader::Skip(int64_t Count) {
     return true;
 }
 
-bool TReader::U8(uint8_t& Value) {
-    return Read(&Value, 1);
-}
+bool TReader::U8(uint8_t& Value) { return Read(&Value, 1); }
 
 bool TReader::U16(uint16_t& Value) {
     uint8_t b[2];

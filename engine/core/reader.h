@@ -12,7 +12,7 @@
 
 /// A stream over a file handle someone else opened and closes; reads move the handle's position.
 class TFileView : public TStream {
-  public:
+public:
     explicit TFileView(TFileHandle File) : Handle(File) {}
 
     void SetPosition(int32_t Pos) override;
@@ -33,7 +33,7 @@ using TReadSpan = os::FileSpan;
 /// asked for or fails; a read longer than what is left fails before it touches the stream. After a
 /// failure the reader is spent and every later read fails too.
 class TReader {
-  public:
+public:
     /// Reads Stream from its current position; an invalid stream leaves nothing to read.
     explicit TReader(TStream& Stream);
 
@@ -71,7 +71,7 @@ class TReader {
         return Read(Out.data(), size_t(Count) * sizeof(T));
     }
 
-  private:
+private:
     bool Fail();
 
     TStream& Stream;

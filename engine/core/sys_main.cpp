@@ -21,7 +21,8 @@ std::string FloatToStr(double Value) {
     std::string mantissa = text.substr(0, e), exponent = text.substr(e + 1);
     bool negative = !exponent.empty() && exponent[0] == '-';
     size_t digits = exponent.find_first_not_of("+-0");
-    return mantissa + "E" + (negative ? "-" : "") + (digits == std::string::npos ? "0" : exponent.substr(digits));
+    return mantissa + "E" + (negative ? "-" : "") +
+           (digits == std::string::npos ? "0" : exponent.substr(digits));
 }
 
 std::string LowerCase(const std::string& Text) {
@@ -54,7 +55,9 @@ void FileFlush(TFileHandle Handle) { os::FileFlush(Handle); }
 int32_t FileWrite(TFileHandle Handle, const void* Buffer, int32_t Count) {
     return os::FileWrite(Handle, Buffer, Count);
 }
-int32_t FileRead(TFileHandle Handle, void* Buffer, int32_t Count) { return os::FileRead(Handle, Buffer, Count); }
+int32_t FileRead(TFileHandle Handle, void* Buffer, int32_t Count) {
+    return os::FileRead(Handle, Buffer, Count);
+}
 int32_t FileSeek(TFileHandle Handle, int32_t Pos) { return os::FileSeek(Handle, Pos); }
 int32_t FileSize(TFileHandle Handle) { return os::FileSize(Handle); }
 int32_t FilePos(TFileHandle Handle) { return os::FilePos(Handle); }

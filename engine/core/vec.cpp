@@ -38,7 +38,9 @@ TVec3 TVec::Normalize(const TVec3& A) {
     return Mult(A, F(1.0L / len));
 }
 
-float TVec::Dot(const TVec3& A, const TVec3& B) { return F(Ext(A.x) * B.x + Ext(A.y) * B.y + Ext(A.z) * B.z); }
+float TVec::Dot(const TVec3& A, const TVec3& B) {
+    return F(Ext(A.x) * B.x + Ext(A.y) * B.y + Ext(A.z) * B.z);
+}
 
 TVec3 TVec::Cross(const TVec3& A, const TVec3& B) {
     return {F(Ext(A.y) * B.z - Ext(A.z) * B.y), F(Ext(A.z) * B.x - Ext(A.x) * B.z),

@@ -166,7 +166,9 @@ void TOGL::ReadExtensions() {
     Print("USE_AA_SAMPLES : " + IntToStr(AASamples));
     Print("Reading extensions");
 
-    auto report = [this](bool present, const char* line) { Print(std::string(line) + (present ? "Ok" : "Fail")); };
+    auto report = [this](bool present, const char* line) {
+        Print(std::string(line) + (present ? "Ok" : "Fail"));
+    };
 
     // Each context is probed afresh: a flag left from an earlier context would claim what this
     // one may not have.
@@ -348,7 +350,8 @@ int32_t TOGL::FontCreate(const char* Face, int32_t Size) {
     }
 
     size_t index = 0;
-    while (index < Fonts.size() && Fonts[index]) ++index;
+    while (index < Fonts.size() && Fonts[index])
+        ++index;
     if (index == Fonts.size()) Fonts.emplace_back();
     Fonts[index] = std::make_unique<TFont>();
     TFont& font = *Fonts[index];
@@ -362,9 +365,11 @@ int32_t TOGL::FontCreate(const char* Face, int32_t Size) {
             p[0] = 255;
             p[1] = atlas.Coverage[static_cast<size_t>(y) * 512 + x];
         }
-    const std::string name = std::string("*Font_") + (Face ? Face : "") + "_" + IntToStr(int32_t(index)) + "*";
+    const std::string name =
+        std::string("*Font_") + (Face ? Face : "") + "_" + IntToStr(int32_t(index)) + "*";
     if (Reg.Tex)
-        font.TexID = Reg.Tex->Create(name.c_str(), 2, GL_LUMINANCE_ALPHA, 512, 512, pixels.data(), true, false, 0);
+        font.TexID =
+            Reg.Tex->Create(name.c_str(), 2, GL_LUMINANCE_ALPHA, 512, 512, pixels.data(), true, false, 0);
 
     font.ListBase = glGenLists(256);
     // A glyph's quad and its texture window stay inside its 32 by 32 cell, where the rasteriser
@@ -422,7 +427,8 @@ void TOGL::TextOut(int32_t Font, const char* Text, float X, float Y) {
     if (Reg.Tex) Reg.Tex->Enable(font->TexID, 0);
     glPushMatrix();
     glTranslatef(X, Y, 0);
-    for (const char* p = Text ? Text : ""; *p; ++p) glCallLists(1, GL_UNSIGNED_BYTE, p);
+    for (const char* p = Text ? Text : ""; *p; ++p)
+        glCallLists(1, GL_UNSIGNED_BYTE, p);
     glPopMatrix();
     glPopAttrib();
 }
@@ -431,7 +437,8 @@ int32_t TOGL::TextWidth(int32_t Font, const char* Text) {
     TFont* font = FindFont(Font);
     if (!font || !Text) return 0;
     int32_t width = 0;
-    for (const char* p = Text; *p; ++p) width += static_cast<int8_t>(font->Widths[static_cast<uint8_t>(*p)]);
+    for (const char* p = Text; *p; ++p)
+        width += static_cast<int8_t>(font->Widths[static_cast<uint8_t>(*p)]);
     return width;
 }
 
@@ -470,7 +477,8 @@ bool TOGL::ScreenShot(const char* FileName) {
     };
     auto put16 = [](uint8_t* p, uint32_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); };
     auto put32 = [](uint8_t* p, uint32_t v) {
-        for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            p[i] = uint8_t(v >> (8 * i));
     };
     if (tga) {
         uint8_t header[18] = {};

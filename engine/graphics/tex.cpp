@@ -138,8 +138,8 @@ uint32_t TTex::Load(const char* Name, const void* Mem, int32_t Size, bool FromMe
             return result;
         }
         bool rgb = bpp == 24;
-        result = AddAndUpload(name, data, rgb ? GL_RGB8 : GL_RGBA8, rgb ? GL_BGR : GL_BGRA, width, height, Group,
-                              Clamp, MipMap);
+        result = AddAndUpload(name, data, rgb ? GL_RGB8 : GL_RGBA8, rgb ? GL_BGR : GL_BGRA, width, height,
+                              Group, Clamp, MipMap);
         Textures.back().Bytes = bytes;
         FreeData(data);
         Print("Loaded #" + IntToStr(static_cast<int32_t>(result)) + "\t" + name);
@@ -324,8 +324,8 @@ void TTex::Filter(int32_t Mode, int32_t Mask) {
     ReapplyStage0();
 }
 
-void TTex::CopyToTexture(uint32_t ID, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t InternalFormat,
-                         int32_t Level) {
+void TTex::CopyToTexture(uint32_t ID, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                         int32_t InternalFormat, int32_t Level) {
     if (!Ready("ITex::CopyToTexture")) return;
     Enable(ID, 0);
     glCopyTexImage2D(GL_TEXTURE_2D, Level, static_cast<GLenum>(InternalFormat), X, Y, Width, Height, 0);
@@ -349,7 +349,8 @@ bool TTex::MakeRenderTarget(int32_t Size) {
     ext::glGenRenderbuffersEXT(1, &RTDepth);
     ext::glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, RTDepth);
     ext::glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, Size, Size);
-    ext::glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, RTDepth);
+    ext::glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                      RTDepth);
     ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     return true;
 }

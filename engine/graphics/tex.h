@@ -30,7 +30,8 @@ public:
     uint32_t LoadFromFile(const char* FileName, bool Clamp, bool MipMap, int32_t Group) override;
     uint32_t LoadFromMemory(const char* Name, const void* Data, int32_t Size, bool Clamp, bool MipMap,
                             int32_t Group) override;
-    bool DecodeFile(const char* FileName, int32_t& Width, int32_t& Height, int32_t& BPP, void*& Data) override;
+    bool DecodeFile(const char* FileName, int32_t& Width, int32_t& Height, int32_t& BPP,
+                    void*& Data) override;
     bool DecodeMemory(const char* Name, const void* Mem, int32_t Size, int32_t& Width, int32_t& Height,
                       int32_t& BPP, void*& Data) override;
     void FreeData(void*& Data) override;
@@ -41,8 +42,8 @@ public:
     void UnloadGroup(int32_t Mask) override;
     void Filter(int32_t Mode, int32_t Mask) override;
     bool RenderTargetInit(int32_t Size) override;
-    void CopyToTexture(uint32_t ID, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t InternalFormat,
-                       int32_t Level) override;
+    void CopyToTexture(uint32_t ID, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                       int32_t InternalFormat, int32_t Level) override;
     void RenderTargetAttach(uint32_t ID, int32_t Mode) override;
     void RenderTargetDetach() override;
     void SetColorKey(uint32_t Color) override { ColorKey = Color; }

@@ -17,13 +17,9 @@ namespace {
 
 constexpr int32_t ElementSize[VBOKinds] = {4, 12, 12, 4, 8, 8};
 
-const void* AsPointer(uintptr_t Value) {
-    return reinterpret_cast<const void*>(Value);
-}
+const void* AsPointer(uintptr_t Value) { return reinterpret_cast<const void*>(Value); }
 
-void ReleaseBlock(std::vector<uint8_t>& Block) {
-    std::vector<uint8_t>().swap(Block);
-}
+void ReleaseBlock(std::vector<uint8_t>& Block) { std::vector<uint8_t>().swap(Block); }
 
 } // namespace
 
@@ -33,9 +29,7 @@ TVBO::~TVBO() {
     if (Reg.VBO == this) Reg.VBO = nullptr;
 }
 
-void TVBO::Print(const std::string& Text) {
-    LogLine("VBuffer : ", Text);
-}
+void TVBO::Print(const std::string& Text) { LogLine("VBuffer : ", Text); }
 
 TVBOunit* TVBO::Unit(int32_t Index) {
     if (Index < 0 || size_t(Index) >= Units.size()) return nullptr;

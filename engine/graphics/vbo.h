@@ -49,7 +49,7 @@ struct TVBOunit {
 };
 
 class TVBO : public TInterface<IVBO> {
-  public:
+public:
     TVBO() = default;
     ~TVBO() override;
 
@@ -67,7 +67,7 @@ class TVBO : public TInterface<IVBO> {
     std::vector<std::unique_ptr<TVBOunit>> Units;
     int32_t VBOid = 0;
 
-  private:
+private:
     void Print(const std::string& Text);
     /// Free behind the guard; the destructor calls it directly.
     void FreeUnit(int32_t Index);

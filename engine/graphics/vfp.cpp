@@ -22,9 +22,7 @@ namespace {
 constexpr size_t InfoLogLines = 16;
 constexpr GLint InfoLogBytes = 64 * 1024;
 
-bool IsHeader(std::string_view Line) {
-    return Line.starts_with("[VP") || Line.starts_with("[FP");
-}
+bool IsHeader(std::string_view Line) { return Line.starts_with("[VP") || Line.starts_with("[FP"); }
 
 /// An operation needs the extension, a live context and the entry point it calls (the entry points
 /// after the extension's probe function are fetched without being tested).
@@ -103,9 +101,7 @@ TVFP::~TVFP() {
     if (Reg.VFP == this) Reg.VFP = nullptr;
 }
 
-void TVFP::Print(const std::string& Text) {
-    LogLine("Shader  : ", Text);
-}
+void TVFP::Print(const std::string& Text) { LogLine("Shader  : ", Text); }
 
 void TVFP::PrintInfoLog(uint32_t Object) {
     for (const std::string& line : InfoLog(GLhandleARB(Object)))

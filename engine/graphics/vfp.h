@@ -31,7 +31,7 @@ std::string ShaderSectionName(std::string_view Line);
 bool ForEachShaderSection(std::string_view Text, const char* Name, const TShaderSectionVisit& Visit);
 
 class TVFP : public TInterface<IVFP> {
-  public:
+public:
     TVFP() = default;
     ~TVFP() override;
 
@@ -55,7 +55,7 @@ class TVFP : public TInterface<IVFP> {
     /// The program object under construction, 0 when there is none.
     int32_t Program = 0;
 
-  private:
+private:
     void Print(const std::string& Text);
     /// Reset behind the guard; the destructor calls it directly.
     void ResetProgram();

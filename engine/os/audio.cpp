@@ -55,7 +55,7 @@ void QuietAlsa() {
 }
 
 class SdlAudio : public AudioOutput {
-  public:
+public:
     SdlAudio(AudioCallback Callback, void* Context, uint32_t EndEvent)
         : Callback_(Callback), Context_(Context), EndEvent_(EndEvent) {}
 
@@ -139,7 +139,7 @@ class SdlAudio : public AudioOutput {
         return MusicOk;
     }
 
-  private:
+private:
     void Halt() {
         MusicHalting = true;
         Mix_HaltMusic();

@@ -112,9 +112,7 @@ std::string ResolvePath(const char* Name) {
     return path;
 }
 
-void SetDataRoot(const std::string& Folder) {
-    DataRoot_ = Folder;
-}
+void SetDataRoot(const std::string& Folder) { DataRoot_ = Folder; }
 
 std::string ResolveReadPath(const char* Name) {
     std::string path = ResolvePath(Name);
@@ -275,9 +273,7 @@ bool ReplaceFileContent(const std::string& Path, const std::string& Text, std::s
     return true;
 }
 
-bool NameTaken(const std::string& Path) {
-    return Exists(Path);
-}
+bool NameTaken(const std::string& Path) { return Exists(Path); }
 
 bool FileDelete(const char* Name) {
     if (Unnamed(Name)) return false;

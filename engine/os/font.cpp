@@ -59,7 +59,7 @@ bool SelectNearestStrike(FT_Face Face, int32_t PixelHeight) {
 // A glyph bitmap as one byte of coverage a pixel, rows going down: the slot's own bitmap when it
 // is that already, otherwise a converted copy this object owns.
 class CoverageBitmap {
-  public:
+public:
     CoverageBitmap(FT_Library Library, const FT_Bitmap& Source) : Library_(Library), Bitmap_(&Source) {
         FT_Bitmap_Init(&Converted_);
         const bool ready = Source.pixel_mode == FT_PIXEL_MODE_GRAY && Source.num_grays == 256 &&
@@ -85,7 +85,7 @@ class CoverageBitmap {
         return static_cast<uint8_t>(std::min(255, value * 255 / Levels_));
     }
 
-  private:
+private:
     FT_Library Library_;
     const FT_Bitmap* Bitmap_;
     FT_Bitmap Converted_;

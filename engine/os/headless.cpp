@@ -11,13 +11,9 @@
 
 namespace os {
 
-void HeadlessPlatform::Post(const Message& M) {
-    Pending_.emplace_back(M);
-}
+void HeadlessPlatform::Post(const Message& M) { Pending_.emplace_back(M); }
 
-void HeadlessPlatform::Post(const InputEvent& E) {
-    Pending_.emplace_back(E);
-}
+void HeadlessPlatform::Post(const InputEvent& E) { Pending_.emplace_back(E); }
 
 int32_t HeadlessPlatform::TimeMs() {
     int32_t now = Clock;

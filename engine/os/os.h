@@ -193,7 +193,7 @@ enum MusicError : int32_t {
 /// pump; closing or replacing a piece sends nothing, and takes back a notice of the closed piece
 /// that has not been dispatched yet.
 class AudioOutput {
-  public:
+public:
     virtual ~AudioOutput() = default;
     /// Frames per second (channels are always 2, samples 16-bit signed).
     virtual int32_t Rate() = 0;
@@ -223,7 +223,7 @@ std::unique_ptr<AudioOutput> OpenSdlAudio(int32_t Rate, AudioCallback Callback, 
 /// The headless platform's output: no device and no clock. Nothing is mixed until a test pumps it.
 /// It has no music decoder, so every piece is refused.
 class HeadlessAudio : public AudioOutput {
-  public:
+public:
     HeadlessAudio(int32_t Rate, AudioCallback Callback, void* Context, HeadlessAudio** Owner);
     ~HeadlessAudio() override;
     HeadlessAudio(const HeadlessAudio&) = delete;
@@ -241,7 +241,7 @@ class HeadlessAudio : public AudioOutput {
     int32_t MusicSeekStart() override { return MusicNotOpen; }
     int32_t MusicClose() override { return MusicNotOpen; }
 
-  private:
+private:
     int32_t Rate_;
     AudioCallback Callback_;
     void* Context_;
@@ -303,7 +303,7 @@ struct DisplayMode {
 };
 
 class Platform {
-  public:
+public:
     virtual ~Platform() = default;
 
     /// The engine clock: milliseconds, low 32 bits.
@@ -403,7 +403,7 @@ std::unique_ptr<Platform> CreateSdlPlatform();
 /// No window and no devices: a scripted clock, keyboard and mouse, a message queue and an audio
 /// output pumped by hand, for tests.
 class HeadlessPlatform : public Platform {
-  public:
+public:
     // Script
     int32_t Clock = 0;                           ///< what TimeMs answers
     int32_t ClockStep = 0;                       ///< added to Clock after every TimeMs read
@@ -470,7 +470,7 @@ class HeadlessPlatform : public Platform {
     HeadlessAudio* Audio = nullptr; ///< the open output, for the test to pump; null when closed
     std::unique_ptr<AudioOutput> AudioOpen(int32_t Rate, AudioCallback Callback, void* Context) override;
 
-  private:
+private:
     WindowProc Proc_ = nullptr;
     InputProc InputProc_ = nullptr;
     std::deque<std::variant<Message, InputEvent>> Pending_;
@@ -484,7 +484,7 @@ class HeadlessPlatform : public Platform {
 /// guide start leftstick rightstick leftshoulder rightshoulder up down left right; axis names:
 /// leftx lefty rightx righty lefttrigger righttrigger.
 class PadScript {
-  public:
+public:
     /// Attaches the pad and starts following File; false (with a line on stderr) when either fails.
     bool Start(Platform& P, const std::string& File);
     /// Plays the next step once it is due, one a call (so the pad is read between two steps); reads
@@ -493,7 +493,7 @@ class PadScript {
     /// Applies one step's text to the pad; false (nothing done) for a text that is no step.
     bool Apply(Platform& P, const std::string& Step);
 
-  private:
+private:
     std::string File_;
     size_t Offset_ = 0; ///< bytes of the file taken so far (whole lines only)
     struct Step {

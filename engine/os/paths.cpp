@@ -48,9 +48,7 @@ bool MakeFolders(const std::string& Path, std::string& Reason) {
     return false;
 }
 
-bool ChangeFolder(const std::string& Path) {
-    return ::chdir(Path.c_str()) == 0;
-}
+bool ChangeFolder(const std::string& Path) { return ::chdir(Path.c_str()) == 0; }
 
 std::string WorkingFolder() {
     char buffer[PATH_MAX];

@@ -25,12 +25,8 @@ enum class Format { Unknown, Jpeg, Bmp, Gif, Png };
 
 constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-uint32_t Le16(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-uint32_t Le32(const uint8_t* p) {
-    return Le16(p) | Le16(p + 2) << 16;
-}
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 uint32_t Be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
@@ -141,7 +137,8 @@ size_t JpegFrame(const uint8_t* b, size_t n) {
             ++pos;
             continue;
         }
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) return pos;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return pos;
         if (marker == 0xDA || marker == 0xD9) return 0;
         pos += 2 + ((size_t(b[pos + 2]) << 8) | b[pos + 3]);
     }
@@ -159,10 +156,8 @@ bool JpegSize(const uint8_t* b, size_t n, int64_t& width, int64_t& height) {
 
 bool DeclaredSize(Format format, const uint8_t* b, size_t n, int64_t& width, int64_t& height) {
     switch (format) {
-    case Format::Jpeg:
-        return JpegSize(b, n, width, height);
-    case Format::Bmp:
-        return BmpSize(b, n, width, height);
+    case Format::Jpeg: return JpegSize(b, n, width, height);
+    case Format::Bmp: return BmpSize(b, n, width, height);
     case Format::Gif: {
         GifLayout layout;
         if (!GifLayoutOf(b, n, layout)) return false;
@@ -170,10 +165,8 @@ bool DeclaredSize(Format format, const uint8_t* b, size_t n, int64_t& width, int
         height = layout.CanvasHeight;
         return true;
     }
-    case Format::Png:
-        return PngSize(b, n, width, height);
-    default:
-        return false;
+    case Format::Png: return PngSize(b, n, width, height);
+    default: return false;
     }
 }
 
@@ -273,15 +266,12 @@ bool DecodeWithSdlImage(Format format, const uint8_t* bytes, size_t size, int32_
     if (!rw) return false;
     SurfacePtr loaded;
     switch (format) {
-    case Format::Bmp:
-        loaded.reset(IMG_LoadBMP_RW(rw.get()));
-        break;
+    case Format::Bmp: loaded.reset(IMG_LoadBMP_RW(rw.get())); break;
     case Format::Png:
         if (!PngChunksWhole(bytes, size)) return false;
         loaded.reset(IMG_LoadPNG_RW(rw.get()));
         break;
-    default:
-        return false;
+    default: return false;
     }
     if (!loaded || !SizeAllowed(loaded->w, loaded->h)) return false;
     const int32_t w = loaded->w, h = loaded->h;

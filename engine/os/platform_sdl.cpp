@@ -123,9 +123,7 @@ constexpr auto KeyOfScancode = [] {
     return table;
 }();
 
-uint8_t KeyOf(SDL_Scancode Code) {
-    return Code >= 0 && Code < SDL_NUM_SCANCODES ? KeyOfScancode[Code] : 0;
-}
+uint8_t KeyOf(SDL_Scancode Code) { return Code >= 0 && Code < SDL_NUM_SCANCODES ? KeyOfScancode[Code] : 0; }
 
 // ---- Gamepads ------------------------------------------------------------------------------
 
@@ -612,9 +610,11 @@ public:
         if (!list) return false;
         const size_t length = std::strlen(Name);
         for (const char* p = list; *p;) {
-            while (*p == ' ') ++p;
+            while (*p == ' ')
+                ++p;
             const char* end = p;
-            while (*end && *end != ' ') ++end;
+            while (*end && *end != ' ')
+                ++end;
             if (static_cast<size_t>(end - p) == length && std::strncmp(p, Name, length) == 0) return true;
             p = end;
         }
@@ -625,9 +625,7 @@ public:
         return Context_ && SDL_GL_SetSwapInterval(SDL_GL_GetSwapInterval()) == 0;
     }
 
-    int32_t GetSwapInterval() override {
-        return Context_ ? SDL_GL_GetSwapInterval() : 0;
-    }
+    int32_t GetSwapInterval() override { return Context_ ? SDL_GL_GetSwapInterval() : 0; }
 
     void SetSwapInterval(int32_t Interval) override {
         if (Context_ && !LostDisplay) SDL_GL_SetSwapInterval(Interval);
@@ -635,9 +633,7 @@ public:
 
     // ---- Input devices ----
 
-    bool KeyboardOpen() override {
-        return Window_ != nullptr;
-    }
+    bool KeyboardOpen() override { return Window_ != nullptr; }
 
     bool MouseOpen() override {
         if (!Window_) return false;
@@ -765,18 +761,11 @@ public:
         // The icon bits: 0x10 stop, 0x20 question, 0x30 exclamation, 0x40 information.
         Uint32 boxFlags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
         switch (Flags & 0xF0) {
-        case 0x10:
-            boxFlags |= SDL_MESSAGEBOX_ERROR;
-            break;
-        case 0x30:
-            boxFlags |= SDL_MESSAGEBOX_WARNING;
-            break;
+        case 0x10: boxFlags |= SDL_MESSAGEBOX_ERROR; break;
+        case 0x30: boxFlags |= SDL_MESSAGEBOX_WARNING; break;
         case 0x20:
-        case 0x40:
-            boxFlags |= SDL_MESSAGEBOX_INFORMATION;
-            break;
-        default:
-            break;
+        case 0x40: boxFlags |= SDL_MESSAGEBOX_INFORMATION; break;
+        default: break;
         }
 
         SDL_MessageBoxData data{};
@@ -872,7 +861,8 @@ private:
         if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return;
-        XSelectInput(info.info.x11.display, info.info.x11.window, attributes.your_event_mask | StructureNotifyMask);
+        XSelectInput(info.info.x11.display, info.info.x11.window,
+                     attributes.your_event_mask | StructureNotifyMask);
         XFlush(info.info.x11.display);
 #else
         (void)Window;
@@ -899,9 +889,7 @@ private:
 #endif
     }
 
-    bool OwnWindow() const {
-        return Window_ && !Attached_ && !LostDisplay;
-    }
+    bool OwnWindow() const { return Window_ && !Attached_ && !LostDisplay; }
 
     /// Full-screen switches are carried out by the window manager: SDL records the geometry it
     /// expects and leaves the window alone. With no manager running (a bare X server such as
@@ -1037,8 +1025,7 @@ private:
             if (slot >= 0 && axis >= 0) DeliverInput(PadAxisEvent{slot, axis, E.caxis.value});
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -1050,16 +1037,12 @@ private:
         // focus loss from hiding it, for one) must not reach a procedure that is shutting down.
         if (DestroySent_) return false;
         switch (E.type) {
-        case SDL_QUIT:
-            M.Msg = MSG_CLOSE;
-            return true;
+        case SDL_QUIT: M.Msg = MSG_CLOSE; return true;
 
         case SDL_WINDOWEVENT:
             if (!Window_ || E.window.windowID != WindowId_) return false;
             switch (E.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
-                M.Msg = MSG_CLOSE;
-                return true;
+            case SDL_WINDOWEVENT_CLOSE: M.Msg = MSG_CLOSE; return true;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 // The engine sizes its own window; an adopted one is sized by its host.
                 if (!Attached_) return false;
@@ -1071,8 +1054,7 @@ private:
                 M.Msg = MSG_ACTIVATEAPP;
                 M.WParam = E.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
                 return true;
-            default:
-                return false;
+            default: return false;
             }
 
         case SDL_KEYDOWN:
@@ -1105,17 +1087,10 @@ private:
             if (E.button.windowID != WindowId_) return false;
             const bool down = E.type == SDL_MOUSEBUTTONDOWN;
             switch (E.button.button) {
-            case SDL_BUTTON_LEFT:
-                M.Msg = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
-                break;
-            case SDL_BUTTON_RIGHT:
-                M.Msg = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
-                break;
-            case SDL_BUTTON_MIDDLE:
-                M.Msg = down ? MSG_MBUTTONDOWN : MSG_MBUTTONUP;
-                break;
-            default:
-                return false;
+            case SDL_BUTTON_LEFT: M.Msg = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP; break;
+            case SDL_BUTTON_RIGHT: M.Msg = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP; break;
+            case SDL_BUTTON_MIDDLE: M.Msg = down ? MSG_MBUTTONDOWN : MSG_MBUTTONUP; break;
+            default: return false;
             }
             M.LParam = MakePointParam(E.button.x, E.button.y);
             return true;
@@ -1164,16 +1139,10 @@ private:
     PadScript Script_;
 };
 
-void InstallDisplayLostHandler(void (*OnLost)()) {
-    DisplayLostCallback = OnLost;
-}
+void InstallDisplayLostHandler(void (*OnLost)()) { DisplayLostCallback = OnLost; }
 
-bool DisplayLost() {
-    return LostDisplay;
-}
+bool DisplayLost() { return LostDisplay; }
 
-std::unique_ptr<Platform> CreateSdlPlatform() {
-    return std::make_unique<SdlPlatform>();
-}
+std::unique_ptr<Platform> CreateSdlPlatform() { return std::make_unique<SdlPlatform>(); }
 
 } // namespace os

@@ -68,7 +68,8 @@ void InstallFaultHandler(void (*OnFault)(const char* SignalName)) {
     sigemptyset(&sa.sa_mask);
     // A fault inside the handler itself must end the process, not loop.
     sa.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
-    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &sa, nullptr);
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+        sigaction(sig, &sa, nullptr);
 }
 
 void InstallQuitSignalHandler() {
@@ -76,7 +77,8 @@ void InstallQuitSignalHandler() {
     sa.sa_handler = OnQuitSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+    for (int sig : {SIGTERM, SIGINT})
+        sigaction(sig, &sa, nullptr);
 }
 
 const char* QuitSignal() {

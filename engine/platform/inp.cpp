@@ -75,8 +75,9 @@ bool TInp::KeyboardStartup() {
               "\xED\xE5 \xF1\xEE\xE7\xE4\xE0\xED\xEE!"); // "Input device object not created!"
         return false;
     }
-    Print("\xD3\xF1\xF2\xF0\xEE\xE9\xF1\xF2\xE2\xEE \xEA\xEB\xE0\xE2\xE8\xE0\xF2\xF3\xF0\xFB "
-          "\xF1\xEE\xE7\xE4\xE0\xED\xEE \xF3\xF1\xEF\xE5\xF8\xED\xEE!!!"); // "Keyboard device created successfully!!!"
+    Print(
+        "\xD3\xF1\xF2\xF0\xEE\xE9\xF1\xF2\xE2\xEE \xEA\xEB\xE0\xE2\xE8\xE0\xF2\xF3\xF0\xFB "
+        "\xF1\xEE\xE7\xE4\xE0\xED\xEE \xF3\xF1\xEF\xE5\xF8\xED\xEE!!!"); // "Keyboard device created successfully!!!"
     KeyboardReady = true;
     return true;
 }
@@ -178,13 +179,9 @@ std::string TInp::KeyChar() {
     return std::string(1, static_cast<char>(ScanCodeToVirtualKey(static_cast<uint8_t>(code))));
 }
 
-bool InpKeyPressed(uint8_t Key) {
-    return Reg.Inp && Reg.Inp->KeyPressed(Key);
-}
+bool InpKeyPressed(uint8_t Key) { return Reg.Inp && Reg.Inp->KeyPressed(Key); }
 
-bool InpKeyReleased(uint8_t Key) {
-    return Reg.Inp && Reg.Inp->KeyReleased(Key);
-}
+bool InpKeyReleased(uint8_t Key) { return Reg.Inp && Reg.Inp->KeyReleased(Key); }
 
 static_assert(PAD_SLOTS == os::PadSlots && PAD_BUTTONS == os::PadButtons && PAD_AXES == os::PadAxes,
               "the OS layer numbers pads, buttons and axes as orvex/input.h does");
@@ -197,9 +194,7 @@ TInp::TPad* ConnectedPad(int32_t Pad) {
     return &Reg.Inp->Pads[Pad];
 }
 
-bool ValidButton(int32_t Button) {
-    return Button >= 0 && Button < PAD_BUTTONS;
-}
+bool ValidButton(int32_t Button) { return Button >= 0 && Button < PAD_BUTTONS; }
 
 } // namespace
 
@@ -210,9 +205,7 @@ int32_t InpPadCount() {
     return count;
 }
 
-bool InpPadConnected(int32_t Pad) {
-    return ConnectedPad(Pad) != nullptr;
-}
+bool InpPadConnected(int32_t Pad) { return ConnectedPad(Pad) != nullptr; }
 
 std::string InpPadName(int32_t Pad) {
     const TInp::TPad* pad = ConnectedPad(Pad);
@@ -249,6 +242,4 @@ void InpPadSetDeadZone(float Zone) {
     if (Reg.Inp && Zone >= 0.0f && Zone <= 0.9f) Reg.Inp->PadDeadZone = Zone;
 }
 
-float InpPadDeadZone() {
-    return Reg.Inp ? Reg.Inp->PadDeadZone : 0.0f;
-}
+float InpPadDeadZone() { return Reg.Inp ? Reg.Inp->PadDeadZone : 0.0f; }

@@ -61,7 +61,7 @@ public:
     /// The input procedure the OS layer calls: hands the event to the input object, if any.
     static void OnInput(const os::InputEvent& E);
 
-  private:
+private:
     void ReadMouse();
     void ReadKeyboard();
     uint8_t Button() const;

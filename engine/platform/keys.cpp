@@ -54,4 +54,3 @@ uint8_t KeyMessageVirtualKey(uint8_t ScanCode) {
         if (key.ScanCode == ScanCode) return key.VirtualKey;
     return 0;
 }
-

@@ -72,9 +72,7 @@ bool StaysInFolder(const std::string& Name) {
 TASE::~TASE() {
     if (Reg.ASE == this) Reg.ASE = nullptr;
 }
-void TASE::Print(const std::string& Text) {
-    LogLine("Scene   : ", Text);
-}
+void TASE::Print(const std::string& Text) { LogLine("Scene   : ", Text); }
 
 int32_t TASE::NewMesh() {
     for (size_t i = 0; i < Meshes.size(); ++i)

@@ -69,7 +69,7 @@ struct TScn {
 };
 
 class TASE : public TInterface<IASE> {
-  public:
+public:
     TASE() = default;
     ~TASE() override;
 
@@ -93,7 +93,7 @@ class TASE : public TInterface<IASE> {
     std::vector<std::unique_ptr<TMesh>> Meshes;
     std::vector<TScn> Scenes;
 
-  private:
+private:
     void Print(const std::string& Text);
     /// The window guard with this subsystem's log tag.
     bool Ready(const char* Call) { return WindowReady("Scene   : ", Call); }

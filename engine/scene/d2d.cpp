@@ -41,9 +41,7 @@ void TexturedQuad(float x, float y, float w, float h) {
     glEnd();
 }
 
-int32_t Saturate(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Rounds to the nearest integer, halves to even (the default rounding mode); values beyond the
 // 32-bit range stop at its ends, and NaN gives 0.
@@ -61,17 +59,13 @@ bool GlyphInRange(int32_t X, int32_t Y, int32_t Width, int32_t Height) {
 
 } // namespace
 
-TD2D::TD2D() {
-    Print("Initial");
-}
+TD2D::TD2D() { Print("Initial"); }
 
 TD2D::~TD2D() {
     if (Reg.D2D == this) Reg.D2D = nullptr;
 }
 
-void TD2D::Print(const std::string& Text) {
-    LogLine("Draw2D  : ", Text);
-}
+void TD2D::Print(const std::string& Text) { LogLine("Draw2D  : ", Text); }
 
 void TD2D::Point(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) {
     if (!Ready("ID2D::Point")) return;

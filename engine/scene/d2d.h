@@ -32,15 +32,15 @@ public:
               bool Smooth) override;
     void Quad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Color, uint8_t Alpha, bool Fill,
               bool Textured) override;
-    void GradientQuad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t C1, uint32_t C2, uint32_t C3, uint32_t C4,
-                      uint8_t Alpha) override;
+    void GradientQuad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t C1, uint32_t C2, uint32_t C3,
+                      uint32_t C4, uint8_t Alpha) override;
     void Circle(int32_t X, int32_t Y, int32_t RadiusX, int32_t RadiusY, int32_t Segments, uint32_t Color,
                 uint8_t Alpha) override;
     void Reserved(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) override;
     void TranslucentQuad(int32_t X, int32_t Y, int32_t W, int32_t H) override;
     int32_t FontLoad(const char* FileName) override;
-    void TextOut(int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_t Color, uint8_t Alpha, double Scale,
-                 int32_t Step) override;
+    void TextOut(int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_t Color, uint8_t Alpha,
+                 double Scale, int32_t Step) override;
 
     /// The glyph widths of Text summed, times Scale, rounded once (halves to even). Codes below
     /// 32 have no glyph and count 0.

@@ -20,14 +20,10 @@ constexpr long double Step = 0.1L;
 constexpr long double Pi = 3.14159265358979323846264338327950288L;
 constexpr int32_t SkyHalfEdge = 300 / 2;
 
-long double Radians(long double Degrees) {
-    return Degrees / 180.0L * Pi;
-}
+long double Radians(long double Degrees) { return Degrees / 180.0L * Pi; }
 
 // Geometry is computed in extended precision and stored as 32-bit floats.
-void Move(float& Coordinate, long double Delta) {
-    Coordinate = static_cast<float>(Coordinate + Delta);
-}
+void Move(float& Coordinate, long double Delta) { Coordinate = static_cast<float>(Coordinate + Delta); }
 
 struct TCorner {
     float S, T;
@@ -63,15 +59,11 @@ void Quad(const TCorner (&Corners)[4], const float (&X)[2], const float (&Y)[2],
 
 } // namespace
 
-TD3D::TD3D() {
-    Print("Initial");
-}
+TD3D::TD3D() { Print("Initial"); }
 TD3D::~TD3D() {
     if (Reg.D3D == this) Reg.D3D = nullptr;
 }
-void TD3D::Print(const std::string& Text) {
-    LogLine("Draw3D  : ", Text);
-}
+void TD3D::Print(const std::string& Text) { LogLine("Draw3D  : ", Text); }
 
 void TD3D::FlyCamera() {
     if (!Ready("ID3D::FlyCamera")) return;

@@ -9,7 +9,7 @@
 #include "orvex/interfaces.h"
 
 class TD3D : public TInterface<ID3D> {
-  public:
+public:
     TD3D();
     ~TD3D() override;
 
@@ -30,7 +30,7 @@ class TD3D : public TInterface<ID3D> {
     float MouseSpeed = 1.0f;     ///< FlyCameraSetMouseSpeed's scale of the mouse motion
     double RestX = 0, RestY = 0; ///< scaled motion not turned into whole units yet
 
-  private:
+private:
     void Print(const std::string& Text);
     /// The window guard with this subsystem's log tag.
     bool Ready(const char* Call) { return WindowReady("Draw3D  : ", Call); }

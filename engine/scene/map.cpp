@@ -10,17 +10,13 @@
 #include "core/reader.h"
 #include "orvex/sys_main.h"
 
-TMAP::TMAP() {
-    Print("Initial");
-}
+TMAP::TMAP() { Print("Initial"); }
 
 TMAP::~TMAP() {
     if (Reg.MAP == this) Reg.MAP = nullptr;
 }
 
-void TMAP::Print(const std::string& Text) {
-    LogLine("MAP     : ", Text);
-}
+void TMAP::Print(const std::string& Text) { LogLine("MAP     : ", Text); }
 
 bool TMAP::Load(const char* FileName) {
     const std::string name = FileName ? FileName : "";

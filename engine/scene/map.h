@@ -10,7 +10,7 @@
 #include "orvex/interfaces.h"
 
 class TMAP : public TInterface<IMAP> {
-  public:
+public:
     TMAP();
     ~TMAP() override;
 
@@ -29,7 +29,7 @@ class TMAP : public TInterface<IMAP> {
     /// Rows of Side samples, row B first at B * Side; empty until a load succeeds.
     std::vector<uint8_t> Heights;
 
-  private:
+private:
     void Print(const std::string& Text);
     /// The window guard with this subsystem's log tag.
     bool Ready(const char* Call) { return WindowReady("MAP     : ", Call); }

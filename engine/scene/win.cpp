@@ -118,9 +118,7 @@ void TGuiWin::AddPanel(int32_t PX, int32_t PY, int32_t PWidth, int32_t PHeight) 
     Panels.push_back(panel);
 }
 
-void TGuiWin::AddCheck(int32_t CX, int32_t CY, bool Checked) {
-    Checks.push_back({CX, CY, true, Checked});
-}
+void TGuiWin::AddCheck(int32_t CX, int32_t CY, bool Checked) { Checks.push_back({CX, CY, true, Checked}); }
 
 void TGuiWin::AddRadio(int32_t RX, int32_t RY, int32_t Group, bool Checked) {
     Radios.push_back({RX, RY, true, Checked, Group});
@@ -198,14 +196,9 @@ void TGuiWin::MouseUp(int32_t PX, int32_t PY) {
         check.Checked = !check.Checked;
         break;
     }
-    case TGuiHit::Radio:
-        SelectRadio(static_cast<size_t>(hit.Index));
-        break;
-    case TGuiHit::Close:
-        Visible = false;
-        break;
-    case TGuiHit::None:
-        break;
+    case TGuiHit::Radio: SelectRadio(static_cast<size_t>(hit.Index)); break;
+    case TGuiHit::Close: Visible = false; break;
+    case TGuiHit::None: break;
     }
 }
 

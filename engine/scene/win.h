@@ -51,7 +51,7 @@ struct TGuiHit {
 };
 
 class TGuiWin : public TInterface<IGuiWin> {
-  public:
+public:
     TGuiWin() = default;
     ~TGuiWin() override;
 
@@ -99,7 +99,7 @@ class TGuiWin : public TInterface<IGuiWin> {
     static constexpr const char* FontWidthsFile = "Data\\font.fnt";
     static constexpr const char* FontImageFile = "Data\\font.tga";
 
-  private:
+private:
     void PollMouse();
     void DrawPanel(const TGuiPanel& Panel);
     void DrawButton(const TButton& Button);

@@ -33,7 +33,7 @@ struct TPcmBlock;
 /// One playable copy of a block of PCM. Duplicates share the samples and play independently.
 /// Every call takes the output's lock, so the mixing thread sees each change whole.
 class TSoundBuffer {
-  public:
+public:
     ~TSoundBuffer();
     TSoundBuffer(const TSoundBuffer&) = delete;
     TSoundBuffer& operator=(const TSoundBuffer&) = delete;
@@ -52,7 +52,7 @@ class TSoundBuffer {
     /// A new buffer on the same samples, stopped, with this one's volume, pan and frequency.
     std::unique_ptr<TSoundBuffer> Duplicate();
 
-  private:
+private:
     friend class TMixer;
     TSoundBuffer(TMixer& Mixer, std::shared_ptr<const TPcmBlock> Data);
     void UpdateGains();
@@ -71,7 +71,7 @@ class TSoundBuffer {
 
 /// Mixes every playing buffer with linear interpolation between data frames.
 class TMixer {
-  public:
+public:
     explicit TMixer(int32_t Rate) : Rate_(Rate) {}
     TMixer(const TMixer&) = delete;
     TMixer& operator=(const TMixer&) = delete;
@@ -91,11 +91,11 @@ class TMixer {
     /// The output's callback; Context is the mixer.
     static void Callback(void* Context, int16_t* Out, int32_t Frames);
 
-  private:
+private:
     friend class TSoundBuffer;
     /// Holds the output's lock for one scope (nothing to hold while there is no output).
     class Hold {
-      public:
+    public:
         explicit Hold(TMixer& M) : Output_(M.Output_) {
             if (Output_) Output_->Lock();
         }
@@ -105,7 +105,7 @@ class TMixer {
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
 
-      private:
+    private:
         os::AudioOutput* Output_;
     };
     void MixBuffer(TSoundBuffer& B, int32_t Frames);

@@ -14,9 +14,7 @@ namespace {
 
 constexpr uint16_t WavePcm = 1, WaveExtensible = 0xFFFE;
 
-std::string Quoted(const std::string& Name) {
-    return "\"" + Name + "\"";
-}
+std::string Quoted(const std::string& Name) { return "\"" + Name + "\""; }
 
 } // namespace
 
@@ -74,9 +72,7 @@ TSnd::~TSnd() {
     if (Reg.Snd == this) Reg.Snd = nullptr;
 }
 
-void TSnd::Print(const std::string& Text) {
-    LogLine("Sound   : ", Text);
-}
+void TSnd::Print(const std::string& Text) { LogLine("Sound   : ", Text); }
 
 os::AudioOutput* TSnd::Audio() {
     if (!Output) {
@@ -269,12 +265,8 @@ void TSnd::SetListenerOrientation(float FrontX, float FrontY, float FrontZ, floa
     ListenerUp = {UpX, UpY, UpZ};
 }
 
-void TSnd::SetPanFactor(float Factor) {
-    PanFactor = Factor;
-}
-void TSnd::SetRolloff(float Value) {
-    Rolloff = Value;
-}
+void TSnd::SetPanFactor(float Factor) { PanFactor = Factor; }
+void TSnd::SetRolloff(float Value) { Rolloff = Value; }
 
 // ---- Positioning ---------------------------------------------------------------------------
 
@@ -310,9 +302,7 @@ void TSnd::Apply3D(int32_t S) {
     ApplyVolume(S, v);
 }
 
-void TSnd::ApplyVolume(int32_t S, int32_t V) {
-    Slots[S].Buffer->SetVolume(VolumeHundredths(V));
-}
+void TSnd::ApplyVolume(int32_t S, int32_t V) { Slots[S].Buffer->SetVolume(VolumeHundredths(V)); }
 
 // ---- Per-update step -----------------------------------------------------------------------
 

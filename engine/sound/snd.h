@@ -43,7 +43,7 @@ struct TSndSlot {
 };
 
 class TSnd : public TInterface<ISnd> {
-  public:
+public:
     static constexpr int32_t SlotCount = 64;
     /// A stopped channel keeps its buffer this long (ms) for the next play of the same sound.
     static constexpr uint32_t ChannelKeepMs = 3000;
@@ -104,7 +104,7 @@ class TSnd : public TInterface<ISnd> {
 
     TMixer Mixer{MixRate}; ///< declared before the output and the slots: it outlives both
 
-  private:
+private:
     void Print(const std::string& Text);
     void Apply3D(int32_t S);
     void ApplyVolume(int32_t S, int32_t V);

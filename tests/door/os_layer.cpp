@@ -3,6 +3,4 @@
 #include "orvex/interfaces.h"
 #include "os/os.h"
 
-int DoorProbe() {
-    return os::PictureMaxSide > 0 ? 0 : 1;
-}
+int DoorProbe() { return os::PictureMaxSide > 0 ? 0 : 1; }

@@ -1,6 +1,4 @@
 // Compiled with the engine's own include path by the door test: must not compile.
 #include <X11/Xlib.h>
 
-int DoorProbe() {
-    return 0;
-}
+int DoorProbe() { return 0; }

@@ -17,12 +17,8 @@ int StartCount = 0;
 os::HeadlessPlatform* Platform = nullptr;
 } // namespace
 
-int Starts() {
-    return StartCount;
-}
-os::HeadlessPlatform* Headless() {
-    return Platform;
-}
+int Starts() { return StartCount; }
+os::HeadlessPlatform* Headless() { return Platform; }
 
 void EnterTempFolder() {
     static bool entered = false;

@@ -66,9 +66,7 @@ void Run(TStream& stream, const uint8_t* ops, size_t opCount, const uint8_t* byt
             Check(read == 0 || std::memcmp(got.data(), want.data(), read) == 0);
             break;
         }
-        case 2:
-            Check(reader.Skip(count) == model.Take(count, nullptr));
-            break;
+        case 2: Check(reader.Skip(count) == model.Take(count, nullptr)); break;
         case 3: {
             uint8_t v = 0, w = 0;
             Check(reader.U8(v) == model.Take(1, &w));

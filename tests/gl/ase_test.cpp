@@ -56,7 +56,7 @@ mesh_files::Mesh Square(int32_t kind, float x0, float x1) {
 }
 
 class ASETest : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         OpenWindow(W, H);

@@ -34,15 +34,9 @@ const char* KindName(Kind K) { return KindTexts[static_cast<int>(K)]; }
 /// Puts a path of kind K at Path (its folder already exists).
 void MakePath(Kind K, const std::string& Path) {
     switch (K) {
-    case Kind::Pipe:
-        ASSERT_EQ(mkfifo(Path.c_str(), 0644), 0);
-        break;
-    case Kind::Device:
-        std::filesystem::create_symlink("/dev/zero", Path);
-        break;
-    case Kind::Folder:
-        std::filesystem::create_directory(Path);
-        break;
+    case Kind::Pipe: ASSERT_EQ(mkfifo(Path.c_str(), 0644), 0); break;
+    case Kind::Device: std::filesystem::create_symlink("/dev/zero", Path); break;
+    case Kind::Folder: std::filesystem::create_directory(Path); break;
     case Kind::Sparse: {
         const int fd = ::open(Path.c_str(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);
@@ -65,7 +59,7 @@ void RestoreEnv(const char* Name, const std::string& Value) {
 }
 
 class ContentPathTest : public GLTest, public testing::WithParamInterface<Kind> {
-  protected:
+protected:
     void SetUp() override {
         for (const char* name : EnvNames)
             Saved.push_back(SavedEnv(name));

@@ -21,7 +21,7 @@ const Rgb Black = {0, 0, 0};
 const Rgb White = {255, 255, 255};
 
 class D2DTest : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         if (HasFatalFailure()) return;
@@ -121,9 +121,7 @@ std::string SolidFont() {
 }
 
 /// The loader's two messages, as UTF-8 (the log holds them in code page 1251).
-std::string NotFound(const std::string& Name) {
-    return "Draw2D  : Файл шрифта \"" + Name + "\" не найден!";
-}
+std::string NotFound(const std::string& Name) { return "Draw2D  : Файл шрифта \"" + Name + "\" не найден!"; }
 std::string WrongVersion(const std::string& Name) {
     return "Draw2D  : В файле шрифта(\"" + Name + "\") несоотвецтвует версия";
 }

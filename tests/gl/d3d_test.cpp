@@ -40,7 +40,7 @@ std::string Bmp(int side, const std::vector<Rgb>& rowColours) {
 }
 
 class D3DTest : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         OpenWindow(W, H);

@@ -14,7 +14,7 @@ using namespace testing_support;
 namespace {
 
 class FontTest : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         if (HasFatalFailure()) return;

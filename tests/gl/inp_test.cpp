@@ -17,7 +17,7 @@ using namespace testing_support;
 namespace {
 
 class InpFocusTest : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         OpenWindow();
@@ -104,7 +104,8 @@ TEST_F(InpFocusTest, HeldMouseButtonsReadAsTheirNumberAndReachTheWindow) {
         EXPECT_TRUE(PumpUntil([&] {
             Inp->MouseDelta(state);
             return state.Button == c.button;
-        })) << "the device read button " << int(state.Button);
+        })) << "the device read button "
+            << int(state.Button);
         ASSERT_TRUE(Xdotool("mouseup", std::to_string(c.xButton)));
         EXPECT_TRUE(PumpUntil([&] {
             Inp->MouseDelta(state);

@@ -38,7 +38,7 @@ Segment MakeSegment(float x1, float y1, float z1, float x2, float y2, float z2) 
 }
 
 class MapTest : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         if (HasFatalFailure()) return;
@@ -52,9 +52,7 @@ class MapTest : public GLTest {
     }
 };
 
-uint8_t Ramp(int32_t a, int32_t b) {
-    return uint8_t(a * 3 + b * 5);
-}
+uint8_t Ramp(int32_t a, int32_t b) { return uint8_t(a * 3 + b * 5); }
 
 } // namespace
 

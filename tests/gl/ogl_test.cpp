@@ -19,7 +19,8 @@ class OGLTest : public GLTest {};
 void ExpectMatrix(GLenum which, const GLdouble (&expected)[16]) {
     GLdouble m[16];
     glGetDoublev(which, m);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], expected[i], 1e-5) << "element " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], expected[i], 1e-5) << "element " << i;
 }
 
 } // namespace
@@ -38,7 +39,8 @@ TEST_F(OGLTest, DefaultStateAfterInit) {
     EXPECT_EQ(value, GL_GREATER);
     GLfloat clear[4] = {1, 1, 1, 1};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    for (GLfloat c : clear) EXPECT_EQ(c, 0.0f);
+    for (GLfloat c : clear)
+        EXPECT_EQ(c, 0.0f);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 256);
@@ -72,16 +74,16 @@ TEST_F(OGLTest, CapabilityAndExtensionLinesInOrder) {
     std::vector<std::string> lines = LogLines();
     int init = IndexOf(lines, "OpenGL  : init graphics core");
     ASSERT_GE(init, 0);
-    const char* prefixes[] = {"OpenGL  : GL_VENDOR   : ",    "OpenGL  : GL_RENDERER : ",
-                              "OpenGL  : GL_VERSION  : ",    "OpenGL  : MAX_TEX_UNITS  : ",
-                              "OpenGL  : MAX_TEX_SIZE   : ", "OpenGL  : MAX_ANISOTROPY : ",
-                              "OpenGL  : USE_AA_SAMPLES : 0"};
+    const char* prefixes[] = {
+        "OpenGL  : GL_VENDOR   : ",    "OpenGL  : GL_RENDERER : ",    "OpenGL  : GL_VERSION  : ",
+        "OpenGL  : MAX_TEX_UNITS  : ", "OpenGL  : MAX_TEX_SIZE   : ", "OpenGL  : MAX_ANISOTROPY : ",
+        "OpenGL  : USE_AA_SAMPLES : 0"};
     for (size_t i = 0; i < std::size(prefixes); ++i)
         EXPECT_EQ(lines.at(init + 1 + i).rfind(prefixes[i], 0), 0u) << lines.at(init + 1 + i);
     EXPECT_EQ(lines.at(init + 8), "OpenGL  : Reading extensions");
-    const char* extensions[] = {"- WGL_EXT_swap_control\t\t: ", "- GL_ARB_multitexture\t\t: ",
-                                "- GL_EXT_framebuffer_object\t\t: ", "- GL_ARB_shading_language\t\t: ",
-                                "- GL_ARB_vertex_buffer_object\t: "};
+    const char* extensions[] = {
+        "- WGL_EXT_swap_control\t\t: ", "- GL_ARB_multitexture\t\t: ", "- GL_EXT_framebuffer_object\t\t: ",
+        "- GL_ARB_shading_language\t\t: ", "- GL_ARB_vertex_buffer_object\t: "};
     for (size_t i = 0; i < std::size(extensions); ++i) {
         const std::string& line = lines.at(init + 9 + i);
         std::string head = std::string("OpenGL  : ") + extensions[i];
@@ -92,7 +94,8 @@ TEST_F(OGLTest, CapabilityAndExtensionLinesInOrder) {
     // llvmpipe has all four GL extensions.
     for (size_t i = 1; i < std::size(extensions); ++i)
         EXPECT_EQ(lines.at(init + 9 + i), std::string("OpenGL  : ") + extensions[i] + "Ok");
-    EXPECT_TRUE(MultitextureSupported && FramebufferSupported && ShadingLanguageSupported && VertexBufferSupported);
+    EXPECT_TRUE(MultitextureSupported && FramebufferSupported && ShadingLanguageSupported &&
+                VertexBufferSupported);
 }
 
 TEST_F(OGLTest, HiddenExtensionsFailButTheEngineStarts) {
@@ -134,8 +137,22 @@ TEST_F(OGLTest, Set2DUsesTheClientSizeAndSet3DTheModeSize) {
     glDisable(GL_DEPTH_TEST);
     OGL->Set3D(45, 0.1f, 1000);
     const double f = 1.0 / std::tan(45.0 * M_PI / 360.0), aspect = 320.0 / 240.0;
-    GLdouble perspective[16] = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (1000 + 0.1) / (0.1 - 1000), -1,
-                                0,          0, 2 * 1000 * 0.1 / (0.1 - 1000), 0};
+    GLdouble perspective[16] = {f / aspect,
+                                0,
+                                0,
+                                0,
+                                0,
+                                f,
+                                0,
+                                0,
+                                0,
+                                0,
+                                (1000 + 0.1) / (0.1 - 1000),
+                                -1,
+                                0,
+                                0,
+                                2 * 1000 * 0.1 / (0.1 - 1000),
+                                0};
     ExpectMatrix(GL_PROJECTION_MATRIX, perspective);
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
 }

@@ -22,7 +22,7 @@ void RecordPads(uint32_t Msg, uint32_t WParam, uint32_t LParam) {
 }
 
 class PadTest : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         if (HasFatalFailure()) return;

@@ -33,7 +33,7 @@ std::string Piece(int16_t Value, int Frames) {
 constexpr int PieceFrames = 11025; // a quarter of a second
 
 class SndMusicTest : public testing_support::GLTest {
-  protected:
+protected:
     void SetUp() override {
         AudioFile = audio_support::UseDiskAudio();
         Notices = 0;
@@ -48,8 +48,7 @@ class SndMusicTest : public testing_support::GLTest {
     /// Pumps the window's messages until Count notices have arrived.
     bool WaitForNotices(int Count) {
         return audio_support::WaitFor([&] {
-            while (os::Sys().DispatchNext()) {
-            }
+            while (os::Sys().DispatchNext()) {}
             return Notices >= Count;
         });
     }
@@ -100,8 +99,7 @@ TEST_F(SndMusicTest, ALoopingPieceRestartsAtItsEndWithoutAGap) {
     EXPECT_EQ(silent, 0u) << "frames between the piece's first and last that do not play it";
     // The notices keep pace with the passes: none early, none piling up.
     const size_t passes = (last + 1 - first) / PieceFrames;
-    while (os::Sys().DispatchNext()) {
-    }
+    while (os::Sys().DispatchNext()) {}
     EXPECT_LE(static_cast<size_t>(Notices), passes + 1);
     EXPECT_GE(static_cast<size_t>(Notices) + 1, passes);
     EXPECT_EQ(S->MusicStop(), 0);
@@ -133,8 +131,7 @@ TEST_F(SndMusicTest, TheEndOfAPieceNotYetDispatchedDoesNotRestartTheNextOne) {
     ASSERT_TRUE(audio_support::WaitFor([&] { return CountFrames(5000) >= PieceFrames - 2; }));
     Flush();
     ASSERT_EQ(S->MusicPlay("Data/next.wav", true), 0);
-    while (os::Sys().DispatchNext()) {
-    }
+    while (os::Sys().DispatchNext()) {}
     EXPECT_EQ(Notices, 0);
     // The looping second piece plays through once before its own end restarts it.
     ASSERT_TRUE(WaitForNotices(1));

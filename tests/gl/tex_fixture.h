@@ -11,15 +11,14 @@
 namespace testing_support {
 
 class TexFixture : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         if (HasFatalFailure()) return;
         OpenWindow();
         if (HasFatalFailure()) return;
         Manager = static_cast<TTex*>(Tex.Get());
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        while (glGetError() != GL_NO_ERROR) {}
     }
 
     TTex* Manager = nullptr;

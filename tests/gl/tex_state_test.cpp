@@ -180,7 +180,7 @@ TEST_F(TexStateTest, FiltersWithoutAnisotropyRaiseNoError) {
 // through EGL: Mesa's software GLX under Xvfb offers no swap control, its EGL does, and SDL sets
 // the interval the same way for both.
 class VSyncTest : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         if (HasFatalFailure()) return;

@@ -15,7 +15,7 @@ using namespace picture_files;
 namespace {
 
 class TexTest : public TexFixture {
-  protected:
+protected:
     const TTexData* Entry(uint32_t Id) const {
         for (const TTexData& t : Manager->Textures)
             if (t.ID == Id) return &t;

@@ -58,7 +58,7 @@ void ExpectRefused(const TRun& Run, const std::string& Tool, const std::string& 
 }
 
 class ToolsTest : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         if (!fs::exists(BuildDir() + "/orvex-font")) GTEST_SKIP() << "this build has no content tools";
         ASSERT_TRUE(fs::exists(DejaVu)) << "fonts-dejavu-core is missing";

@@ -45,7 +45,7 @@ Strip MakeStrip() {
 }
 
 class VBOTest : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         OpenWindow(W, H);

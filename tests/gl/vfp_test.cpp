@@ -54,7 +54,7 @@ std::string FlatProgram(const std::string& Name, const std::string& Colour) {
 }
 
 class VFPTest : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         OpenWindow(W, H);

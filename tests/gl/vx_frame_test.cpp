@@ -49,12 +49,10 @@ struct TFrameCase {
     const char* Name;
     void (*Show)();
 };
-void PrintTo(const TFrameCase& Case, std::ostream* Out) {
-    *Out << Case.Name;
-}
+void PrintTo(const TFrameCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class GameFrameTest : public GLTest, public ::testing::WithParamInterface<TFrameCase> {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         if (!std::filesystem::is_directory(BuildData())) GTEST_SKIP() << "this build has no content";

@@ -31,9 +31,7 @@ namespace {
 
 using Rgb = std::vector<uint8_t>;
 
-std::string AsString(const picture_files::Bytes& b) {
-    return std::string(b.begin(), b.end());
-}
+std::string AsString(const picture_files::Bytes& b) { return std::string(b.begin(), b.end()); }
 
 /// A 256 by 256 top-first 32-bit TGA with pixel (x, y) given by Color, as blue, green, red, alpha.
 std::string Tga256(const std::function<std::array<uint8_t, 4>(int, int)>& Color) {
@@ -68,7 +66,7 @@ struct Mapped {
 };
 
 class WinTest : public GLTest {
-  protected:
+protected:
     void SetUp() override {
         GLTest::SetUp();
         if (HasFatalFailure()) return;
@@ -154,7 +152,7 @@ std::string GeneratedSkin() {
 /// The generated skin in a window at (20, 30), 240 by 180: its pixels are compared with the
 /// skin's own texels, read back from the texture the window drew with.
 class SkinTest : public WinTest {
-  protected:
+protected:
     void SetUp() override {
         WinTest::SetUp();
         if (HasFatalFailure()) return;

@@ -154,7 +154,7 @@ namespace {
 // starts with no display connection, no engine and no window; its log goes to ChildLog, a path
 // fixed by the parent (the copy re-runs the test body, and its own folder would differ).
 class ChildProcessTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         if (!std::getenv("ORVEX_TEST_CHILD_LOG")) {
@@ -251,7 +251,8 @@ std::string NetWmName(Display* d, Window w) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(d, w, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(d, w, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
         data) {
         title.assign(reinterpret_cast<const char*>(data), count);
         XFree(data);
@@ -318,9 +319,9 @@ struct KeyCase {
 // Keys sent to the window (xdotool sends them as X events): each message carries the key's
 // virtual-key code, its scan code in bits 16..23 and, for an extended key, bit 24.
 TEST_F(WndFocusTest, KeyMessagesCarryTheVirtualKeyTheScanCodeAndTheExtendedBit) {
-    const KeyCase cases[] = {{"Left", 0x25, 0x4B, true},      {"Home", 0x24, 0x47, true},
-                             {"Delete", 0x2E, 0x53, true},    {"KP_Enter", 0x0D, 0x1C, true},
-                             {"Next", 0x22, 0x51, true}, {"a", 'A', 0x1E, false},
+    const KeyCase cases[] = {{"Left", 0x25, 0x4B, true},    {"Home", 0x24, 0x47, true},
+                             {"Delete", 0x2E, 0x53, true},  {"KP_Enter", 0x0D, 0x1C, true},
+                             {"Next", 0x22, 0x51, true},    {"a", 'A', 0x1E, false},
                              {"KP_Home", 0x24, 0x47, false}};
     OpenWindow();
     KeyMessages.clear();

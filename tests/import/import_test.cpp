@@ -31,13 +31,9 @@ using corpus::TRun;
 
 namespace {
 
-std::string Model(const std::string& Path) {
-    return corpus::ModelsDir() + "/" + Path;
-}
+std::string Model(const std::string& Path) { return corpus::ModelsDir() + "/" + Path; }
 
-TRun Import(const std::string& Arguments) {
-    return corpus::Run(Quoted(ORVEX_IMPORT_TOOL) + " " + Arguments);
-}
+TRun Import(const std::string& Arguments) { return corpus::Run(Quoted(ORVEX_IMPORT_TOOL) + " " + Arguments); }
 
 /// Files in Dir (none when it does not exist).
 std::vector<std::string> FilesIn(const std::string& Dir) {
@@ -74,7 +70,7 @@ std::vector<TEntry> SceneEntries(const std::string& Path) {
 
 /// The engine on its headless platform in a private folder.
 class ImportTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(fs::is_directory(corpus::ModelsDir()))
             << "the assimp-testmodels package is missing (scripts/deps.sh installs it)";

@@ -34,12 +34,8 @@ struct Wav {
     bool DataFirst = false; ///< "data" before "fmt "
 };
 
-inline void Put16(std::string& out, uint16_t v) {
-    out.append(reinterpret_cast<const char*>(&v), 2);
-}
-inline void Put32(std::string& out, uint32_t v) {
-    out.append(reinterpret_cast<const char*>(&v), 4);
-}
+inline void Put16(std::string& out, uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); }
+inline void Put32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
 
 inline std::string Chunk(const std::string& Id, const std::string& Body) {
     std::string out = Id;

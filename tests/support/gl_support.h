@@ -51,7 +51,8 @@ protected:
     /// The log so far, without time stamps.
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;
-        for (const std::string& line : ReadLogLines(Dir.Path() + "/XLOG.txt")) lines.push_back(Unstamped(line));
+        for (const std::string& line : ReadLogLines(Dir.Path() + "/XLOG.txt"))
+            lines.push_back(Unstamped(line));
         return lines;
     }
 
@@ -69,7 +70,7 @@ protected:
 /// Sets an environment variable for the life of the object, then puts back what was there, so
 /// a test's setting never reaches the tests after it.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* Name, const char* Value) : Name_(Name) {
         if (const char* old = std::getenv(Name)) Old_ = old, Had_ = true;
         setenv(Name, Value, 1);
@@ -83,7 +84,7 @@ class ScopedEnv {
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-  private:
+private:
     std::string Name_, Old_;
     bool Had_ = false;
 };
@@ -101,8 +102,7 @@ template <typename F> bool PumpUntil(F Condition) {
     const int32_t deadline = os::MonotonicMs() + 5000;
     while (!Condition()) {
         if (os::MonotonicMs() - deadline > 0) return false;
-        while (os::Sys().DispatchNext()) {
-        }
+        while (os::Sys().DispatchNext()) {}
     }
     return true;
 }

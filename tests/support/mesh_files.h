@@ -39,9 +39,7 @@ struct Mesh {
 inline void Put(std::string& out, const void* data, size_t bytes) {
     out.append(static_cast<const char*>(data), bytes);
 }
-inline void Put32(std::string& out, int32_t value) {
-    Put(out, &value, 4);
-}
+inline void Put32(std::string& out, int32_t value) { Put(out, &value, 4); }
 
 inline std::string MeshFile(const Mesh& m) {
     std::string out;

@@ -26,9 +26,7 @@ inline void PutBe32(Bytes& b, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8)
         b.push_back(uint8_t(v >> shift));
 }
-inline void Append(Bytes& b, const Bytes& more) {
-    b.insert(b.end(), more.begin(), more.end());
-}
+inline void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 
 /// The header fields of a TGA file; Pixels and Palette are stored exactly as given.
 struct Tga {

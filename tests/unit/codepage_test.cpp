@@ -19,9 +19,14 @@ TEST(CodePageTest, KnownCharactersConvertBothWays) {
         uint8_t byte;
         uint32_t codePoint;
     };
-    const Case cases[] = {{'A', 'A'},       {0xC0, 0x0410 /* А */}, {0xFF, 0x044F /* я */},
-                          {0xA8, 0x0401 /* Ё */}, {0x88, 0x20AC /* € */}, {0xB9, 0x2116 /* № */},
-                          {0x80, 0x0402 /* Ђ */}, {0x98, 0x0098 /* unassigned: itself */}};
+    const Case cases[] = {{'A', 'A'},
+                          {0xC0, 0x0410 /* А */},
+                          {0xFF, 0x044F /* я */},
+                          {0xA8, 0x0401 /* Ё */},
+                          {0x88, 0x20AC /* € */},
+                          {0xB9, 0x2116 /* № */},
+                          {0x80, 0x0402 /* Ђ */},
+                          {0x98, 0x0098 /* unassigned: itself */}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.byte));
         EXPECT_EQ(Cp1251ToUnicode(c.byte), c.codePoint);

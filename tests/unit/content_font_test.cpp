@@ -27,7 +27,7 @@ struct TRect {
 };
 
 class ContentFontTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         SKIP_WITHOUT_CONTENT();
         File = testing_support::ReadFile(BuildData() + "/Fonts/bb.fon");
@@ -69,14 +69,10 @@ class ContentFontTest : public testing::Test {
     TCell Cells[224] = {};
 };
 
-bool PowerOfTwo(int32_t v) {
-    return v > 0 && (v & (v - 1)) == 0;
-}
+bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
 // Codes that print ink: all but the space, the no-break space and the unassigned code 0x98.
-bool Visible(int code) {
-    return code != 32 && code != 0xA0 && code != 0x98;
-}
+bool Visible(int code) { return code != 32 && code != 0xA0 && code != 0x98; }
 
 } // namespace
 

@@ -111,7 +111,7 @@ TEST(ContentLevelTextTest, RefusesMalformedTextsNamingTheLine) {
 namespace {
 
 class ContentLevelTest : public ContentEngineTest {
-  protected:
+protected:
     void SetUp() override {
         ContentEngineTest::SetUp();
         if (IsSkipped()) return;
@@ -252,9 +252,11 @@ TEST(ContentLevelTextTest, WarnsOfNoStartCellAndOfALadderInRowOne) {
     };
     const Case cases[] = {
         {"clean", [](auto&) {}, {}},
-        {"no start", [](auto& r) { r[19][6] = '.'; },
+        {"no start",
+         [](auto& r) { r[19][6] = '.'; },
          {"warn.txt:" + std::to_string(FirstGridLine - 1) + ": the grid has no start cell"}},
-        {"ladder in row 1", [](auto& r) { r[0][4] = 'H'; },
+        {"ladder in row 1",
+         [](auto& r) { r[0][4] = 'H'; },
          {"warn.txt:" + std::to_string(FirstGridLine) + ": a ladder in row 1 (column 5)"}},
         {"ladder in row 2 only", [](auto& r) { r[1][4] = 'H'; }, {}},
     };

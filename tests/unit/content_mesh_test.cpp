@@ -53,12 +53,10 @@ TPoint Sub(const TVec3& a, const TVec3& b) {
 TPoint Cross(TPoint a, TPoint b) {
     return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
 }
-double Dot(TPoint a, TPoint b) {
-    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
+double Dot(TPoint a, TPoint b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
 
 class ContentMeshTest : public ContentEngineTest {
-  protected:
+protected:
     void SetUp() override {
         ContentEngineTest::SetUp();
         // The meshes load on the headless platform, where no context can be made.

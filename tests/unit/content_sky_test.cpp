@@ -70,7 +70,7 @@ bool OnOtherFace(const TDir& d, int except, int& face, double& s, double& t) {
 }
 
 class ContentSkyTest : public ContentEngineTest {
-  protected:
+protected:
     void SetUp() override {
         ContentEngineTest::SetUp();
         if (IsSkipped()) return;

@@ -23,12 +23,8 @@ inline std::string BuildDir() {
     return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
-inline std::string GeneratorPath() {
-    return BuildDir() + "/vxcontent";
-}
-inline std::string BuildData() {
-    return BuildDir() + "/Data";
-}
+inline std::string GeneratorPath() { return BuildDir() + "/vxcontent"; }
+inline std::string BuildData() { return BuildDir() + "/Data"; }
 
 /// False in a build without the game (and so without the generator and its Data folder).
 inline bool HaveContent() {
@@ -58,9 +54,7 @@ inline TRun RunGenerator(const std::string& Arguments) {
     return run;
 }
 
-inline std::string Quoted(const std::string& Path) {
-    return "'" + Path + "'";
-}
+inline std::string Quoted(const std::string& Path) { return "'" + Path + "'"; }
 
 /// A decoded picture: 32-bit blue, green, red, alpha, rows from the top.
 struct TPicture {
@@ -72,7 +66,7 @@ struct TPicture {
 
 /// The engine on the headless platform in a private folder whose "Data" is the build's.
 class ContentEngineTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         SKIP_WITHOUT_CONTENT();
         std::filesystem::create_directory_symlink(BuildData(), "Data");

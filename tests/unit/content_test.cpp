@@ -49,9 +49,7 @@ const TImageFile Images[] = {
 
 const char* const Buttons[] = {"new", "load", "save", "options", "exit"};
 
-bool PowerOfTwo(int32_t v) {
-    return v > 0 && (v & (v - 1)) == 0;
-}
+bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
 // Mean absolute difference per channel between two lines of texels (columns or rows).
 double LineDifference(const TPicture& p, bool columns, int a, int b) {
@@ -66,9 +64,7 @@ double LineDifference(const TPicture& p, bool columns, int a, int b) {
     return sum / (3.0 * n);
 }
 
-double Luminance(const uint8_t* bgra) {
-    return 0.114 * bgra[0] + 0.587 * bgra[1] + 0.299 * bgra[2];
-}
+double Luminance(const uint8_t* bgra) { return 0.114 * bgra[0] + 0.587 * bgra[1] + 0.299 * bgra[2]; }
 
 std::map<std::string, std::string> ReadTree(const std::filesystem::path& root) {
     std::map<std::string, std::string> files;

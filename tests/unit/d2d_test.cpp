@@ -52,7 +52,7 @@ std::string FonFile(uint8_t Code, Glyph Special, int32_t Width = 64, int32_t Hei
 // text is measured and laid out without anything drawn. An OpenGL object stands in for the
 // window, so the window guard lets the calls through.
 class D2DTest : public testing::Test {
-  protected:
+protected:
     D2DTest() {
         Reg.OGL = Gl;
         StandInForTheWindow();

@@ -20,7 +20,7 @@ using namespace testing_support;
 namespace {
 
 class FlyCameraTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         platform = UseHeadlessPlatform();
         OrvexStartup();

@@ -51,9 +51,7 @@ int Renders = 0;
 std::function<void()> OnUpdate;
 std::function<void()> OnRender;
 
-void SwapCountingPlatform::GLSwap() {
-    Trace += 'S';
-}
+void SwapCountingPlatform::GLSwap() { Trace += 'S'; }
 
 // Ends a loop that would otherwise never stop, so that a fault shows as a failure, not a hang.
 constexpr int RunawaySteps = 100000;
@@ -72,9 +70,7 @@ void RecordMessage(uint32_t Msg, uint32_t, uint32_t) {
     Trace += 'M';
     Messages.push_back(Msg);
 }
-void RecordActive(bool Active) {
-    Trace += Active ? 'A' : 'a';
-}
+void RecordActive(bool Active) { Trace += Active ? 'A' : 'a'; }
 
 void AdvanceClock(int32_t ms) {
     Platform->Clock =
@@ -83,7 +79,8 @@ void AdvanceClock(int32_t ms) {
 
 std::string Repeat(const std::string& piece, int times) {
     std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
+    for (int i = 0; i < times; ++i)
+        out += piece;
     return out;
 }
 
@@ -113,12 +110,14 @@ protected:
     /// The log without time stamps, read while the engine runs.
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;
-        for (const std::string& line : ReadLogLines("XLOG.txt")) lines.push_back(Unstamped(line));
+        for (const std::string& line : ReadLogLines("XLOG.txt"))
+            lines.push_back(Unstamped(line));
         return lines;
     }
     int CountInLog(const std::string& text) const {
         int n = 0;
-        for (const std::string& line : LogLines()) n += line == text;
+        for (const std::string& line : LogLines())
+            n += line == text;
         return n;
     }
 
@@ -134,9 +133,7 @@ struct StallCase {
     int32_t stallMs;       ///< time spent in the first render
     int catchUp;           ///< updates of the next pass
 };
-void PrintTo(const StallCase& c, std::ostream* out) {
-    *out << c.firstUpdateMs << "ms+" << c.stallMs << "ms";
-}
+void PrintTo(const StallCase& c, std::ostream* out) { *out << c.firstUpdateMs << "ms+" << c.stallMs << "ms"; }
 
 using StallTest = EngLoopTest<StallCase>;
 
@@ -186,9 +183,7 @@ struct UpsCase {
     int32_t ups;
     int catchUp; ///< updates after a 3 s stall
 };
-void PrintTo(const UpsCase& c, std::ostream* out) {
-    *out << "UPS" << c.ups;
-}
+void PrintTo(const UpsCase& c, std::ostream* out) { *out << "UPS" << c.ups; }
 
 using UpsTest = EngLoopTest<UpsCase>;
 
@@ -352,8 +347,16 @@ void ThrowingInTurn() {
 }
 
 TEST_F(EngTest, AFailureIsLoggedOncePerDistinctTextWithTheCountOfItsRepeats) {
-    Throws = {"level 3 missing", "level 3 missing", "level 3 missing", "bad cell", "bad cell",
-              nullptr,           "level 3 missing", "",                "",         ""};
+    Throws = {"level 3 missing",
+              "level 3 missing",
+              "level 3 missing",
+              "bad cell",
+              "bad cell",
+              nullptr,
+              "level 3 missing",
+              "",
+              "",
+              ""};
     Eng->SetProc(0, ThrowingInTurn);
     OnRender = [] {
         AdvanceClock(20);
@@ -388,10 +391,12 @@ TEST_F(EngTest, RepeatsNotYetCountedAreWrittenWhenTheEngineGoes) {
     // Failures outside the loop (a game calling Update itself) are counted until shut-down.
     Throws = {"no sky"};
     Eng->SetProc(0, ThrowingInTurn);
-    for (int i = 0; i < 4; ++i) Eng->Update();
+    for (int i = 0; i < 4; ++i)
+        Eng->Update();
     OrvexShutdown();
     std::vector<std::string> lines;
-    for (const std::string& line : ReadLogLines("XLOG.txt")) lines.push_back(Unstamped(line));
+    for (const std::string& line : ReadLogLines("XLOG.txt"))
+        lines.push_back(Unstamped(line));
     const std::vector<std::string> expected = {"Engine  : Error in ProcUpdate", "Engine  : no sky",
                                                "Engine  : Error in ProcUpdate repeated 3 times"};
     ASSERT_GE(lines.size(), expected.size() + 1);
@@ -405,9 +410,7 @@ struct QuitMessageCase {
     uint32_t msg;
     std::vector<uint32_t> seen; ///< what ProcMessage receives
 };
-void PrintTo(const QuitMessageCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const QuitMessageCase& c, std::ostream* out) { *out << c.name; }
 
 using QuitMessageTest = EngLoopTest<QuitMessageCase>;
 
@@ -472,8 +475,7 @@ TEST_F(EngTest, TheWindowProcedureNamesKeysAndCharactersForTheGame) {
         SCOPED_TRACE(c.name);
         Named.clear();
         Platform->Post(c.platform);
-        while (Platform->DispatchNext()) {
-        }
+        while (Platform->DispatchNext()) {}
         std::vector<uint32_t> wParams;
         for (const os::Message& m : Named) {
             EXPECT_EQ(m.Msg, c.platform.Msg);
@@ -556,7 +558,8 @@ TEST_F(EngTest, AQuitSignalEndsTheLoopAfterItsPass) {
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << sig << ", status " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "signal " << sig << ", status " << status;
     }
 }
 

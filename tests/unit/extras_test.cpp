@@ -18,7 +18,7 @@ using namespace testing_support;
 namespace {
 
 class ExtrasTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         platform = UseHeadlessPlatform();
         OrvexStartup();

@@ -179,7 +179,8 @@ TEST(FacadeShutdownTest, DestroysTheWindowWhileTheEngineAndTheLogStillExist) {
 
 TEST_F(FacadeTest, StartsAndRunsWithoutALogWhenTheFileCannotBeCreated) {
     OrvexStartup("no-such-folder/XLOG.txt");
-    for (const Subsystem& s : Subsystems()) EXPECT_NE(s.registered, nullptr) << s.name;
+    for (const Subsystem& s : Subsystems())
+        EXPECT_NE(s.registered, nullptr) << s.name;
     Eng->Quit();
     Eng->MainLoop(50);
     OrvexShutdown();
@@ -192,13 +193,9 @@ struct RunCase {
     int exitCode;
     const char* text; ///< what the log and stderr give as the exception's text; null for none
 };
-void PrintTo(const RunCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
-void ReturningProgram() {
-    Log->Print("program ran");
-}
+void ReturningProgram() { Log->Print("program ran"); }
 void ThrowingProgram() {
     Log->Print("program ran");
     throw std::runtime_error("escaped");
@@ -233,7 +230,8 @@ TEST_P(OrvexRunTest, ShutsDownNormallyAndReports217ForAnEscapedExceptionWithItsT
     tail.push_back(CloseLine);
     ASSERT_GE(lines.size(), tail.size() + 1);
     std::vector<std::string> last;
-    for (size_t i = lines.size() - tail.size(); i < lines.size(); ++i) last.push_back(Unstamped(lines[i]));
+    for (size_t i = lines.size() - tail.size(); i < lines.size(); ++i)
+        last.push_back(Unstamped(lines[i]));
     EXPECT_EQ(last, tail);
     // One line on stderr, for the person at the terminal; nothing after a normal end.
     const std::string said = c.text ? std::string("Orvex: an exception escaped GameMain: ") + c.text : "";
@@ -253,9 +251,7 @@ __attribute__((no_sanitize("undefined"))) void DivideByZero() {
     volatile int quotient = dividend / divisor;
     (void)quotient;
 }
-void RaiseSegmentationFault() {
-    raise(SIGSEGV);
-}
+void RaiseSegmentationFault() { raise(SIGSEGV); }
 // Recurses until the stack runs out (no depth reaches the volatile limit); the frame's buffer
 // keeps the compiler from turning the recursion into a loop.
 volatile int NeverReached = -1;
@@ -265,9 +261,7 @@ __attribute__((noinline)) int RecurseWithoutEnd(int depth) {
     if (depth == NeverReached) return 0;
     return RecurseWithoutEnd(depth + 1) + frame[0];
 }
-void OverflowTheStack() {
-    RecurseWithoutEnd(0);
-}
+void OverflowTheStack() { RecurseWithoutEnd(0); }
 
 struct FaultCase {
     const char* what;

@@ -16,7 +16,7 @@
 namespace {
 
 class InpTest : public testing::Test {
-  protected:
+protected:
     void StartDevices() {
         ASSERT_TRUE(inp->MouseStartup());
         ASSERT_TRUE(inp->KeyboardStartup());
@@ -90,7 +90,7 @@ TEST_F(InpTest, OneShotLatchSequences) {
 
 // The free functions reach the input object through the registry, as in a running engine.
 class KeyEdgeTest : public InpTest {
-  protected:
+protected:
     KeyEdgeTest() { Reg.Inp = inp; }
     void HoldOnly(const std::vector<uint8_t>& keys) {
         std::fill(std::begin(platform->Keys), std::end(platform->Keys), uint8_t{0});
@@ -163,18 +163,10 @@ TEST_F(KeyEdgeTest, EachKeyReportsEachPressAndReleaseOnce) {
             HoldOnly(step.held);
             bool answer = false;
             switch (step.call) {
-            case EdgeStep::Pressed:
-                answer = InpKeyPressed(step.key);
-                break;
-            case EdgeStep::Released:
-                answer = InpKeyReleased(step.key);
-                break;
-            case EdgeStep::Down:
-                answer = inp->KeyDown(step.key, false);
-                break;
-            case EdgeStep::Once:
-                answer = inp->KeyDown(step.key, true);
-                break;
+            case EdgeStep::Pressed: answer = InpKeyPressed(step.key); break;
+            case EdgeStep::Released: answer = InpKeyReleased(step.key); break;
+            case EdgeStep::Down: answer = inp->KeyDown(step.key, false); break;
+            case EdgeStep::Once: answer = inp->KeyDown(step.key, true); break;
             }
             EXPECT_EQ(answer, step.answer) << "step " << i;
         }

@@ -177,7 +177,8 @@ TEST_F(LogTest, ALinkInTheLogsPlaceIsNotFollowed) {
 // escaped, so one Print is always one line; tabs, which the engine's own lines use, stay.
 TEST_F(LogTest, ControlBytesInATextAreEscapedSoEachPrintIsOneLine) {
     ASSERT_TRUE(log->Open("XLOG.txt"));
-    log->Print("Game    : saved to /tmp/a\nb\r\x01" "c\td");
+    log->Print("Game    : saved to /tmp/a\nb\r\x01"
+               "c\td");
     ref = nullptr;
     const auto lines = ReadLogLines("XLOG.txt");
     ASSERT_EQ(lines.size(), 3u);

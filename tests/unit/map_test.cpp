@@ -32,7 +32,7 @@ std::string MapFile(
 }
 
 class MapTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         UseHeadlessPlatform();
         OrvexStartup();

@@ -29,7 +29,7 @@ void Rewrite(const std::string& name, const std::string& bytes) {
 }
 
 class MeshFuzzTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         UseHeadlessPlatform();
         OrvexStartup();

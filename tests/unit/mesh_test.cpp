@@ -33,7 +33,7 @@ const std::string VersionTail = "\") \xED\xE5\xF1\xEE\xEE\xF2\xE2\xE5\xF6\xF2\xE
                                 "\xE2\xE5\xF0\xF1\xE8\xE8";
 
 class MeshTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         platform = UseHeadlessPlatform();
         OrvexStartup();
@@ -184,8 +184,8 @@ TEST_F(MeshTest, TryLoadMeshAndMeshValidTellTheFirstMeshFromAFailure) {
         int32_t Tried; ///< what TryLoadMesh returns
     };
     // In order: the first mesh is 0; after it, every failure would also be 0 from LoadMesh.
-    const Case cases[] = {{"good.mxs", 0},    {"missing.mxs", -1}, {"empty.mxs", -1}, {"old.mxs", -1},
-                          {"good.mxs.bak", -1}, {"good.mxs", 3},    {nullptr, -1}};
+    const Case cases[] = {{"good.mxs", 0},      {"missing.mxs", -1}, {"empty.mxs", -1}, {"old.mxs", -1},
+                          {"good.mxs.bak", -1}, {"good.mxs", 3},     {nullptr, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File ? c.File : "null");
         const int32_t mesh = TryLoadMesh(ASE.Get(), c.File, false);

@@ -19,12 +19,10 @@ using namespace testing_support;
 namespace {
 
 std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> Messages;
-void Record(uint32_t Msg, uint32_t WParam, uint32_t LParam) {
-    Messages.emplace_back(Msg, WParam, LParam);
-}
+void Record(uint32_t Msg, uint32_t WParam, uint32_t LParam) { Messages.emplace_back(Msg, WParam, LParam); }
 
 class PadEventTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         OrvexStartup("XLOG.txt");
         Messages.clear();
@@ -32,8 +30,7 @@ class PadEventTest : public testing::Test {
     }
     void TearDown() override { OrvexShutdown(); }
     void Pump() {
-        while (os::Sys().DispatchNext()) {
-        }
+        while (os::Sys().DispatchNext()) {}
     }
     void Post(const os::InputEvent& E) {
         Platform->Post(E);

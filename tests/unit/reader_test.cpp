@@ -21,7 +21,7 @@ using testing_support::WriteFile;
 
 // A stream that gives at most one byte per read, as a pipe or a slow device might.
 class TTrickleStream : public TMemoryStream {
-  public:
+public:
     using TMemoryStream::TMemoryStream;
     int32_t Read(void* Buffer, int32_t Count) override {
         return TMemoryStream::Read(Buffer, Count > 1 ? 1 : Count);
@@ -32,7 +32,7 @@ enum class Kind { Memory, Trickle, File, FileView };
 
 // The same bytes through one kind of stream; the stream starts at Start.
 class Source {
-  public:
+public:
     Source(Kind kind, const std::string& bytes, int32_t start = 0) : Bytes(bytes) {
         switch (kind) {
         case Kind::Memory:
@@ -59,22 +59,20 @@ class Source {
     }
     TStream& operator*() { return *Stream; }
 
-  private:
+private:
     std::string Bytes;
     TFileHandle Handle = InvalidFile;
     std::unique_ptr<TStream> Stream;
 };
 
 class ReaderTest : public testing::TestWithParam<Kind> {
-  protected:
+protected:
     testing_support::TempDir dir;
 };
 
 const std::string Ten = "0123456789";
 
-std::string Text(const std::vector<char>& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string Text(const std::vector<char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST_P(ReaderTest, ExactReadsFillAllOrFailBeforeTouchingTheStream) {
     struct Case {
@@ -283,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, ReaderTest,
                          testing::Values(Kind::Memory, Kind::Trickle, Kind::File, Kind::FileView), KindName);
 
 class ReaderFileTest : public testing::Test {
-  protected:
+protected:
     testing_support::TempDir dir;
 };
 

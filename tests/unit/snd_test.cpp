@@ -34,7 +34,7 @@ using testing_support::Unstamped;
 
 /// The sound object on the headless platform, whose audio output mixes only when pumped.
 class SndTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Platform = testing_support::UseHeadlessPlatform();
         Platform->Clock = 1000;
@@ -95,9 +95,7 @@ struct PositionCase {
     bool Updated; ///< the listener's right-hand direction is computed by Update
     int32_t Pan, V;
 };
-void PrintTo(const PositionCase& c, std::ostream* out) {
-    *out << c.Name;
-}
+void PrintTo(const PositionCase& c, std::ostream* out) { *out << c.Name; }
 
 using PositionTest = testing::WithParamInterface<PositionCase>;
 class SndPositionTest : public SndTest, public PositionTest {};
@@ -138,9 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct VolumeCase {
     int32_t V, Volume, Hundredths;
 };
-void PrintTo(const VolumeCase& c, std::ostream* out) {
-    *out << "V" << c.V << "_volume" << c.Volume;
-}
+void PrintTo(const VolumeCase& c, std::ostream* out) { *out << "V" << c.V << "_volume" << c.Volume; }
 class SndVolumeTest : public SndTest, public testing::WithParamInterface<VolumeCase> {};
 
 TEST_P(SndVolumeTest, BufferVolumeInHundredthsOfADecibel) {
@@ -170,9 +166,7 @@ struct WavCase {
     std::string Bytes;
     WavResult Result;
 };
-void PrintTo(const WavCase& c, std::ostream* out) {
-    *out << c.Name;
-}
+void PrintTo(const WavCase& c, std::ostream* out) { *out << c.Name; }
 
 Wav With(void (*Change)(Wav&)) {
     Wav w;
@@ -300,9 +294,7 @@ struct LoadCase {
     std::string Bytes;
     std::string Line;
 };
-void PrintTo(const LoadCase& c, std::ostream* out) {
-    *out << c.Name;
-}
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.Name; }
 class SndLoadTest : public SndTest, public testing::WithParamInterface<LoadCase> {};
 
 TEST_P(SndLoadTest, LoadsOrRefusesWithItsLogLine) {
@@ -490,9 +482,7 @@ struct RateCase {
     int32_t Hz;
     size_t Frames; ///< output frames of a 2205-sample sound at 44100 Hz
 };
-void PrintTo(const RateCase& c, std::ostream* out) {
-    *out << c.Hz << "Hz";
-}
+void PrintTo(const RateCase& c, std::ostream* out) { *out << c.Hz << "Hz"; }
 class SndRateTest : public SndTest, public testing::WithParamInterface<RateCase> {};
 
 TEST_P(SndRateTest, ASoundPlaysOnceAtTheEngineFrequency) {
@@ -598,9 +588,7 @@ struct LevelCase {
     float PanFactor;
     double Left, Right;
 };
-void PrintTo(const LevelCase& c, std::ostream* out) {
-    *out << c.Name;
-}
+void PrintTo(const LevelCase& c, std::ostream* out) { *out << c.Name; }
 class SndLevelTest : public SndTest, public testing::WithParamInterface<LevelCase> {};
 
 TEST_P(SndLevelTest, VolumeAndPanSetTheChannelLevels) {
@@ -693,7 +681,7 @@ TEST_F(SndTest, EightBitAndStereoSamplesReachTheirChannels) {
 /// The headless platform with SDL's audio output, on its disk driver: the output is read back from
 /// the file the driver writes, as a listener would hear it.
 class DiskPlatform : public os::HeadlessPlatform {
-  public:
+public:
     std::unique_ptr<os::AudioOutput> AudioOpen(int32_t Rate, os::AudioCallback Callback,
                                                void* Context) override {
         return os::OpenSdlAudio(Rate, Callback, Context, 0);
@@ -701,7 +689,7 @@ class DiskPlatform : public os::HeadlessPlatform {
 };
 
 class SndDiskTest : public testing::Test {
-  protected:
+protected:
     static constexpr const char* Variables[] = {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIODELAY",
                                                 "DBUS_SESSION_BUS_ADDRESS"};
 

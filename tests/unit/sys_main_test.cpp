@@ -28,12 +28,14 @@ TEST(TextTest, IntToStrWritesDecimalDigitsWithALeadingMinus) {
         {INT32_MAX, "2147483647"},
         {INT32_MIN, "-2147483648"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(IntToStr(value), text) << value;
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(IntToStr(value), text) << value;
 }
 
 TEST(TextTest, LowerCaseLowersOnlyLatinAndCodePage1251Capitals) {
     std::string all(256, '\0');
-    for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
+    for (int b = 0; b < 256; ++b)
+        all[b] = static_cast<char>(b);
 
     const std::string lowered = LowerCase(all);
     ASSERT_EQ(lowered.size(), 256u);
@@ -54,7 +56,8 @@ TEST(TextTest, FileExtIsEverythingAfterTheLastDot) {
         {".hidden", "hidden"},
         {"", ""},
     };
-    for (const auto& [name, ext] : cases) EXPECT_EQ(FileExt(name), ext) << name;
+    for (const auto& [name, ext] : cases)
+        EXPECT_EQ(FileExt(name), ext) << name;
 }
 
 TEST(TextTest, FilePathKeepsTheFolderWithItsTrailingSeparator) {
@@ -65,7 +68,8 @@ TEST(TextTest, FilePathKeepsTheFolderWithItsTrailingSeparator) {
         {"Data/Mesh/chel.mxs", "Data/Mesh/"},
         {"", ""},
     };
-    for (const auto& [name, path] : cases) EXPECT_EQ(FilePath(name), path) << name;
+    for (const auto& [name, path] : cases)
+        EXPECT_EQ(FilePath(name), path) << name;
 }
 
 class FileTest : public testing::Test {
@@ -147,7 +151,8 @@ TEST_F(FileTest, ResolvesBackslashesAndPathComponentsIgnoringCase) {
         {"Data\\Sounds\\boom.wav", "Data/Sounds/boom.wav"},
         {dir.Path() + "/DATA/textures/x.JPG", dir.Path() + "/Data/Textures/x.jpg"},
     };
-    for (const auto& [name, resolved] : cases) EXPECT_EQ(os::ResolvePath(name.c_str()), resolved) << name;
+    for (const auto& [name, resolved] : cases)
+        EXPECT_EQ(os::ResolvePath(name.c_str()), resolved) << name;
 
     TFileHandle f = FileOpen("Data\\textures\\X.JPG", false);
     ASSERT_TRUE(FileValid(f));
@@ -200,7 +205,8 @@ TEST_F(FileTest, FileAndMemoryStreamsReadOnWhereTheLastReadStopped) {
 
 TEST(StreamTest, MemoryStreamDeliversAWavHeaderThenItsData) {
     std::vector<uint8_t> block(44 + 100);
-    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(i * 7);
     TMemoryStream s(block.data(), static_cast<int32_t>(block.size()));
 
     std::vector<uint8_t> header(44), data(100);

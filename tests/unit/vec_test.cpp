@@ -19,7 +19,7 @@ void ExpectVec(const TVec3& actual, float x, float y, float z) {
 }
 
 class VecTest : public testing::Test {
-  protected:
+protected:
     Ref<IVec> vec{CreateObject<TVec>()};
 };
 

@@ -40,7 +40,8 @@ protected:
     void Mouse(int32_t x, int32_t y, uint8_t button = 0) {
         Platform->CursorX = x;
         Platform->CursorY = y;
-        for (int i = 0; i < 3; ++i) Platform->Buttons[i] = button == i + 1 ? 0x80 : 0;
+        for (int i = 0; i < 3; ++i)
+            Platform->Buttons[i] = button == i + 1 ? 0x80 : 0;
     }
     std::vector<int32_t> Offsets() const { return {MenuOffset + 1, MenuOffset + 6}; }
 
@@ -64,9 +65,11 @@ TEST_F(GameTest, MenuSlidesInWithTheExactOffsets) {
     const int32_t passing[5] = {-2, 0, 2, -2, 0};
     for (int b = 0; b < 5; ++b) {
         const int steps = (start[b] - passing[b]) / 6; // updates until the passing offset
-        for (int k = 1; k <= steps; ++k) EXPECT_EQ(history[k - 1][b], start[b] - 6 * k) << "button " << b + 1;
+        for (int k = 1; k <= steps; ++k)
+            EXPECT_EQ(history[k - 1][b], start[b] - 6 * k) << "button " << b + 1;
         EXPECT_EQ(history[steps - 1][b], passing[b]);
-        for (size_t k = steps; k < history.size(); ++k) EXPECT_EQ(history[k][b], 0) << "button " << b + 1;
+        for (size_t k = steps; k < history.size(); ++k)
+            EXPECT_EQ(history[k][b], 0) << "button " << b + 1;
     }
     EXPECT_NE(history[53], std::vector<int32_t>(5, 0)); // the 54th update: button 5 still at 6
     EXPECT_EQ(history[54], std::vector<int32_t>(5, 0)); // all rest from the 55th
@@ -76,7 +79,8 @@ TEST_F(GameTest, MenuSlidesInWithTheExactOffsets) {
 
 TEST_F(GameTest, AClickAtRestSlidesTheMenuOutAndEndsItAfter57Updates) {
     Mouse(0, 0);
-    for (int update = 0; update < 60; ++update) MenuUpdate();
+    for (int update = 0; update < 60; ++update)
+        MenuUpdate();
     Mouse(900, 420, 1); // options
     MenuUpdate();
     EXPECT_TRUE(OptionsClicked);
@@ -102,7 +106,8 @@ TEST_F(GameTest, AClickAtRestSlidesTheMenuOutAndEndsItAfter57Updates) {
 
 TEST_F(GameTest, AClickDuringTheSlideInReversesIt) {
     Mouse(0, 0);
-    for (int update = 0; update < 10; ++update) MenuUpdate();
+    for (int update = 0; update < 10; ++update)
+        MenuUpdate();
     EXPECT_EQ(MenuOffset[5], 330 - 60);
     Mouse(900, 270, 1); // new
     MenuUpdate();
@@ -140,8 +145,9 @@ TEST_F(GameTest, HoverBandsColumnsAndButtons) {
 
 TEST_F(GameTest, RoundCellTiesToEven) {
     const std::pair<float, int32_t> cases[] = {{2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {9.5f, 10},
-                                               {4.4f, 4}, {4.6f, 5}, {0.9f, 1}, {32.1f, 32}};
-    for (auto [v, expected] : cases) EXPECT_EQ(RoundCell(v), expected) << v;
+                                               {4.4f, 4}, {4.6f, 5}, {0.9f, 1},  {32.1f, 32}};
+    for (auto [v, expected] : cases)
+        EXPECT_EQ(RoundCell(v), expected) << v;
 }
 
 TEST_F(GameTest, HeroMovementRules) {
@@ -174,12 +180,15 @@ TEST_F(GameTest, HeroMovementRules) {
     };
     for (const Case& c : cases) {
         std::fill(std::begin(LevelCells), std::end(LevelCells), 0);
-        for (auto [x, y] : c.Ladders) SetCell(x, y, CellLadder);
+        for (auto [x, y] : c.Ladders)
+            SetCell(x, y, CellLadder);
         HeroX = c.X;
         HeroY = c.Y;
         std::fill(std::begin(Platform->Keys), std::end(Platform->Keys), 0);
-        for (uint8_t key : c.Keys) Platform->Keys[key] = 0x80;
-        for (int i = 0; i < c.Updates; ++i) HeroUpdate();
+        for (uint8_t key : c.Keys)
+            Platform->Keys[key] = 0x80;
+        for (int i = 0; i < c.Updates; ++i)
+            HeroUpdate();
         EXPECT_NEAR(HeroX, c.ExpectX, 1e-4) << c.Name;
         EXPECT_NEAR(HeroY, c.ExpectY, 1e-4) << c.Name;
     }
@@ -218,7 +227,8 @@ TEST_F(GameTest, LevelSwitchLoadsTheFirstLevelOnce) {
 TEST_F(GameTest, LevelLoaderCases) {
     auto write = [](const std::string& name, const std::vector<std::pair<int, uint8_t>>& bytes, size_t size) {
         std::string data(size, '\0');
-        for (auto [index, code] : bytes) data[index] = static_cast<char>(code);
+        for (auto [index, code] : bytes)
+            data[index] = static_cast<char>(code);
         WriteFile(name + ".txtx", data);
     };
     auto at = [](int x, int y) { return (y - 1) * 32 + (x - 1); };
@@ -251,16 +261,24 @@ TEST_F(GameTest, LevelLoaderCases) {
     // A missing file changes nothing; outside the grid every cell is empty.
     LoadLevel("missing");
     EXPECT_EQ(LevelCell(5, 4), CellClay);
-    for (auto [x, y] : {std::pair{0, 1}, {33, 1}, {1, 0}, {1, 23}, {-5, -5}}) EXPECT_EQ(LevelCell(x, y), 0);
+    for (auto [x, y] : {std::pair{0, 1}, {33, 1}, {1, 0}, {1, 23}, {-5, -5}})
+        EXPECT_EQ(LevelCell(x, y), 0);
 }
 
 TEST(GeneralFloatFormat, Table) {
     const std::pair<double, const char*> cases[] = {
-        {7.0, "7"},       {double(6.9f), "6.90000009536743"}, {double(0.1f), "0.100000001490116"},
-        {-2.5, "-2.5"},   {0.0, "0"},                          {1e20, "1E20"},
-        {1.5e-7, "1.5E-7"}, {123456.0, "123456"},             {double(32.05f), "32.0499992370605"},
+        {7.0, "7"},
+        {double(6.9f), "6.90000009536743"},
+        {double(0.1f), "0.100000001490116"},
+        {-2.5, "-2.5"},
+        {0.0, "0"},
+        {1e20, "1E20"},
+        {1.5e-7, "1.5E-7"},
+        {123456.0, "123456"},
+        {double(32.05f), "32.0499992370605"},
     };
-    for (auto [value, text] : cases) EXPECT_EQ(FloatToStr(value), text) << value;
+    for (auto [value, text] : cases)
+        EXPECT_EQ(FloatToStr(value), text) << value;
 }
 
 TEST_F(GameTest, QHeldWithAnArrowHeldTogglesTheCameraOnce) {

@@ -22,7 +22,7 @@ using namespace testing_support;
 namespace {
 
 class GamePadTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         OrvexStartup("XLOG.txt");
         auto* inp = static_cast<TInp*>(Inp.Get());
@@ -41,8 +41,7 @@ class GamePadTest : public testing::Test {
     }
     void Post(const os::InputEvent& E) {
         Platform->Post(E);
-        while (os::Sys().DispatchNext()) {
-        }
+        while (os::Sys().DispatchNext()) {}
     }
     /// A press and release of Button before the next update.
     void Press(int32_t Button) {
@@ -58,9 +57,7 @@ class GamePadTest : public testing::Test {
     os::HeadlessPlatform* Platform = UseHeadlessPlatform();
 };
 
-void SetCell(int32_t x, int32_t y, uint8_t code) {
-    LevelCells[(y - 1) * 32 + (x - 1)] = code;
-}
+void SetCell(int32_t x, int32_t y, uint8_t code) { LevelCells[(y - 1) * 32 + (x - 1)] = code; }
 
 } // namespace
 

@@ -23,7 +23,7 @@ namespace {
 
 // Sets an environment variable for the test's lifetime and puts the old value back.
 class EnvVar {
-  public:
+public:
     EnvVar(const char* Name, const char* Value) : Name(Name) {
         if (const char* old = std::getenv(Name)) Old = old;
         Value ? setenv(Name, Value, 1) : unsetenv(Name);
@@ -32,14 +32,14 @@ class EnvVar {
     EnvVar(const EnvVar&) = delete;
     EnvVar& operator=(const EnvVar&) = delete;
 
-  private:
+private:
     const char* Name;
     std::optional<std::string> Old;
 };
 
 // The engine (for its log) in a private folder whose "config" subfolder is XDG_CONFIG_HOME.
 class SaveTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override { OrvexStartup("XLOG.txt"); }
     void TearDown() override { OrvexShutdown(); }
 

@@ -21,15 +21,9 @@ struct TakenCase {
 
 void Take(const std::string& Name, Taker How) {
     switch (How) {
-    case Taker::File:
-        WriteFile(Name, "x");
-        break;
-    case Taker::Folder:
-        std::filesystem::create_directory(Name);
-        break;
-    case Taker::DanglingLink:
-        std::filesystem::create_symlink("nowhere/picture.bmp", Name);
-        break;
+    case Taker::File: WriteFile(Name, "x"); break;
+    case Taker::Folder: std::filesystem::create_directory(Name); break;
+    case Taker::DanglingLink: std::filesystem::create_symlink("nowhere/picture.bmp", Name); break;
     case Taker::LinkToFolder:
         std::filesystem::create_directory("elsewhere");
         std::filesystem::create_directory_symlink("elsewhere", Name);
@@ -38,7 +32,7 @@ void Take(const std::string& Name, Taker How) {
 }
 
 class ScreenShotNameTest : public testing::TestWithParam<TakenCase> {
-  protected:
+protected:
     TempDir dir;
 };
 

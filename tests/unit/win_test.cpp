@@ -19,7 +19,7 @@ using namespace testing_support;
 namespace {
 
 class WinTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         platform = UseHeadlessPlatform();
         OrvexStartup();

@@ -173,7 +173,7 @@ void PrintTo(When w, std::ostream* out) {
 }
 
 class WindowGuardTest : public testing::TestWithParam<When> {
-  protected:
+protected:
     void SetUp() override {
         UseHeadlessPlatform();
         OrvexStartup();
@@ -197,8 +197,7 @@ class WindowGuardTest : public testing::TestWithParam<When> {
 TEST_P(WindowGuardTest, EveryCallThatNeedsTheWindowLogsOneLineAndFails) {
     std::string why = "no window yet (IWnd::Create has not succeeded)";
     switch (GetParam()) {
-    case When::NeverCreated:
-        break;
+    case When::NeverCreated: break;
     case When::CreateFailed:
         // The headless platform makes no window.
         testing::internal::CaptureStderr();

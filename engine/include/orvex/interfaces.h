@@ -223,10 +223,11 @@ struct ITex : IInterface {
                                     int32_t Group) = 0;
     /// Decodes only: Width, Height in pixels, BPP 24 or 32, Data BGR(A) rows from the top; the caller frees
     /// Data with FreeData. False (Data null) when the file cannot be decoded.
-    virtual bool DecodeFile(const char* FileName, int32_t& Width, int32_t& Height, int32_t& BPP, void*& Data) = 0;
+    virtual bool DecodeFile(const char* FileName, int32_t& Width, int32_t& Height, int32_t& BPP,
+                            void*& Data) = 0;
     /// DecodeFile from Size bytes at Mem (the caller keeps them); a ".tga" Name selects TGA.
-    virtual bool DecodeMemory(const char* Name, const void* Mem, int32_t Size, int32_t& Width, int32_t& Height,
-                              int32_t& BPP, void*& Data) = 0;
+    virtual bool DecodeMemory(const char* Name, const void* Mem, int32_t Size, int32_t& Width,
+                              int32_t& Height, int32_t& BPP, void*& Data) = 0;
     /// Frees a decoded buffer and sets the pointer to null.
     virtual void FreeData(void*& Data) = 0;
     /// Gives back one reference; the last one deletes the texture. Unknown ids are ignored.
@@ -406,19 +407,19 @@ struct ID2D : IInterface {
     /// One pixel-sized point.
     virtual void Point(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) = 0;
     /// A segment Width pixels wide, antialiased when Smooth.
-    virtual void Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, uint32_t Color, uint8_t Alpha, float Width,
-                      bool Smooth) = 0;
+    virtual void Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, uint32_t Color, uint8_t Alpha,
+                      float Width, bool Smooth) = 0;
     /// A W by H rectangle at X, Y (top-left): with the bound texture tinted by Color when Textured, else
     /// filled when Fill, else outlined.
     virtual void Quad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Color, uint8_t Alpha, bool Fill,
                       bool Textured) = 0;
     /// A filled rectangle shaded between corner colours C1 top-left (X, Y), C2 bottom-left (X, Y+H),
     /// C3 bottom-right (X+W, Y+H), C4 top-right (X+W, Y).
-    virtual void GradientQuad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t C1, uint32_t C2, uint32_t C3,
-                              uint32_t C4, uint8_t Alpha) = 0;
+    virtual void GradientQuad(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t C1, uint32_t C2,
+                              uint32_t C3, uint32_t C4, uint8_t Alpha) = 0;
     /// An ellipse outline around X, Y of Segments one-pixel lines, always opaque (Alpha is ignored).
-    virtual void Circle(int32_t X, int32_t Y, int32_t RadiusX, int32_t RadiusY, int32_t Segments, uint32_t Color,
-                        uint8_t Alpha) = 0;
+    virtual void Circle(int32_t X, int32_t Y, int32_t RadiusX, int32_t RadiusY, int32_t Segments,
+                        uint32_t Color, uint8_t Alpha) = 0;
     /// Draws nothing; leaves the current colour set to Color and Alpha and 2D texturing enabled.
     virtual void Reserved(int32_t X, int32_t Y, uint32_t Color, uint8_t Alpha) = 0;
     /// The bound texture over a W by H rectangle at alpha 100 of 255.

@@ -54,7 +54,8 @@ enum class TWholeFile { Read, Missing, NotRegular, TooLarge, Unreadable };
 /// regular file of at most MaxBytes bytes. Never waits: a named pipe, a device or a folder is
 /// NotRegular at once. Reason gives the system's words when it is Unreadable; Text is empty
 /// unless the result is Read.
-ORVEX_API TWholeFile FileReadWhole(const std::string& Path, size_t MaxBytes, std::string& Text, std::string& Reason);
+ORVEX_API TWholeFile FileReadWhole(const std::string& Path, size_t MaxBytes, std::string& Text,
+                                   std::string& Reason);
 /// Puts Text in place of Path as one whole: written to a new file of this process's own beside
 /// it (created exclusively, never through a link), flushed to disk, renamed over Path, and the
 /// folder flushed after. False, with Reason in the system's words and Path as it was, on failure;
