@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: missing packages first, then the normal build (build/,
-# warnings as errors) and the sanitizer build (build-asan/), then, on a private Xvfb, the
-# sanitizer build's unit tests and finally every test of the normal build. CTest's summary of
+# Builds everything and runs every test: missing packages first, the format check, then the
+# normal build (build/, warnings as errors) and the sanitizer build (build-asan/), then, on a
+# private Xvfb, the sanitizer build's unit tests and finally every test of the normal build. CTest's summary of
 # that last run is the last line printed; any failure on the way ends the script non-zero.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 scripts/deps.sh
+# Formatting first: it takes a second and needs no build.
+scripts/format.sh --check
 scripts/build.sh normal
 scripts/build.sh asan
 # The engine as a shared library only (e2e.package_shared installs it).

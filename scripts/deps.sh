@@ -26,6 +26,7 @@ packages=(
     # clang: the sanitizer build compiles with it (a second compiler beside gcc), and the fuzz targets
     # (scripts/fuzz.sh) with its libFuzzer
     clang libclang-rt-14-dev
+    clang-format # the house style, checked by ./test.sh (scripts/format.sh --check)
     lintian file # lintian checks the game's Debian package; file tells its icons' sizes
     doxygen # the HTML reference of the public headers (target docs)
     # a comma-decimal locale (de_DE.UTF-8) for the test of the heads-up numbers
