@@ -190,7 +190,6 @@ void Frame() {
         const float z = (p[1] * std::sin(pitch) + turned * std::cos(pitch)) * View.Scale;
         distance =
             std::max({distance, z + std::abs(x * View.Scale) / tanHorizontal, z + std::abs(y) / tanVertical});
-        distance = std::max({distance, z + std::abs(x) / tanHorizontal, z + std::abs(y) / tanVertical});
     }
     View.Distance = std::max(distance * 1.08f, 0.5f);
 }

@@ -110,6 +110,7 @@ shots+=(
     "glTF 2.0 with its texture|$models/glTF2/BoxTextured-glTF/BoxTextured.gltf|320x240|10|"
     "binary glTF|$models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb|320x240|10|"
     "OBJ|$models/OBJ/WusonOBJ.obj|320x240|4|"
+    "OBJ about 190 units across|$models/OBJ/spider.obj|320x240|4|"
     "3DS|$models/3DS/fels.3ds|320x240|4|"
     "Collada with its texture|$models/Collada/duck.dae|320x240|8|$scratch/duck.bmp"
     "PLY|$models/PLY/Wuson.ply|320x240|4|"
