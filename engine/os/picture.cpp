@@ -178,7 +178,7 @@ struct FreeWithStd {
     void operator()(uint8_t* p) const { std::free(p); }
 };
 // The pixels are decoded where the caller will keep them: a picture is copied once, not twice.
-// Not cleared first: both decoders below write every row before they report success.
+// Not cleared first: the decoders below write every row before they report success.
 using Pixels = std::unique_ptr<uint8_t, FreeWithStd>;
 
 Pixels AllocatePixels(int32_t width, int32_t height) {
@@ -222,6 +222,11 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heig
     }
     bgra = AllocatePixels(w, h);
     if (!bgra) return false;
+    // TurboJPEG reports a fatal error that follows a warning as a warning too, with rows left
+    // unwritten. Rows are written top to bottom with an opaque alpha, so a last row that is still
+    // clear after a warning tells the two apart.
+    uint8_t* lastRow = bgra.get() + size_t(h - 1) * size_t(w) * 4;
+    std::memset(lastRow, 0, size_t(w) * 4);
     // A progressive file may carry any number of scans; a limit keeps a hostile one from taking
     // minutes to decode.
     if (tjDecompress2(tj.get(), bytes, static_cast<unsigned long>(size), bgra.get(), w, 0, h, TJPF_BGRA,
@@ -233,6 +238,8 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heig
         const char* why = tjGetErrorStr2(tj.get());
         // libjpeg's "Premature end of JPEG file" and "...: premature end of data segment".
         if (why && (std::strstr(why, "Premature end") || std::strstr(why, "premature end"))) return false;
+        for (int x = 0; x < w; ++x)
+            if (lastRow[size_t(x) * 4 + 3] != 0xFF) return false;
     }
     width = w;
     height = h;
