@@ -1,16 +1,19 @@
 // The game's whole frame in its 1024 by 768 window: one update and one render by the game's own
 // procedures (vx_main) and the buffer swap, on level l1 in play (fixed camera, heads-up text,
 // hero), on a level with every cell filled, and on the start-up level with the menu at rest. Each
-// iteration times the frame three ways, back to back in turn: as the game draws it (the level from
-// compiled batches), drawn call by call in immediate mode (one glBegin/glEnd per triangle), and
-// the floor of the same window and context, a frame that only clears and swaps. Counts the heap allocations
-// of a frame in the steady state on the main thread: C++ allocations (operator new, replaced here) and malloc
-// calls made straight from engine or game code (malloc interposed here); malloc calls from the GL driver and
-// system libraries are counted apart. Needs an X display.
+// iteration times the frame four ways, back to back in turn: as the game draws it (the level from
+// compiled batches), drawn call by call in immediate mode (one glBegin/glEnd per triangle), the
+// ideal reference (frame_ideal: every static triangle in world space in one buffer made once, one
+// draw per texture and material, the same pixels), and the floor of the same window and context,
+// a frame that only clears and swaps. Counts the heap allocations of a frame in the steady state
+// on the main thread: C++ allocations (operator new, replaced here) and malloc calls made straight
+// from engine or game code (malloc interposed here); malloc calls from the GL driver and system
+// libraries are counted apart. Needs an X display.
 //   frame_bench [benchmark options]      timing and allocations
-//   frame_bench --callgrind FRAMES [plain]
+//   frame_bench --callgrind FRAMES [plain|ideal]
 //                                        draws FRAMES play frames in DrawGameFrame alone, for
-//                                        bench/frame_callgrind.sh; "plain": call by call
+//                                        bench/frame_callgrind.sh; "plain": call by call, "ideal":
+//                                        the ideal reference
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "bench_pairs.h"
+#include "frame_ideal.h"
 #include "orvex/orvex.h"
 #include "vx_3d.h"
 #include "vx_batch.h"
@@ -124,11 +128,14 @@ constexpr int64_t FramesPerCase = 200;
 constexpr int WarmUpFrames = 30; // shaders of every state the frame uses are compiled by then
 constexpr int CountedFrames = 100;
 
+/// The world of the frames DrawGameFrame draws: the game's own, or the ideal reference's.
+void (*FrameWorld)() = DrawWorld;
+
 // One pass of the main loop at 50 updates a second and as many frames: the engine's update step,
 // then its render step (the game's render procedure and the buffer swap).
 [[gnu::noinline]] void DrawGameFrame() {
     GameUpdate();
-    GameRender();
+    GameRenderWith(FrameWorld);
     OGL->Swap();
 }
 
@@ -191,47 +198,68 @@ void DrawPlainFrame() {
     LevelBatched = true;
 }
 
+// The same update, with the world drawn by the ideal reference and the rest (heads-up text, menu)
+// as the game draws it.
+void DrawIdealFrame() {
+    GameUpdate();
+    GameRenderWith(DrawWorldIdeal);
+    OGL->Swap();
+}
+
 double Median(std::vector<double>& Values) {
     if (Values.empty()) return 0;
     std::nth_element(Values.begin(), Values.begin() + ptrdiff_t(Values.size() / 2), Values.end());
     return Values[Values.size() / 2];
 }
 
-// The game's frame (the subject), the plain immediate-mode frame and the floor, each timed once
-// per iteration in an order that turns from one iteration to the next, so load from other
-// processes hits all three alike. Ratios are medians of the per-iteration ratios.
+// The game's frame (the subject), the plain immediate-mode frame, the ideal reference and the
+// floor, each timed once per iteration in an order that turns from one iteration to the next, so
+// load from other processes hits all four alike. Ratios are medians of the per-iteration ratios.
 void Frame(benchmark::State& State, void (*Show)()) {
     Show();
+    if (!IdealBuild()) {
+        State.SkipWithError("no buffer objects for the ideal frame");
+        return;
+    }
     const TAllocations allocations = CountAllocations();
-    for (int i = 0; i < WarmUpFrames; ++i)
+    for (int i = 0; i < WarmUpFrames; ++i) {
         DrawPlainFrame();
+        DrawIdealFrame();
+    }
     using Clock = std::chrono::steady_clock;
-    void (*const frames[3])() = {DrawGameFrame, DrawPlainFrame, DrawFloorFrame};
-    std::vector<double> plainRatio, floorRatio;
-    double totals[3] = {};
+    constexpr int Kinds = 4;
+    void (*const frames[Kinds])() = {DrawGameFrame, DrawPlainFrame, DrawIdealFrame, DrawFloorFrame};
+    std::vector<double> plainRatio, idealRatio, floorRatio;
+    double totals[Kinds] = {};
     int turn = 0;
     for (auto _ : State) {
-        double seconds[3] = {};
-        for (int k = 0; k < 3; ++k) {
-            const int which = (turn + k) % 3;
+        double seconds[Kinds] = {};
+        for (int k = 0; k < Kinds; ++k) {
+            const int which = (turn + k) % Kinds;
             const auto start = Clock::now();
             frames[which]();
             seconds[which] = std::chrono::duration<double>(Clock::now() - start).count();
         }
-        turn = (turn + 1) % 3;
+        turn = (turn + 1) % Kinds;
         State.SetIterationTime(seconds[0]);
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < Kinds; ++k)
             totals[k] += seconds[k];
         plainRatio.push_back(seconds[1] / seconds[0]);
-        floorRatio.push_back(seconds[0] / seconds[2]);
+        idealRatio.push_back(seconds[2] / seconds[0]);
+        floorRatio.push_back(seconds[0] / seconds[3]);
     }
     const double n = double(State.iterations());
     State.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
     State.counters["plain_ms"] = totals[1] * 1000 / n;
-    State.counters["floor_ms"] = totals[2] * 1000 / n;
+    State.counters["ideal_ms"] = totals[2] * 1000 / n;
+    State.counters["floor_ms"] = totals[3] * 1000 / n;
     State.counters["plain_fps"] = n / totals[1];
-    State.counters["floor_fps"] = n / totals[2];
+    State.counters["ideal_fps"] = n / totals[2];
+    State.counters["floor_fps"] = n / totals[3];
     State.counters["speedup"] = Median(plainRatio); ///< plain frame time / the game's frame time
+    /// The ideal frame's time / the game's: the game's frame rate as a fraction of the ideal's.
+    State.counters["of_ideal"] = Median(idealRatio);
+    State.counters["ideal_draws"] = IdealDraws();
     State.counters["over_floor"] = Median(floorRatio);
     State.counters["new_per_frame"] = allocations.New;
     State.counters["engine_malloc_per_frame"] = allocations.EngineMalloc;
@@ -269,6 +297,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--callgrind") {
         callgrindFrames = std::atoi(argv[2]);
         if (argc == 4 && std::string(argv[3]) == "plain") LevelBatched = false;
+        if (argc == 4 && std::string(argv[3]) == "ideal") FrameWorld = DrawWorldIdeal;
     }
     if (!callgrindFrames) benchmark::Initialize(&argc, argv);
     if (!std::getenv("DISPLAY")) {
@@ -292,10 +321,11 @@ int main(int argc, char** argv) {
 
     if (callgrindFrames) {
         ShowPlay();
+        IdealBuild();
         // Warm-up outside DrawGameFrame's name, so the collected frames are steady ones.
         for (int i = 0; i < WarmUpFrames; ++i) {
             GameUpdate();
-            GameRender();
+            GameRenderWith(FrameWorld);
             OGL->Swap();
         }
         for (int i = 0; i < callgrindFrames; ++i)
@@ -304,6 +334,7 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
+    IdealFree();
     OrvexShutdown();
     std::filesystem::remove_all(folder);
     return 0;

@@ -4,8 +4,9 @@
 # warm-up frames, and split by where they run: the engine and the game (everything linked into the
 # benchmark program), the GL driver (Mesa's libraries and the code llvmpipe generates), and the
 # system libraries (C and C++ libraries, SDL, X). Starts a private Xvfb when DISPLAY is unset.
-#   bench/frame_callgrind.sh [BUILD_FOLDER [FRAMES [plain]]]   (FRAMES 20 by default; a few minutes)
-# "plain" counts the frame drawn call by call in immediate mode instead of the game's batches.
+#   bench/frame_callgrind.sh [BUILD_FOLDER [FRAMES [plain|ideal]]]   (FRAMES 20 by default; a few minutes)
+# "plain" counts the frame drawn call by call in immediate mode instead of the game's batches,
+# "ideal" the ideal reference (one buffer of the level in world space, one draw per texture).
 set -euo pipefail
 root=$(realpath "$(dirname "${BASH_SOURCE[0]}")/..")
 build=$(realpath "${1:-$root/build}")

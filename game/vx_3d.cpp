@@ -139,10 +139,10 @@ void DrawLevel() {
     }
 }
 
-void DrawHero() {
+void DrawHero(bool UseVBO) {
     glPushMatrix();
     glTranslatef(HeroX, -HeroY, 0);
-    ASE->RenderMesh(MeshHero, false);
+    ASE->RenderMesh(MeshHero, UseVBO);
     glPopMatrix();
 }
 

@@ -36,7 +36,8 @@ void DrawFrame();
 /// Draws a level mesh at cell X, Y (rows go down the screen), from its vertex buffer when UseVBO.
 void DrawMeshAt(int32_t Mesh, int32_t X, int32_t Y, bool UseVBO);
 void DrawLevel();
-void DrawHero();
+/// The hero where it stands, from its vertex buffer when UseVBO.
+void DrawHero(bool UseVBO);
 void DrawButton(uint32_t Tex, int32_t X, int32_t Y, int32_t W, int32_t H, uint8_t Alpha);
 
 void SetupLight(int32_t N);

@@ -106,12 +106,7 @@ void DrawCubes(const TStep& Step) {
 
 void DrawLevelBatched() {
     TBatches& b = Batches;
-    // A buffer of a context since destroyed is no buffer of this one.
-    if (!b.Compiled || std::memcmp(b.Cells, LevelCells, sizeof(b.Cells)) != 0 ||
-        (b.Buffer && !glIsBuffer(b.Buffer))) {
-        if (b.Buffer && !glIsBuffer(b.Buffer)) b.Buffer = 0;
-        Compile();
-    }
+    if (!b.Compiled || std::memcmp(b.Cells, LevelCells, sizeof(b.Cells)) != 0) Compile();
     Tex->Enable(TexFrame, 0);
     DrawFrame();
     for (const TStep& step : b.Steps) {
@@ -132,20 +127,21 @@ void DrawLevelBatched() {
     }
 }
 
+void ForgetLevelBatches() { Batches = TBatches(); }
+
 void DrawWorld() {
     if (!LevelBatched) {
         D3D->SkyRender();
         DrawLevel();
-        if (HeroVisible) DrawHero();
+        if (HeroVisible) DrawHero(false);
         return;
     }
     DrawLevelBatched();
-    if (HeroVisible) {
-        glPushMatrix();
-        glTranslatef(HeroX, -HeroY, 0);
-        ASE->RenderMesh(MeshHero, true);
-        glPopMatrix();
-    }
+    if (HeroVisible) DrawHero(true);
+    DrawSkyLast();
+}
+
+void DrawSkyLast() {
     // The sky comes last. It lies ten times farther than anything of the level, so the depth test
     // lets it through exactly where nothing else was drawn, the pixels it keeps when it comes
     // first; nothing the level draws depends on state the sky leaves. Its images are opaque, so

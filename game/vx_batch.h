@@ -11,3 +11,8 @@ extern bool LevelBatched;
 void DrawWorld();
 /// The level from batches compiled whenever the grid has changed since the last draw.
 void DrawLevelBatched();
+/// Forgets the batches compiled in an earlier window: its buffer went with its context, and the
+/// new context may give that name to another buffer. GameLoad calls it.
+void ForgetLevelBatches();
+/// The sky box after everything else, where nothing was drawn (the batched world's last step).
+void DrawSkyLast();

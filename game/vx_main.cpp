@@ -104,6 +104,7 @@ void UseLocaleNumbers() { std::setlocale(LC_NUMERIC, ""); }
 std::string HeroCoordinateText(float V) { return TFloatText().Of(V); }
 
 void GameLoad() {
+    ForgetLevelBatches();
     GameFont = D2D->FontLoad("Data\\Fonts\\bb.fon");
     D3D->SkyLoad("1_");
     SetupGameLights();
@@ -191,13 +192,15 @@ void GameUpdate() {
         FlyCameraTurn(D3D.Get(), PadControls.TurnX * PadTurnDegrees, PadControls.TurnY * PadTurnDegrees);
 }
 
-void GameRender() {
+void GameRender() { GameRenderWith(DrawWorld); }
+
+void GameRenderWith(void (*World)()) {
     OGL->Clear(true, true, true);
     OGL->Set3D(45, 0.1f, 1000);
     D3D->FlyCamera();
     if (FlyMode == 0) FixedCamera();
     glTranslatef(0, 0, -30);
-    DrawWorld();
+    World();
 
     OGL->Set2D();
     constexpr uint32_t Green = 0x009900, Orange = 0x0099FF;

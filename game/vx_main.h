@@ -28,3 +28,6 @@ bool GameQuit();
 void GameUpdate();
 /// The render procedure: 3D scene, heads-up text, menu, and a pending screenshot.
 void GameRender();
+/// The render procedure with World drawing the world under the camera in place of DrawWorld, so
+/// other ways of drawing it can be compared with the game's in the same frame.
+void GameRenderWith(void (*World)());

@@ -1,11 +1,20 @@
-// The game's frame drawn two ways in a 1024 by 768 window with the generated content: the level
-// call by call in immediate mode (DrawLevel, DrawHero, the sky first) and from compiled batches
-// (the game's way, the sky last). Every pixel of the two must agree, for the play frame on level
-// l1, for a level with every cell filled, and for the start-up frame with the menu.
+// The game's frame drawn three ways in a 1024 by 768 window with the generated content: the level
+// call by call in immediate mode (DrawLevel, DrawHero, the sky first), from compiled batches (the
+// game's way, the sky last), and as the frame benchmark's ideal reference draws it (the whole
+// level in world space in one buffer, one draw per texture and material). Every pixel of the
+// three must agree, for the play frame on level l1, for a level with every cell filled, and for
+// the start-up frame with the menu.
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <vector>
 
+#include "frame_ideal.h"
 #include "gl_support.h"
 #include "vx_3d.h"
 #include "vx_batch.h"
@@ -51,24 +60,33 @@ struct TFrameCase {
 };
 void PrintTo(const TFrameCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
-class GameFrameTest : public GLTest, public ::testing::WithParamInterface<TFrameCase> {
+// The game started in a 1024 by 768 window with the generated content.
+class GameWindowTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
         if (!std::filesystem::is_directory(BuildData())) GTEST_SKIP() << "this build has no content";
         std::filesystem::create_directory_symlink(BuildData(), "Data");
+        StartGame();
+    }
+    void TearDown() override {
+        IdealFree();
+        GLTest::TearDown();
+    }
+    void StartGame() {
         OpenWindow(1024, 768);
         GameLoad();
         GameFPS = 50;
     }
 
-    // The frame's pixels, read before the swap. Two frames are drawn: the second inherits the
-    // material the first left, as every frame of the running game does.
-    std::vector<uint8_t> Frame(bool Batched) {
+    // The frame's pixels, read before the swap. Two frames are drawn (the first by First when
+    // given): the second inherits the material the first left, as every frame of the running game
+    // does.
+    std::vector<uint8_t> Frame(bool Batched, void (*World)() = DrawWorld, void (*First)() = nullptr) {
         LevelBatched = Batched;
         std::vector<uint8_t> rgb(size_t(1024) * 768 * 3);
         for (int i = 0; i < 2; ++i) {
-            GameRender();
+            GameRenderWith(i == 0 && First ? First : World);
             if (i == 1) {
                 glPixelStorei(GL_PACK_ALIGNMENT, 1);
                 glReadPixels(0, 0, 1024, 768, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
@@ -80,22 +98,101 @@ protected:
     }
 };
 
+class GameFrameTest : public GameWindowTest, public ::testing::WithParamInterface<TFrameCase> {};
+
+// Whether A and B agree in every pixel, and where the first that does not is.
+::testing::AssertionResult SamePixels(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B) {
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < A.size(); i += 3)
+        if (A[i] != B[i] || A[i + 1] != B[i + 1] || A[i + 2] != B[i + 2])
+            if (differing++ == 0) first = i / 3;
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << differing << " pixels differ, the first at x " << first % 1024 << ", y " << 767 - first / 1024;
+}
+
+// Whether A and B are the same picture but for rounding: at most one pixel in 2000 differs, by one
+// step in a channel, or more where an edge's pixel went to the other side of it: such pixels are
+// one in 10,000 at most and none touches another (a part drawn wrongly shows as a patch).
+::testing::AssertionResult SamePictureButRounding(const std::vector<uint8_t>& A,
+                                                  const std::vector<uint8_t>& B) {
+    constexpr int W = 1024, H = 768;
+    std::vector<uint8_t> step(size_t(W) * H);
+    size_t differing = 0, edges = 0;
+    for (size_t p = 0; p < step.size(); ++p) {
+        for (size_t k = 0; k < 3; ++k)
+            step[p] = uint8_t(std::max(int(step[p]), std::abs(int(A[p * 3 + k]) - int(B[p * 3 + k]))));
+        differing += step[p] > 0;
+        edges += step[p] > 1;
+    }
+    if (differing > step.size() / 2000 || edges > step.size() / 10000)
+        return ::testing::AssertionFailure()
+               << differing << " pixels differ, " << edges << " by more than one step";
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (step[size_t(y) * W + size_t(x)] <= 1) continue;
+            for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, H - 1); ++ny)
+                for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, W - 1); ++nx)
+                    if ((nx != x || ny != y) && step[size_t(ny) * W + size_t(nx)] > 1)
+                        return ::testing::AssertionFailure()
+                               << "neighbouring pixels differ by more than a step at x " << x << ", y "
+                               << H - 1 - y;
+        }
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST_P(GameFrameTest, BatchesDrawEveryPixelAsTheCallByCallFrame) {
     GetParam().Show();
     const std::vector<uint8_t> plain = Frame(false), batched = Frame(true), again = Frame(false);
     ASSERT_EQ(plain, again) << "the plain frame is not repeatable";
-    size_t differing = 0, first = 0;
-    for (size_t i = 0; i < plain.size(); i += 3)
-        if (plain[i] != batched[i] || plain[i + 1] != batched[i + 1] || plain[i + 2] != batched[i + 2])
-            if (differing++ == 0) first = i / 3;
-    EXPECT_EQ(differing, 0u) << "first at x " << first % 1024 << ", y " << 767 - first / 1024;
+    EXPECT_TRUE(SamePixels(batched, plain));
     // Not a blank frame: the level's cells and the sky both show.
     size_t distinct = 0;
     for (size_t i = 3; i < plain.size(); i += 3)
         distinct += plain[i] != plain[i - 3];
     EXPECT_GT(distinct, plain.size() / 30);
+}
+
+// The benchmark's reference is honest only if it draws the game's picture: the frame after a
+// game's frame and the frame after an ideal one (each inherits the state the one before left).
+// Its meshes stand in world space, where the game's are turned and moved by the matrix: the
+// arithmetic rounds in another order, so a few pixels come out one step apart and a few on the
+// meshes' edges fall to the other side.
+TEST_P(GameFrameTest, TheIdealReferenceDrawsThePixelsOfTheGame) {
+    GetParam().Show();
+    ASSERT_TRUE(IdealBuild());
+    const std::vector<uint8_t> game = Frame(true), ideal = Frame(true, DrawWorldIdeal);
+    EXPECT_TRUE(SamePictureButRounding(ideal, game));
+    // The game's frame after an ideal one: the ideal leaves the state as the game's level does,
+    // so the frames the benchmark times in turn are the game's own.
+    EXPECT_TRUE(SamePixels(Frame(true, DrawWorld, DrawWorldIdeal), game));
+    // The level's dozens of runs and meshes are a handful of draws.
+    EXPECT_LT(IdealDraws(), 20);
+}
+
+// A second window's context hands out buffer names from the start again: a name the level's
+// batches held in the first is another buffer now, not theirs.
+TEST_F(GameWindowTest, BatchesOfAnEarlierWindowAreCompiledAgain) {
+    ShowPlay();
+    const std::vector<uint8_t> first = Frame(true);
+    GLTest::TearDown();
+    GLTest::SetUp();
+    StartGame();
+    std::vector<GLuint> names(64);
+    glGenBuffers(GLsizei(names.size()), names.data());
+    const std::vector<uint8_t> zeros(1 << 20);
+    for (GLuint name : names) {
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(zeros.size()), zeros.data(), GL_STATIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ShowPlay();
+    const std::vector<uint8_t> batched = Frame(true), plain = Frame(false);
+    glDeleteBuffers(GLsizei(names.size()), names.data());
+    EXPECT_TRUE(SamePixels(batched, plain));
+    EXPECT_TRUE(SamePixels(batched, first));
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, GameFrameTest,
