@@ -81,6 +81,44 @@ int32_t Since(int32_t now, int32_t then) {
     return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
 }
 
+// One glyph as its display list holds it: the quad of its cell, then the pen moved by its advance.
+// A glyph's quad and its texture window stay inside its 32 by 32 cell, where the rasteriser has
+// cut it off: a larger face shows the part of each glyph that fits, never a neighbour's. The pen
+// still moves by the whole advance.
+void GlyphCommands(const TFont& Font, int C) {
+    const float cy = static_cast<float>(std::clamp(Font.LineHeight, 0, 32));
+    const float u = static_cast<float>(C % 16) / 16.0f, v = static_cast<float>(C / 16) / 16.0f;
+    const float advance = static_cast<float>(Font.Advances[C]);
+    const float cx = static_cast<float>(std::clamp(Font.Advances[C], 0, 32));
+    glBegin(GL_QUADS);
+    glTexCoord2f(u, 1 - v);
+    glVertex2f(0, 0);
+    glTexCoord2f(u + cx / 512, 1 - v);
+    glVertex2f(cx, 0);
+    glTexCoord2f(u + cx / 512, 1 - v - cy / 512);
+    glVertex2f(cx, cy);
+    glTexCoord2f(u, 1 - v - cy / 512);
+    glVertex2f(0, cy);
+    glEnd();
+    glTranslatef(advance, 0, 0);
+}
+
+// Fills the font's reserved list names. Not while another list is being compiled (GL forbids
+// nesting): the caller then issues the glyphs' commands itself, into that list.
+bool CompileGlyphs(TFont& Font) {
+    if (Font.ListsCompiled) return true;
+    GLint building = 0;
+    glGetIntegerv(GL_LIST_INDEX, &building);
+    if (building != 0 || Font.ListBase == 0) return false;
+    for (int c = 0; c < 256; ++c) {
+        glNewList(Font.ListBase + static_cast<GLuint>(c), GL_COMPILE);
+        GlyphCommands(Font, c);
+        glEndList();
+    }
+    Font.ListsCompiled = true;
+    return true;
+}
+
 const char* GLText(GLenum name) {
     const GLubyte* s = glGetString(name);
     return s ? reinterpret_cast<const char*>(s) : "";
@@ -372,28 +410,10 @@ int32_t TOGL::FontCreate(const char* Face, int32_t Size) {
             Reg.Tex->Create(name.c_str(), 2, GL_LUMINANCE_ALPHA, 512, 512, pixels.data(), true, false, 0);
 
     font.ListBase = glGenLists(256);
-    // A glyph's quad and its texture window stay inside its 32 by 32 cell, where the rasteriser
-    // has cut it off: a larger face shows the part of each glyph that fits, never a neighbour's.
-    // The pen still moves by the whole advance.
-    const float cy = static_cast<float>(std::clamp(atlas.LineHeight, 0, 32));
+    font.LineHeight = atlas.LineHeight;
     for (int c = 0; c < 256; ++c) {
-        const float u = static_cast<float>(c % 16) / 16.0f, v = static_cast<float>(c / 16) / 16.0f;
-        const float advance = static_cast<float>(atlas.Advances[c]);
-        const float cx = static_cast<float>(std::clamp(atlas.Advances[c], 0, 32));
+        font.Advances[c] = atlas.Advances[c];
         font.Widths[c] = static_cast<uint8_t>(atlas.Advances[c] & 0xFF);
-        glNewList(font.ListBase + c, GL_COMPILE);
-        glBegin(GL_QUADS);
-        glTexCoord2f(u, 1 - v);
-        glVertex2f(0, 0);
-        glTexCoord2f(u + cx / 512, 1 - v);
-        glVertex2f(cx, 0);
-        glTexCoord2f(u + cx / 512, 1 - v - cy / 512);
-        glVertex2f(cx, cy);
-        glTexCoord2f(u, 1 - v - cy / 512);
-        glVertex2f(0, cy);
-        glEnd();
-        glTranslatef(advance, 0, 0);
-        glEndList();
     }
     return static_cast<int32_t>(index);
 }
@@ -424,11 +444,16 @@ void TOGL::TextOut(int32_t Font, const char* Text, float X, float Y) {
     glAlphaFunc(GL_GEQUAL, 0.1f);
     Blend(1);
     glListBase(font->ListBase);
+    const bool lists = CompileGlyphs(*font);
     if (Reg.Tex) Reg.Tex->Enable(font->TexID, 0);
     glPushMatrix();
     glTranslatef(X, Y, 0);
-    for (const char* p = Text ? Text : ""; *p; ++p)
-        glCallLists(1, GL_UNSIGNED_BYTE, p);
+    for (const char* p = Text ? Text : ""; *p; ++p) {
+        if (lists)
+            glCallLists(1, GL_UNSIGNED_BYTE, p);
+        else
+            GlyphCommands(*font, static_cast<uint8_t>(*p));
+    }
     glPopMatrix();
     glPopAttrib();
 }

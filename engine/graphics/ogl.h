@@ -64,10 +64,15 @@ extern PFNGLBUFFERSUBDATAARBPROC glBufferSubDataARB;
 } // namespace ext
 
 /// One system font: 256 glyphs in a 512 by 512 luminance-alpha texture, one display list each.
+/// The lists are compiled at the font's first TextOut: until then their names are reserved and
+/// empty, so a font nobody writes with costs the driver no list memory.
 struct TFont {
     uint32_t TexID = 0;
     uint32_t ListBase = 0;
-    uint8_t Widths[256] = {}; ///< advance of each code, read back as a signed byte
+    bool ListsCompiled = false;
+    int32_t LineHeight = 0;     ///< of the rasterised face, in pixels
+    int32_t Advances[256] = {}; ///< of each code, in pixels
+    uint8_t Widths[256] = {};   ///< advance of each code, read back as a signed byte
 };
 
 class TOGL : public TInterface<IOGL> {
