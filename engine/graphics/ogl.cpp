@@ -103,20 +103,14 @@ void GlyphCommands(const TFont& Font, int C) {
     glTranslatef(advance, 0, 0);
 }
 
-// Fills the font's reserved list names. Not while another list is being compiled (GL forbids
-// nesting): the caller then issues the glyphs' commands itself, into that list.
-bool CompileGlyphs(TFont& Font) {
-    if (Font.ListsCompiled) return true;
-    GLint building = 0;
-    glGetIntegerv(GL_LIST_INDEX, &building);
-    if (building != 0 || Font.ListBase == 0) return false;
+// Fills the font's reserved list names.
+void CompileGlyphs(TFont& Font) {
     for (int c = 0; c < 256; ++c) {
         glNewList(Font.ListBase + static_cast<GLuint>(c), GL_COMPILE);
         GlyphCommands(Font, c);
         glEndList();
     }
     Font.ListsCompiled = true;
-    return true;
 }
 
 const char* GLText(GLenum name) {
@@ -378,44 +372,46 @@ void TOGL::FogDisable() {
 
 int32_t TOGL::FontCreate(const char* Face, int32_t Size) {
     if (!Allowed("IOGL::FontCreate")) return -1;
-    // Size is in points at 96 pixels per inch, rounded as the classic MulDiv does.
-    const int32_t pixelHeight = static_cast<int32_t>((static_cast<int64_t>(Size) * 96 + 36) / 72);
-    os::FontAtlas atlas;
-    if (!os::RasterizeFont(Face, pixelHeight, Cp1251CodePoints(), atlas)) {
-        // No face at all: the font still exists, blank, so callers' indexes stay valid.
-        atlas.Coverage.assign(512 * 512, 0);
-        Print(std::string("Font not found: ") + (Face ? Face : ""));
-    }
-
     size_t index = 0;
     while (index < Fonts.size() && Fonts[index])
         ++index;
     if (index == Fonts.size()) Fonts.emplace_back();
     Fonts[index] = std::make_unique<TFont>();
     TFont& font = *Fonts[index];
+    font.Face = Face ? Face : "";
+    // Size is in points at 96 pixels per inch, rounded as the classic MulDiv does.
+    font.PixelHeight = static_cast<int32_t>((static_cast<int64_t>(Size) * 96 + 36) / 72);
 
+    const std::string name = "*Font_" + font.Face + "_" + IntToStr(int32_t(index)) + "*";
+    if (Reg.Tex)
+        font.TexID = Reg.Tex->Create(name.c_str(), 2, GL_LUMINANCE_ALPHA, 512, 512, nullptr, true, false, 0);
+    font.ListBase = glGenLists(256);
+    return static_cast<int32_t>(index);
+}
+
+void TOGL::Rasterize(TFont& Font) {
+    if (Font.Rasterized) return;
+    Font.Rasterized = true;
+    os::FontAtlas atlas;
+    if (!os::RasterizeFont(Font.Face.c_str(), Font.PixelHeight, Cp1251CodePoints(), atlas)) {
+        // No face at all: the font still exists, blank, so callers' indexes stay valid.
+        atlas.Coverage.assign(512 * 512, 0);
+        Print("Font not found: " + Font.Face);
+    }
     // Luminance white, alpha the coverage; the first texture row is the bottom of the atlas,
     // so a cell's top edge sits at t = 1 - v.
-    std::vector<uint8_t> pixels(512 * 512 * 2);
+    Font.Pending.resize(512 * 512 * 2);
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
-            uint8_t* p = &pixels[(static_cast<size_t>(511 - y) * 512 + x) * 2];
+            uint8_t* p = &Font.Pending[(static_cast<size_t>(511 - y) * 512 + x) * 2];
             p[0] = 255;
             p[1] = atlas.Coverage[static_cast<size_t>(y) * 512 + x];
         }
-    const std::string name =
-        std::string("*Font_") + (Face ? Face : "") + "_" + IntToStr(int32_t(index)) + "*";
-    if (Reg.Tex)
-        font.TexID =
-            Reg.Tex->Create(name.c_str(), 2, GL_LUMINANCE_ALPHA, 512, 512, pixels.data(), true, false, 0);
-
-    font.ListBase = glGenLists(256);
-    font.LineHeight = atlas.LineHeight;
+    Font.LineHeight = atlas.LineHeight;
     for (int c = 0; c < 256; ++c) {
-        font.Advances[c] = atlas.Advances[c];
-        font.Widths[c] = static_cast<uint8_t>(atlas.Advances[c] & 0xFF);
+        Font.Advances[c] = atlas.Advances[c];
+        Font.Widths[c] = static_cast<uint8_t>(atlas.Advances[c] & 0xFF);
     }
-    return static_cast<int32_t>(index);
 }
 
 TFont* TOGL::FindFont(int32_t Font) {
@@ -444,8 +440,21 @@ void TOGL::TextOut(int32_t Font, const char* Text, float X, float Y) {
     glAlphaFunc(GL_GEQUAL, 0.1f);
     Blend(1);
     glListBase(font->ListBase);
-    const bool lists = CompileGlyphs(*font);
+    Rasterize(*font);
+    // While another list is being compiled GL allows no list to be made, and the pixels' upload
+    // would only be recorded: the glyphs' commands and the upload go into that list instead, and
+    // are made for real at the next TextOut outside one.
+    GLint building = 0;
+    glGetIntegerv(GL_LIST_INDEX, &building);
+    if (!font->ListsCompiled && !building && font->ListBase) CompileGlyphs(*font);
+    const bool lists = font->ListsCompiled;
     if (Reg.Tex) Reg.Tex->Enable(font->TexID, 0);
+    if (!font->Pending.empty() && font->TexID) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 512, 512, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                        font->Pending.data());
+        if (!building) font->Pending = {};
+    }
     glPushMatrix();
     glTranslatef(X, Y, 0);
     for (const char* p = Text ? Text : ""; *p; ++p) {
@@ -461,6 +470,7 @@ void TOGL::TextOut(int32_t Font, const char* Text, float X, float Y) {
 int32_t TOGL::TextWidth(int32_t Font, const char* Text) {
     TFont* font = FindFont(Font);
     if (!font || !Text) return 0;
+    Rasterize(*font);
     int32_t width = 0;
     for (const char* p = Text; *p; ++p)
         width += static_cast<int8_t>(font->Widths[static_cast<uint8_t>(*p)]);

@@ -285,3 +285,13 @@ TEST_F(FontTest, TextOutInsideAListBeingCompiledDrawsWhenThatListIsCalled) {
     ExpectSame(Reds(), Expected(atlas, 'g', 40, 30), Wnd->Width());
     glDeleteLists(list, 1);
 }
+
+TEST_F(FontTest, AFontMeasuredBeforeItIsFirstWrittenDrawsItsGlyphs) {
+    const int32_t font = OGL->FontCreate("DejaVu Sans", 16);
+    os::FontAtlas atlas;
+    ASSERT_TRUE(os::RasterizeFont("DejaVu Sans", 21, Cp1251CodePoints(), atlas));
+    EXPECT_EQ(OGL->TextWidth(font, "Qg"), atlas.Advances['Q'] + atlas.Advances['g']);
+    ClearForText();
+    OGL->TextOut(font, "g", 40, 30);
+    ExpectSame(Reds(), Expected(atlas, 'g', 40, 30), Wnd->Width());
+}
