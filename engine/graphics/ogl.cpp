@@ -81,6 +81,38 @@ int32_t Since(int32_t now, int32_t then) {
     return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
 }
 
+// One glyph as its display list holds it: the quad of its cell, then the pen moved by its advance.
+// A glyph's quad and its texture window stay inside its 32 by 32 cell, where the rasteriser has
+// cut it off: a larger face shows the part of each glyph that fits, never a neighbour's. The pen
+// still moves by the whole advance.
+void GlyphCommands(const TFont& Font, int C) {
+    const float cy = static_cast<float>(std::clamp(Font.LineHeight, 0, 32));
+    const float u = static_cast<float>(C % 16) / 16.0f, v = static_cast<float>(C / 16) / 16.0f;
+    const float advance = static_cast<float>(Font.Advances[C]);
+    const float cx = static_cast<float>(std::clamp(Font.Advances[C], 0, 32));
+    glBegin(GL_QUADS);
+    glTexCoord2f(u, 1 - v);
+    glVertex2f(0, 0);
+    glTexCoord2f(u + cx / 512, 1 - v);
+    glVertex2f(cx, 0);
+    glTexCoord2f(u + cx / 512, 1 - v - cy / 512);
+    glVertex2f(cx, cy);
+    glTexCoord2f(u, 1 - v - cy / 512);
+    glVertex2f(0, cy);
+    glEnd();
+    glTranslatef(advance, 0, 0);
+}
+
+// Fills the font's reserved list names.
+void CompileGlyphs(TFont& Font) {
+    for (int c = 0; c < 256; ++c) {
+        glNewList(Font.ListBase + static_cast<GLuint>(c), GL_COMPILE);
+        GlyphCommands(Font, c);
+        glEndList();
+    }
+    Font.ListsCompiled = true;
+}
+
 const char* GLText(GLenum name) {
     const GLubyte* s = glGetString(name);
     return s ? reinterpret_cast<const char*>(s) : "";
@@ -340,62 +372,46 @@ void TOGL::FogDisable() {
 
 int32_t TOGL::FontCreate(const char* Face, int32_t Size) {
     if (!Allowed("IOGL::FontCreate")) return -1;
-    // Size is in points at 96 pixels per inch, rounded as the classic MulDiv does.
-    const int32_t pixelHeight = static_cast<int32_t>((static_cast<int64_t>(Size) * 96 + 36) / 72);
-    os::FontAtlas atlas;
-    if (!os::RasterizeFont(Face, pixelHeight, Cp1251CodePoints(), atlas)) {
-        // No face at all: the font still exists, blank, so callers' indexes stay valid.
-        atlas.Coverage.assign(512 * 512, 0);
-        Print(std::string("Font not found: ") + (Face ? Face : ""));
-    }
-
     size_t index = 0;
     while (index < Fonts.size() && Fonts[index])
         ++index;
     if (index == Fonts.size()) Fonts.emplace_back();
     Fonts[index] = std::make_unique<TFont>();
     TFont& font = *Fonts[index];
+    font.Face = Face ? Face : "";
+    // Size is in points at 96 pixels per inch, rounded as the classic MulDiv does.
+    font.PixelHeight = static_cast<int32_t>((static_cast<int64_t>(Size) * 96 + 36) / 72);
 
+    const std::string name = "*Font_" + font.Face + "_" + IntToStr(int32_t(index)) + "*";
+    if (Reg.Tex)
+        font.TexID = Reg.Tex->Create(name.c_str(), 2, GL_LUMINANCE_ALPHA, 512, 512, nullptr, true, false, 0);
+    font.ListBase = glGenLists(256);
+    return static_cast<int32_t>(index);
+}
+
+void TOGL::Rasterize(TFont& Font) {
+    if (Font.Rasterized) return;
+    Font.Rasterized = true;
+    os::FontAtlas atlas;
+    if (!os::RasterizeFont(Font.Face.c_str(), Font.PixelHeight, Cp1251CodePoints(), atlas)) {
+        // No face at all: the font still exists, blank, so callers' indexes stay valid.
+        atlas.Coverage.assign(512 * 512, 0);
+        Print("Font not found: " + Font.Face);
+    }
     // Luminance white, alpha the coverage; the first texture row is the bottom of the atlas,
     // so a cell's top edge sits at t = 1 - v.
-    std::vector<uint8_t> pixels(512 * 512 * 2);
+    Font.Pending.resize(512 * 512 * 2);
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
-            uint8_t* p = &pixels[(static_cast<size_t>(511 - y) * 512 + x) * 2];
+            uint8_t* p = &Font.Pending[(static_cast<size_t>(511 - y) * 512 + x) * 2];
             p[0] = 255;
             p[1] = atlas.Coverage[static_cast<size_t>(y) * 512 + x];
         }
-    const std::string name =
-        std::string("*Font_") + (Face ? Face : "") + "_" + IntToStr(int32_t(index)) + "*";
-    if (Reg.Tex)
-        font.TexID =
-            Reg.Tex->Create(name.c_str(), 2, GL_LUMINANCE_ALPHA, 512, 512, pixels.data(), true, false, 0);
-
-    font.ListBase = glGenLists(256);
-    // A glyph's quad and its texture window stay inside its 32 by 32 cell, where the rasteriser
-    // has cut it off: a larger face shows the part of each glyph that fits, never a neighbour's.
-    // The pen still moves by the whole advance.
-    const float cy = static_cast<float>(std::clamp(atlas.LineHeight, 0, 32));
+    Font.LineHeight = atlas.LineHeight;
     for (int c = 0; c < 256; ++c) {
-        const float u = static_cast<float>(c % 16) / 16.0f, v = static_cast<float>(c / 16) / 16.0f;
-        const float advance = static_cast<float>(atlas.Advances[c]);
-        const float cx = static_cast<float>(std::clamp(atlas.Advances[c], 0, 32));
-        font.Widths[c] = static_cast<uint8_t>(atlas.Advances[c] & 0xFF);
-        glNewList(font.ListBase + c, GL_COMPILE);
-        glBegin(GL_QUADS);
-        glTexCoord2f(u, 1 - v);
-        glVertex2f(0, 0);
-        glTexCoord2f(u + cx / 512, 1 - v);
-        glVertex2f(cx, 0);
-        glTexCoord2f(u + cx / 512, 1 - v - cy / 512);
-        glVertex2f(cx, cy);
-        glTexCoord2f(u, 1 - v - cy / 512);
-        glVertex2f(0, cy);
-        glEnd();
-        glTranslatef(advance, 0, 0);
-        glEndList();
+        Font.Advances[c] = atlas.Advances[c];
+        Font.Widths[c] = static_cast<uint8_t>(atlas.Advances[c] & 0xFF);
     }
-    return static_cast<int32_t>(index);
 }
 
 TFont* TOGL::FindFont(int32_t Font) {
@@ -424,11 +440,29 @@ void TOGL::TextOut(int32_t Font, const char* Text, float X, float Y) {
     glAlphaFunc(GL_GEQUAL, 0.1f);
     Blend(1);
     glListBase(font->ListBase);
+    Rasterize(*font);
+    // While another list is being compiled GL allows no list to be made, and the pixels' upload
+    // would only be recorded: the glyphs' commands and the upload go into that list instead, and
+    // are made for real at the next TextOut outside one.
+    GLint building = 0;
+    glGetIntegerv(GL_LIST_INDEX, &building);
+    if (!font->ListsCompiled && !building && font->ListBase) CompileGlyphs(*font);
+    const bool lists = font->ListsCompiled;
     if (Reg.Tex) Reg.Tex->Enable(font->TexID, 0);
+    if (!font->Pending.empty() && font->TexID) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 512, 512, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                        font->Pending.data());
+        if (!building) font->Pending = {};
+    }
     glPushMatrix();
     glTranslatef(X, Y, 0);
-    for (const char* p = Text ? Text : ""; *p; ++p)
-        glCallLists(1, GL_UNSIGNED_BYTE, p);
+    for (const char* p = Text ? Text : ""; *p; ++p) {
+        if (lists)
+            glCallLists(1, GL_UNSIGNED_BYTE, p);
+        else
+            GlyphCommands(*font, static_cast<uint8_t>(*p));
+    }
     glPopMatrix();
     glPopAttrib();
 }
@@ -436,6 +470,7 @@ void TOGL::TextOut(int32_t Font, const char* Text, float X, float Y) {
 int32_t TOGL::TextWidth(int32_t Font, const char* Text) {
     TFont* font = FindFont(Font);
     if (!font || !Text) return 0;
+    Rasterize(*font);
     int32_t width = 0;
     for (const char* p = Text; *p; ++p)
         width += static_cast<int8_t>(font->Widths[static_cast<uint8_t>(*p)]);

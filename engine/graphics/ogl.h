@@ -64,10 +64,20 @@ extern PFNGLBUFFERSUBDATAARBPROC glBufferSubDataARB;
 } // namespace ext
 
 /// One system font: 256 glyphs in a 512 by 512 luminance-alpha texture, one display list each.
+/// The face is rasterised at the font's first TextOut or TextWidth, its pixels go to the texture
+/// and its lists are compiled at its first TextOut: a font nobody writes with costs neither the
+/// rasteriser nor the driver more than its names.
 struct TFont {
     uint32_t TexID = 0;
     uint32_t ListBase = 0;
-    uint8_t Widths[256] = {}; ///< advance of each code, read back as a signed byte
+    std::string Face;
+    int32_t PixelHeight = 0;
+    bool Rasterized = false;
+    bool ListsCompiled = false;
+    std::vector<uint8_t> Pending; ///< rasterised pixels not yet in the texture
+    int32_t LineHeight = 0;       ///< of the rasterised face, in pixels
+    int32_t Advances[256] = {};   ///< of each code, in pixels
+    uint8_t Widths[256] = {};     ///< advance of each code, read back as a signed byte
 };
 
 class TOGL : public TInterface<IOGL> {
@@ -125,4 +135,6 @@ private:
     bool Allowed(const char* Call) { return WindowReady("OpenGL  : ", Call); }
     /// The font at index Font, or null when the index is out of range or free.
     TFont* FindFont(int32_t Font);
+    /// Rasterises the font's face once: its advances, and the pixels its first TextOut uploads.
+    void Rasterize(TFont& Font);
 };

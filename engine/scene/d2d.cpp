@@ -282,6 +282,7 @@ void TD2D::TextOut(int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_
     const float scale =
         static_cast<float>(std::isnan(Scale) ? Scale : std::clamp(Scale, -double(FLT_MAX), double(FLT_MAX)));
     int64_t prefix = 0; // sum of the glyph widths before the current character
+    bool begun = false;
     const size_t length = std::strlen(Text);
     for (size_t i = 1; i <= length; ++i) {
         const uint8_t c = static_cast<uint8_t>(Text[i - 1]);
@@ -290,47 +291,56 @@ void TD2D::TextOut(int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_
         const TRect rect = {c == 32 ? g.X : g.X - 1, g.Y, g.X + g.Width - 4, g.Y + g.Height - 1};
         const int64_t penX = static_cast<int64_t>(RoundEven(static_cast<double>(prefix) * Scale)) +
                              static_cast<int64_t>(X) + static_cast<int64_t>(i) * Step + 3;
-        DrawGlyph(font.Texture, static_cast<float>(penX), static_cast<float>(Y), font.TexWidth,
-                  font.TexHeight, 0, Color, rect, Alpha, scale);
         prefix += g.Width;
+        if (!GlyphShown(static_cast<float>(penX), static_cast<float>(Y), rect)) continue;
+        // The glyphs of one text are one draw: the driver keeps data for every draw of a frame until
+        // it is shown, and a heads-up text of a hundred glyphs would otherwise be a hundred draws.
+        if (!begun) {
+            glEnable(GL_BLEND);
+            glEnable(GL_ALPHA_TEST);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            if (Reg.Tex) Reg.Tex->Enable(font.Texture, 0);
+            SetColor(Color, Alpha);
+            glBegin(GL_QUADS);
+            begun = true;
+        }
+        GlyphQuad(static_cast<float>(penX), static_cast<float>(Y), font.TexWidth, font.TexHeight, rect,
+                  scale);
+    }
+    if (begun) {
+        glEnd();
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (Reg.Tex) Reg.Tex->Disable(0);
     }
     glPopAttrib();
 }
 
-void TD2D::DrawGlyph(uint32_t Texture, float X, float Y, int32_t TexWidth, int32_t TexHeight, float Angle,
-                     uint32_t Color, const TRect& Rect, uint8_t Alpha, float Scale) {
+bool TD2D::GlyphShown(float X, float Y, const TRect& Rect) const {
     const int32_t w = Rect.Right - Rect.Left, h = Rect.Bottom - Rect.Top;
     const float clientW = Reg.Wnd ? static_cast<float>(Reg.Wnd->Width()) : 0.0f;
     const float clientH = Reg.Wnd ? static_cast<float>(Reg.Wnd->Height()) : 0.0f;
-    if (!(X < clientW && w > 0 && Y < clientH && h > 0)) return;
+    return X < clientW && w > 0 && Y < clientH && h > 0;
+}
 
-    glEnable(GL_BLEND);
-    glEnable(GL_ALPHA_TEST);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (Reg.Tex) Reg.Tex->Enable(Texture, 0);
-    glPushMatrix();
-    glTranslatef(X + w / 2.0f, Y + h / 2.0f, 0);
-    if (Angle != 0) glRotatef(Angle, 0, 0, 1);
-    SetColor(Color, Alpha);
+void TD2D::GlyphQuad(float X, float Y, int32_t TexWidth, int32_t TexHeight, const TRect& Rect, float Scale) {
+    const int32_t w = Rect.Right - Rect.Left, h = Rect.Bottom - Rect.Top;
+    // Scaled about the centre of the unscaled cell: the centre plus the corner offsets, the sums a
+    // translation to the centre made of them when each glyph was a draw of its own.
+    const float cx = X + w / 2.0f, cy = Y + h / 2.0f;
     const float sL = static_cast<float>(Rect.Left) / TexWidth, sR = static_cast<float>(Rect.Right) / TexWidth;
     const float tT = static_cast<float>(Rect.Top) / TexHeight,
                 tB = static_cast<float>(Rect.Bottom) / TexHeight;
     const float hw = w / 2.0f * Scale, hh = h / 2.0f * Scale;
-    glBegin(GL_QUADS);
     glTexCoord2f(sL, tT);
-    glVertex2f(-hw, -hh);
+    glVertex2f(cx + -hw, cy + -hh);
     glTexCoord2f(sL, tB);
-    glVertex2f(-hw, hh);
+    glVertex2f(cx + -hw, cy + hh);
     glTexCoord2f(sR, tB);
-    glVertex2f(hw, hh);
+    glVertex2f(cx + hw, cy + hh);
     glTexCoord2f(sR, tT);
-    glVertex2f(hw, -hh);
-    glEnd();
-    glPopMatrix();
-    glDisable(GL_BLEND);
-    glDisable(GL_ALPHA_TEST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    if (Reg.Tex) Reg.Tex->Disable(0);
+    glVertex2f(cx + hw, cy + -hh);
 }
 
 bool FontValid(ID2D* Draw, int32_t Font) {

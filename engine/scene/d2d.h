@@ -54,8 +54,10 @@ private:
     struct TRect {
         int32_t Left, Top, Right, Bottom;
     };
-    void DrawGlyph(uint32_t Texture, float X, float Y, int32_t TexWidth, int32_t TexHeight, float Angle,
-                   uint32_t Color, const TRect& Rect, uint8_t Alpha, float Scale);
+    /// A glyph's cell at X, Y lies at least partly in the window.
+    bool GlyphShown(float X, float Y, const TRect& Rect) const;
+    /// The four corners of a glyph's quad, inside the text's glBegin(GL_QUADS).
+    void GlyphQuad(float X, float Y, int32_t TexWidth, int32_t TexHeight, const TRect& Rect, float Scale);
     void Print(const std::string& Text);
     /// The window guard with this subsystem's log tag.
     bool Ready(const char* Call) { return WindowReady("Draw2D  : ", Call); }

@@ -467,6 +467,85 @@ TEST_F(D2DTest, TextOutPlacesEachCellByTheWidthsBeforeIt) {
     EXPECT_EQ(Draw->TextWidth(font, "ABB", 0.5), 18);
 }
 
+TEST_F(D2DTest, TextOutDrawsEveryPixelAsItsGlyphsDrawnOneByOne) {
+    // A coverage ramp, so a glyph's corners or texture window out by a fraction show.
+    WriteFile("ramp.fon", FonFile(2, 64, 16, TestGlyphs,
+                                  [](int32_t x, int32_t y) { return uint8_t((x * 37 + y * 11) & 255); }));
+    const int32_t font = D2D->FontLoad("ramp.fon");
+    const TFontRec& record = Draw->Fonts.at(size_t(font));
+    ASSERT_TRUE(record.Loaded);
+    const auto frame = [] {
+        Rgb pixels(size_t(Wnd->Width()) * Wnd->Height() * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, Wnd->Width(), Wnd->Height(), GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    // The reference: each glyph a draw of its own, its quad about the cell's centre moved there by
+    // the modelview, with the state TextOut sets.
+    const auto oneByOne = [&](const char* Text, int32_t X, int32_t Y, double Scale, int32_t Step) {
+        glPolygonMode(GL_FRONT, GL_FILL);
+        glDisable(GL_LIGHTING);
+        glAlphaFunc(GL_GEQUAL, 0.1f);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        int64_t prefix = 0;
+        for (size_t i = 1; Text[i - 1]; ++i) {
+            const TGlyphRec& g = record.Glyphs[uint8_t(Text[i - 1]) - 32];
+            const int32_t left = Text[i - 1] == ' ' ? g.X : g.X - 1, right = g.X + g.Width - 4;
+            const int32_t top = g.Y, bottom = g.Y + g.Height - 1, w = right - left, h = bottom - top;
+            const float x =
+                float(int64_t(std::nearbyint(double(prefix) * Scale)) + X + int64_t(i) * Step + 3);
+            prefix += g.Width;
+            if (!(x < float(Wnd->Width()) && w > 0 && float(Y) < float(Wnd->Height()) && h > 0)) continue;
+            glEnable(GL_BLEND);
+            glEnable(GL_ALPHA_TEST);
+            Tex->Enable(record.Texture, 0);
+            glPushMatrix();
+            glTranslatef(x + w / 2.0f, float(Y) + h / 2.0f, 0);
+            glColor4ub(0xFF, 0x99, 0x33, 200);
+            const float hw = w / 2.0f * float(Scale), hh = h / 2.0f * float(Scale);
+            const float sL = float(left) / record.TexWidth, sR = float(right) / record.TexWidth;
+            const float tT = float(top) / record.TexHeight, tB = float(bottom) / record.TexHeight;
+            glBegin(GL_QUADS);
+            glTexCoord2f(sL, tT);
+            glVertex2f(-hw, -hh);
+            glTexCoord2f(sL, tB);
+            glVertex2f(-hw, hh);
+            glTexCoord2f(sR, tB);
+            glVertex2f(hw, hh);
+            glTexCoord2f(sR, tT);
+            glVertex2f(hw, -hh);
+            glEnd();
+            glPopMatrix();
+            glDisable(GL_BLEND);
+            glDisable(GL_ALPHA_TEST);
+            Tex->Disable(0);
+        }
+    };
+    struct Case {
+        const char* Text;
+        int32_t X, Y;
+        double Scale;
+        int32_t Step;
+    };
+    // Whole pixels as the heads-up text has them, scaled cells, and a text that runs off the
+    // window's right and bottom edges.
+    const Case cases[] = {
+        {"AB CB", 5, 40, 1.0, 1},   {"BABA  AB", 17, 61, 1.0, -2},
+        {"AB", 3, 7, 2.0, 1},       {"ABBA", 11, 90, 0.5, 3},
+        {"BA BA", 40, 33, 1.37, 1}, {"ABABAB", Wnd->Width() - 30, Wnd->Height() - 6, 1.0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Text << " at " << c.X << "," << c.Y << " scale " << c.Scale);
+        glClear(GL_COLOR_BUFFER_BIT);
+        D2D->TextOut(font, c.X, c.Y, c.Text, 0x3399FF, 200, c.Scale, c.Step);
+        const Rgb text = frame();
+        glClear(GL_COLOR_BUFFER_BIT);
+        oneByOne(c.Text, c.X, c.Y, c.Scale, c.Step);
+        const Rgb reference = frame();
+        EXPECT_NE(text, Rgb(text.size(), 0));
+        EXPECT_TRUE(text == reference);
+    }
+}
+
 TEST_F(D2DTest, TextOutSkipsCellsAtTheRightAndBottomEdges) {
     WriteFile("solid.fon", SolidFont());
     const int32_t font = D2D->FontLoad("solid.fon");

@@ -262,3 +262,36 @@ TEST_F(FontTest, GlyphsLargerThanTheirCellDrawOnlyTheirOwnCell) {
     ExpectSame(Reds(), both, Wnd->Width());
     EXPECT_EQ(OGL->TextWidth(font, "WW"), 2 * atlas.Advances['W']);
 }
+
+TEST_F(FontTest, TextOutInsideAListBeingCompiledDrawsWhenThatListIsCalled) {
+    // The font's own glyph lists are made at its first TextOut; here that is inside another list,
+    // where GL allows no list to be made.
+    const int32_t font = OGL->FontCreate("DejaVu Sans", 16);
+    os::FontAtlas atlas;
+    ASSERT_TRUE(os::RasterizeFont("DejaVu Sans", 21, Cp1251CodePoints(), atlas));
+    ClearForText();
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    OGL->TextOut(font, "g", 40, 30);
+    glEndList();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(Reds(), std::vector<uint8_t>(size_t(Wnd->Width()) * Wnd->Height(), 0));
+
+    glCallList(list);
+    ExpectSame(Reds(), Expected(atlas, 'g', 40, 30), Wnd->Width());
+    // Written outside a list afterwards, the font draws through its own lists the same glyph.
+    ClearForText();
+    OGL->TextOut(font, "g", 40, 30);
+    ExpectSame(Reds(), Expected(atlas, 'g', 40, 30), Wnd->Width());
+    glDeleteLists(list, 1);
+}
+
+TEST_F(FontTest, AFontMeasuredBeforeItIsFirstWrittenDrawsItsGlyphs) {
+    const int32_t font = OGL->FontCreate("DejaVu Sans", 16);
+    os::FontAtlas atlas;
+    ASSERT_TRUE(os::RasterizeFont("DejaVu Sans", 21, Cp1251CodePoints(), atlas));
+    EXPECT_EQ(OGL->TextWidth(font, "Qg"), atlas.Advances['Q'] + atlas.Advances['g']);
+    ClearForText();
+    OGL->TextOut(font, "g", 40, 30);
+    ExpectSame(Reds(), Expected(atlas, 'g', 40, 30), Wnd->Width());
+}
