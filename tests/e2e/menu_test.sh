@@ -68,8 +68,14 @@ for frame in "${frames[@]:1}"; do
         fi
         previous[n]=$left
     done
+    # A button seen right of its rest before the last frame is one on its way in (on a loaded
+    # machine the first may already rest when the first frame is read).
+    if [[ $frame != "$last" ]]; then
+        for left in "${lefts[@]}"; do
+            ((left > RestLeft + PlateMargin + 6)) && moving=1
+        done
+    fi
     if [[ $frame != "$last" ]] && ((lefts[0] > RestLeft + PlateMargin + 6)); then
-        moving=1
         # While all five slide, they keep the 20 pixels between their starting distances.
         if ((lefts[4] >= 0)); then
             for n in 1 2 3 4; do
@@ -80,7 +86,7 @@ for frame in "${frames[@]:1}"; do
         fi
     fi
 done
-((moving)) || fail "no frame showed the first button on its way in; frames: ${frames[*]##*/}"
+((moving)) || fail "no frame showed a button on its way in; frames: ${frames[*]##*/}"
 for n in 1 2 3 4 5; do
     left=${previous[n]:-}
     [[ -n $left ]] || fail "button $n never appeared"
