@@ -67,6 +67,16 @@ bool StaysInFolder(const std::string& Name) {
     return true;
 }
 
+// Whether IVec.Normalize gives N back unchanged. It scales by 1 / |N| with |N| rounded to a float,
+// and a vector just divided by its length nearly always has |N| rounding to exactly 1: the scale
+// is then 1. The sum of squares in double (each square exact, the sum within 2^-50 of the long
+// double sum the vector object takes the root of) decides it when it lies clear of the rounding
+// edges, where the root rounds to the floats below and above 1 (1 - 2^-25 and 1 + 2^-24).
+bool NormalizeKeeps(const TVec3& N) {
+    const double sum = double(N.x) * N.x + double(N.y) * N.y + double(N.z) * N.z;
+    return sum >= 1.0 - 0x1p-24 + 0x1p-45 && sum <= 1.0 + 0x1p-23 - 0x1p-45;
+}
+
 } // namespace
 
 TASE::~TASE() {
@@ -84,7 +94,7 @@ int32_t TASE::NewMesh() {
     return static_cast<int32_t>(Meshes.size() - 1);
 }
 
-bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index) {
+bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index, bool KeepNormals) {
     if (Index < 0 || size_t(Index) >= Meshes.size() || !Meshes[size_t(Index)]) return false;
     TMesh& mesh = *Meshes[size_t(Index)];
     mesh.HasColor = mesh.HasMaterial = mesh.HasTexture = false;
@@ -139,22 +149,36 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
     if (mesh.HasTexture) needed += int64_t(mesh.TexVertexCount) * 8 + int64_t(mesh.TexFaceCount) * 12;
     if (needed > in.Left()) return refuse("blocks reach past the end of the file");
 
+    // Every block goes straight into its array, all of them in one read; only normals that are
+    // about to be computed anew are passed over.
+    const bool keepNormals = hasNormals && KeepNormals;
+    float material[10];
+    mesh.Vertices.resize(size_t(mesh.VertexCount));
+    mesh.Faces.resize(size_t(mesh.FaceCount));
+    if (keepNormals)
+        mesh.Normals.resize(size_t(mesh.FaceCount) * 3);
+    else
+        mesh.Normals.clear();
+    if (mesh.HasTexture) {
+        mesh.TexVerts.resize(size_t(mesh.TexVertexCount));
+        mesh.TexFaces.resize(size_t(mesh.TexFaceCount));
+    }
+    auto span = [](auto& array) { return TReadSpan{array.data(), array.size() * sizeof(array[0])}; };
+    TReadSpan first[4] = {
+        {material, MaterialBlockSize}, span(mesh.Vertices), span(mesh.Faces), span(mesh.Normals)};
+    if (!mesh.HasMaterial && !mesh.HasTexture) first[0] = {mesh.Color, ColorBlockSize};
+    if (!in.ReadScatter(first, keepNormals ? 4 : 3)) return refuse("truncated");
+    if (mesh.HasTexture) {
+        const TReadSpan texture[2] = {span(mesh.TexVerts), span(mesh.TexFaces)};
+        if (hasNormals && !keepNormals && !in.Skip(int64_t(mesh.FaceCount) * 36)) return refuse("truncated");
+        if (!in.ReadScatter(texture, 2)) return refuse("truncated");
+    }
     if (mesh.HasMaterial || mesh.HasTexture) {
-        float material[10];
-        if (!in.Read(material, MaterialBlockSize)) return refuse("truncated");
         std::memcpy(mesh.Ambient, material, sizeof(mesh.Ambient));
         std::memcpy(mesh.Diffuse, material + 3, sizeof(mesh.Diffuse));
         std::memcpy(mesh.Specular, material + 6, sizeof(mesh.Specular));
         mesh.Shininess = material[9];
-    } else if (!in.Read(mesh.Color, ColorBlockSize)) {
-        return refuse("truncated");
     }
-    if (!in.ReadArray(mesh.Vertices, mesh.VertexCount) || !in.ReadArray(mesh.Faces, mesh.FaceCount))
-        return refuse("truncated");
-    if (hasNormals && !in.ReadArray(mesh.Normals, mesh.FaceCount * 3)) return refuse("truncated");
-    if (mesh.HasTexture && (!in.ReadArray(mesh.TexVerts, mesh.TexVertexCount) ||
-                            !in.ReadArray(mesh.TexFaces, mesh.TexFaceCount)))
-        return refuse("truncated");
 
     if (!IndexesBelow(mesh.Faces, mesh.VertexCount)) return refuse("face index outside the vertex list");
     if (mesh.HasTexture && !IndexesBelow(mesh.TexFaces, mesh.TexVertexCount))
@@ -165,26 +189,32 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
 void TASE::ComputeNormals(int32_t Index) {
     if (Index < 0 || size_t(Index) >= Meshes.size() || !Meshes[size_t(Index)]) return;
     TMesh& mesh = *Meshes[size_t(Index)];
-    mesh.Normals.assign(mesh.Faces.size() * 3, TVec3{0, 0, 0});
-    const size_t vertexCount = mesh.Vertices.size();
-    for (size_t f = 0; f < mesh.Faces.size(); ++f) {
+    const size_t faceCount = mesh.Faces.size();
+    // Every entry is written below.
+    mesh.Normals.resize(faceCount * 3);
+    const TVec3* vertices = mesh.Vertices.data();
+    const uint32_t vertexCount = static_cast<uint32_t>(mesh.Vertices.size());
+    TVec3* out = mesh.Normals.data();
+    for (size_t f = 0; f < faceCount; ++f, out += 3) {
         const TFace& face = mesh.Faces[f];
-        if (std::any_of(face.begin(), face.end(),
-                        [&](int32_t i) { return i < 0 || size_t(i) >= vertexCount; }))
-            continue;
-        const TVec3& a = mesh.Vertices[size_t(face[0])];
-        const TVec3& b = mesh.Vertices[size_t(face[1])];
-        const TVec3& c = mesh.Vertices[size_t(face[2])];
-        const TVec3 d = {a.x - b.x, a.y - b.y, a.z - b.z};
-        const TVec3 e = {b.x - c.x, b.y - c.y, b.z - c.z};
-        TVec3 n = {d.y * e.z - d.z * e.y, d.z * e.x - d.x * e.z, d.x * e.y - d.y * e.x};
-        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        // A degenerate triangle has no direction: it keeps the zero normal instead of dividing by 0.
-        if (!(length > 0.0f)) continue;
-        n = {n.x / length, n.y / length, n.z / length};
-        if (Reg.Vec) n = Reg.Vec->Normalize(n);
-        for (size_t k = 0; k < 3; ++k)
-            mesh.Normals[f * 3 + k] = n;
+        TVec3 n = {0, 0, 0};
+        // A corner outside the vertex list, or a degenerate triangle (no direction, and a
+        // division by 0), keeps the zero normal.
+        if (static_cast<uint32_t>(face[0]) < vertexCount && static_cast<uint32_t>(face[1]) < vertexCount &&
+            static_cast<uint32_t>(face[2]) < vertexCount) {
+            const TVec3& a = vertices[face[0]];
+            const TVec3& b = vertices[face[1]];
+            const TVec3& c = vertices[face[2]];
+            const TVec3 d = {a.x - b.x, a.y - b.y, a.z - b.z};
+            const TVec3 e = {b.x - c.x, b.y - c.y, b.z - c.z};
+            const TVec3 cross = {d.y * e.z - d.z * e.y, d.z * e.x - d.x * e.z, d.x * e.y - d.y * e.x};
+            const float length = std::sqrt(cross.x * cross.x + cross.y * cross.y + cross.z * cross.z);
+            if (length > 0.0f) {
+                n = {cross.x / length, cross.y / length, cross.z / length};
+                if (Reg.Vec && !NormalizeKeeps(n)) n = Reg.Vec->Normalize(n);
+            }
+        }
+        out[0] = out[1] = out[2] = n;
     }
 }
 
@@ -195,10 +225,12 @@ int32_t TASE::BuildUnit(TMesh& Mesh) {
     auto perVertex = [&](size_t available) {
         return static_cast<int32_t>(std::min(available, Mesh.Vertices.size()));
     };
-    Reg.VBO->AddData(0, static_cast<int32_t>(Mesh.Faces.size() * 3), Mesh.Faces.data());
-    Reg.VBO->AddData(1, static_cast<int32_t>(Mesh.Vertices.size()), Mesh.Vertices.data());
-    Reg.VBO->AddData(2, perVertex(Mesh.Normals.size()), Mesh.Normals.data());
-    if (Mesh.HasTexture) Reg.VBO->AddData(4, perVertex(Mesh.TexVerts.size()), Mesh.TexVerts.data());
+    // The arrays are compiled at once and not touched in between, so the unit reads them in place
+    // rather than through a staged copy.
+    Reg.VBO->AddBorrowed(0, static_cast<int32_t>(Mesh.Faces.size() * 3), Mesh.Faces.data());
+    Reg.VBO->AddBorrowed(1, static_cast<int32_t>(Mesh.Vertices.size()), Mesh.Vertices.data());
+    Reg.VBO->AddBorrowed(2, perVertex(Mesh.Normals.size()), Mesh.Normals.data());
+    if (Mesh.HasTexture) Reg.VBO->AddBorrowed(4, perVertex(Mesh.TexVerts.size()), Mesh.TexVerts.data());
     return Reg.VBO->Compile();
 }
 
@@ -217,7 +249,8 @@ int32_t TASE::LoadMesh(const char* FileName, bool CalcNormals) {
     const int32_t index = NewMesh();
     TMesh& mesh = *Meshes[size_t(index)];
     mesh.Used = true;
-    ReadMesh(name, file, index);
+    // Normals that are computed anew are not read.
+    ReadMesh(name, file, index, !CalcNormals);
     if (mesh.VertexCount == 0 || mesh.FaceCount == 0) {
         FileClose(file);
         return 0;
