@@ -150,14 +150,25 @@ int32_t TVBO::Compile() {
         unit->IndexType = GL_UNSIGNED_INT;
         unit->IndexSize = 4;
     }
+    const bool upload = VertexBufferSupported && ext::glGenBuffersARB && ext::glBindBufferARB &&
+                        ext::glBufferDataARB && ext::glDeleteBuffersARB;
+    // A unit kept in memory draws a kind lent for its life (AddBorrowed), handed over whole with one
+    // element per position, where it lies; only the other kinds are copied into its vertex block.
+    bool inPlace[VBOKinds] = {};
+    size_t packed = 0;
     unit->VertexSize = 0;
-    for (uint32_t k = 1; k < VBOKinds; ++k)
-        if (source[k]) unit->VertexSize += ElementSize[k];
+    for (uint32_t k = 1; k < VBOKinds; ++k) {
+        if (!source[k]) continue;
+        unit->VertexSize += ElementSize[k];
+        inPlace[k] = !upload && unit->Staged[k].size() == 1 && unit->Staged[k].front().Borrowed &&
+                     counts[k] == counts[1];
+        if (!inPlace[k]) packed += size_t(unit->VertexCount) * size_t(ElementSize[k]);
+    }
 
     try {
         // Every byte is written below, so neither block is cleared first.
         unit->IndexData.resize(size_t(unit->IndexCount) * size_t(unit->IndexSize));
-        unit->VertexData.resize(size_t(unit->VertexCount) * size_t(unit->VertexSize));
+        unit->VertexData.resize(packed);
     } catch (const std::bad_alloc&) {
         *unit = TVBOunit();
         Print("Error while compiling");
@@ -171,7 +182,7 @@ int32_t TVBO::Compile() {
     size_t kindStart[VBOKinds] = {};
     size_t start = 0;
     for (uint32_t k = 1; k < VBOKinds; ++k) {
-        if (!source[k]) continue;
+        if (!source[k] || inPlace[k]) continue;
         const size_t run = size_t(unit->VertexCount) * size_t(ElementSize[k]);
         const size_t given = std::min(run, sourceBytes[k]);
         std::memcpy(unit->VertexData.data() + start, source[k], given);
@@ -181,13 +192,13 @@ int32_t TVBO::Compile() {
         kindStart[k] = start;
         start += run;
     }
+    uintptr_t lent[VBOKinds] = {};
     for (uint32_t k = 0; k < VBOKinds; ++k) {
+        if (inPlace[k]) lent[k] = reinterpret_cast<uintptr_t>(source[k]);
         unit->Staged[k].clear();
         ReleaseBlock(merged[k]);
     }
 
-    const bool upload = VertexBufferSupported && ext::glGenBuffersARB && ext::glBindBufferARB &&
-                        ext::glBufferDataARB && ext::glDeleteBuffersARB;
     if (upload) {
         ext::glGenBuffersARB(1, &unit->IndexBuffer);
         ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, unit->IndexBuffer);
@@ -205,7 +216,7 @@ int32_t TVBO::Compile() {
     }
     const uintptr_t vertexBase = upload ? 0 : reinterpret_cast<uintptr_t>(unit->VertexData.data());
     for (uint32_t k = 1; k < VBOKinds; ++k)
-        unit->KindPtr[k] = unit->HasKind[k] ? vertexBase + kindStart[k] : 0;
+        unit->KindPtr[k] = !unit->HasKind[k] ? 0 : inPlace[k] ? lent[k] : vertexBase + kindStart[k];
     unit->KindPtr[0] = upload ? 0 : reinterpret_cast<uintptr_t>(unit->IndexData.data());
 
     const int32_t result = VBOid;

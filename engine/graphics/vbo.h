@@ -64,8 +64,9 @@ public:
     void Render(int32_t Index, uint32_t Mode, int32_t Count) override;
     int32_t LoadMesh(const char* FileName) override;
 
-    /// AddData without the copy: the unit reads Data when it is compiled, so the caller keeps it
-    /// unchanged until its next Compile or Clear. For arrays compiled at once (the mesh manager's).
+    /// AddData without the copy, for arrays that live as long as the unit (the mesh manager's): the
+    /// caller keeps Data valid and unchanged while the unit exists. Compile reads it, and a unit kept
+    /// in memory (no buffer objects) draws straight from it when it holds one element per position.
     void AddBorrowed(uint32_t Kind, int32_t Count, const void* Data);
 
     /// The unit at Index, or null when the index names no slot or an empty one.

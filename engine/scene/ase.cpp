@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/eng.h"
 #include "core/reader.h"
@@ -67,14 +68,31 @@ bool StaysInFolder(const std::string& Name) {
     return true;
 }
 
-// Whether IVec.Normalize gives N back unchanged. It scales by 1 / |N| with |N| rounded to a float,
-// and a vector just divided by its length nearly always has |N| rounding to exactly 1: the scale
-// is then 1. The sum of squares in double (each square exact, the sum within 2^-50 of the long
-// double sum the vector object takes the root of) decides it when it lies clear of the rounding
-// edges, where the root rounds to the floats below and above 1 (1 - 2^-25 and 1 + 2^-24).
-bool NormalizeKeeps(const TVec3& N) {
-    const double sum = double(N.x) * N.x + double(N.y) * N.y + double(N.z) * N.z;
-    return sum >= 1.0 - 0x1p-24 + 0x1p-45 && sum <= 1.0 + 0x1p-23 - 0x1p-45;
+// IVec.Normalize of N as the vector object computes it, without its long double arithmetic, or
+// false where that cannot be told for certain (then the vector object is asked). It takes the
+// length as the float nearest the root of a long double sum of squares, and scales by the float
+// nearest 1 / length. Each square of a float is exact in double, so the double sum and root lie
+// within 2^-51 of the long double ones: the float nearest the root is the same unless the root lies
+// within that of a point halfway between two floats, which the margin rules out. The float division
+// is the correctly rounded 1 / length (never near a halfway point, so rounding through long double
+// first changes nothing), and a float product is the exactly rounded long double one.
+bool NormalizeAsVec(const TVec3& N, TVec3& Out) {
+    const double root = std::sqrt(double(N.x) * N.x + double(N.y) * N.y + double(N.z) * N.z);
+    const float length = static_cast<float>(root);
+    if (!(length >= std::numeric_limits<float>::min() && length < std::numeric_limits<float>::max()))
+        return false;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &length, sizeof(bits));
+    float below = 0, above = 0;
+    const uint32_t belowBits = bits - 1, aboveBits = bits + 1;
+    std::memcpy(&below, &belowBits, sizeof(below));
+    std::memcpy(&above, &aboveBits, sizeof(above));
+    const double margin = root * 0x1p-40;
+    if (!(root > (double(length) + below) / 2 + margin && root < (double(length) + above) / 2 - margin))
+        return false;
+    const float scale = 1.0f / length;
+    Out = {N.x * scale, N.y * scale, N.z * scale};
+    return true;
 }
 
 } // namespace
@@ -211,7 +229,7 @@ void TASE::ComputeNormals(int32_t Index) {
             const float length = std::sqrt(cross.x * cross.x + cross.y * cross.y + cross.z * cross.z);
             if (length > 0.0f) {
                 n = {cross.x / length, cross.y / length, cross.z / length};
-                if (Reg.Vec && !NormalizeKeeps(n)) n = Reg.Vec->Normalize(n);
+                if (Reg.Vec && !NormalizeAsVec(n, n)) n = Reg.Vec->Normalize(n);
             }
         }
         out[0] = out[1] = out[2] = n;
@@ -225,8 +243,8 @@ int32_t TASE::BuildUnit(TMesh& Mesh) {
     auto perVertex = [&](size_t available) {
         return static_cast<int32_t>(std::min(available, Mesh.Vertices.size()));
     };
-    // The arrays are compiled at once and not touched in between, so the unit reads them in place
-    // rather than through a staged copy.
+    // The mesh's arrays live as long as the program (meshes are never freed) and do not change
+    // once loaded, so the unit reads them in place rather than through copies.
     Reg.VBO->AddBorrowed(0, static_cast<int32_t>(Mesh.Faces.size() * 3), Mesh.Faces.data());
     Reg.VBO->AddBorrowed(1, static_cast<int32_t>(Mesh.Vertices.size()), Mesh.Vertices.data());
     Reg.VBO->AddBorrowed(2, perVertex(Mesh.Normals.size()), Mesh.Normals.data());
