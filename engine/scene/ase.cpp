@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "core/eng.h"
 #include "core/reader.h"
@@ -67,6 +68,47 @@ bool StaysInFolder(const std::string& Name) {
     }
     return true;
 }
+
+// A mesh file's first bytes are read with one call: all of a small file (most of a scene's meshes),
+// the header and first blocks of a larger one.
+constexpr size_t HeadSize = 64 * 1024;
+
+// A mesh file's bytes, from the buffer that holds its first ones and then from the file. Reads are
+// exact and bounded by what is left in both together.
+class TMeshSource {
+public:
+    TMeshSource(const uint8_t* Head, size_t HeadBytes, TReader* Rest)
+        : Head(Head), HeadBytes(HeadBytes), Rest(Rest) {}
+
+    int64_t Left() const { return int64_t(HeadBytes - Pos) + (Rest ? Rest->Left() : 0); }
+
+    /// Fills the spans in order: what the buffer still holds is copied, the rest read in one call.
+    bool Fill(TReadSpan* Spans, size_t Count) {
+        size_t fromFile = 0;
+        for (size_t i = 0; i < Count; ++i) {
+            const size_t copied = std::min(Spans[i].Count, HeadBytes - Pos);
+            if (copied > 0) std::memcpy(Spans[i].Buffer, Head + Pos, copied);
+            Pos += copied;
+            if (copied < Spans[i].Count)
+                Spans[fromFile++] = {static_cast<uint8_t*>(Spans[i].Buffer) + copied,
+                                     Spans[i].Count - copied};
+        }
+        return fromFile == 0 || (Rest && Rest->ReadScatter(Spans, fromFile));
+    }
+
+    bool Skip(int64_t Count) {
+        if (Count < 0 || Count > Left()) return false;
+        const size_t skipped = std::min(size_t(Count), HeadBytes - Pos);
+        Pos += skipped;
+        return size_t(Count) == skipped || (Rest && Rest->Skip(Count - int64_t(skipped)));
+    }
+
+private:
+    const uint8_t* Head;
+    size_t HeadBytes;
+    size_t Pos = 0;
+    TReader* Rest;
+};
 
 // IVec.Normalize of N as the vector object computes it, without its long double arithmetic, or
 // false where that cannot be told for certain (then the vector object is asked). It takes the
@@ -127,11 +169,16 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
         return false;
     };
 
-    TFileView file(File);
-    TReader in(file);
-    uint8_t header[HeaderSize];
-    if (!in.Read(header, HeaderSize)) return refuse("shorter than its header");
-    TMemoryStream headerStream(header, HeaderSize);
+    uint8_t head[HeadSize];
+    const int32_t got = std::max(FileRead(File, head, int32_t(HeadSize)), 0);
+    // Only a file that filled the buffer has more to read.
+    std::optional<TFileView> file;
+    std::optional<TReader> rest;
+    if (size_t(got) == HeadSize) rest.emplace(file.emplace(File));
+    TMeshSource in(head, size_t(got), rest ? &*rest : nullptr);
+    if (got < HeaderSize) return refuse("shorter than its header");
+    in.Skip(HeaderSize);
+    TMemoryStream headerStream(head, HeaderSize);
     TReader fields(headerStream);
     uint8_t version = 0, normalMode = 0;
     int32_t kind = 0, vertexCount = 0, faceCount = 0, texVertexCount = 0, texFaceCount = 0;
@@ -167,8 +214,8 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
     if (mesh.HasTexture) needed += int64_t(mesh.TexVertexCount) * 8 + int64_t(mesh.TexFaceCount) * 12;
     if (needed > in.Left()) return refuse("blocks reach past the end of the file");
 
-    // Every block goes straight into its array, all of them in one read; only normals that are
-    // about to be computed anew are passed over.
+    // Every block goes into its array: copied from the first read's buffer, the rest with one more
+    // read straight into place. Only normals that are about to be computed anew are passed over.
     const bool keepNormals = hasNormals && KeepNormals;
     float material[10];
     mesh.Vertices.resize(size_t(mesh.VertexCount));
@@ -185,11 +232,11 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
     TReadSpan first[4] = {
         {material, MaterialBlockSize}, span(mesh.Vertices), span(mesh.Faces), span(mesh.Normals)};
     if (!mesh.HasMaterial && !mesh.HasTexture) first[0] = {mesh.Color, ColorBlockSize};
-    if (!in.ReadScatter(first, keepNormals ? 4 : 3)) return refuse("truncated");
+    if (!in.Fill(first, keepNormals ? 4 : 3)) return refuse("truncated");
     if (mesh.HasTexture) {
-        const TReadSpan texture[2] = {span(mesh.TexVerts), span(mesh.TexFaces)};
+        TReadSpan texture[2] = {span(mesh.TexVerts), span(mesh.TexFaces)};
         if (hasNormals && !keepNormals && !in.Skip(int64_t(mesh.FaceCount) * 36)) return refuse("truncated");
-        if (!in.ReadScatter(texture, 2)) return refuse("truncated");
+        if (!in.Fill(texture, 2)) return refuse("truncated");
     }
     if (mesh.HasMaterial || mesh.HasTexture) {
         std::memcpy(mesh.Ambient, material, sizeof(mesh.Ambient));
@@ -377,9 +424,9 @@ int32_t TASE::LoadScene(const char* FileName) {
     // Every entry is checked before the first mesh or texture is loaded, so a damaged scene
     // leaves nothing half loaded behind.
     std::vector<uint8_t> entries(size_t(count) * SceneEntrySize);
+    if (!in.Read(entries.data(), entries.size())) return refuse("truncated");
     for (int32_t i = 0; i < count; ++i) {
-        uint8_t* entry = entries.data() + size_t(i) * SceneEntrySize;
-        if (!in.Read(entry, SceneEntrySize)) return refuse("truncated");
+        const uint8_t* entry = entries.data() + size_t(i) * SceneEntrySize;
         if (entry[1] > MaxNameLength || (entry[0] != 0 && entry[66] > MaxNameLength))
             return refuse("name longer than 64 characters in entry " + IntToStr(i));
         const std::string mesh(reinterpret_cast<const char*>(entry + 2), entry[1]);
