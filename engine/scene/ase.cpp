@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 #include "core/eng.h"
@@ -110,31 +109,37 @@ private:
     TReader* Rest;
 };
 
-// IVec.Normalize of N as the vector object computes it, without its long double arithmetic, or
-// false where that cannot be told for certain (then the vector object is asked). It takes the
-// length as the float nearest the root of a long double sum of squares, and scales by the float
-// nearest 1 / length. Each square of a float is exact in double, so the double sum and root lie
-// within 2^-51 of the long double ones: the float nearest the root is the same unless the root lies
-// within that of a point halfway between two floats, which the margin rules out. The float division
-// is the correctly rounded 1 / length (never near a halfway point, so rounding through long double
-// first changes nothing), and a float product is the exactly rounded long double one.
+// IVec.Normalize of a vector just divided by its length, as the vector object computes it but
+// without its long double arithmetic, or false where that cannot be told for certain (the vector
+// object is then asked). It takes the length as the float nearest the root of a long double sum
+// of squares and scales by the float nearest 1 / length. Such a vector's length rounds to 1 or to
+// a float next to it: each band below holds the sums whose root rounds to one of them, kept clear
+// of the edges by far more than the double sum (each square exact, within 2^-51 of the long double
+// one) can be off. The scale is the float quotient, which rounding through long double first
+// never changes, and a float product is the exactly rounded long double one.
+struct TLengthBand {
+    double Low, High;
+    float Scale;
+};
+constexpr double Square(double X) { return X * X; }
+constexpr double BandMargin = 0x1p-38;
+constexpr TLengthBand LengthBands[] = {
+    // length 1 - 2^-24, between the halfway points to 1 - 2^-23 and to 1
+    {Square(1 - 0x1.8p-24) + BandMargin, Square(1 - 0x1p-25) - BandMargin, 1.0f / (1.0f - 0x1p-24f)},
+    // length 1
+    {Square(1 - 0x1p-25) + BandMargin, Square(1 + 0x1p-24) - BandMargin, 1.0f},
+    // length 1 + 2^-23, between the halfway points to 1 and to 1 + 2^-22
+    {Square(1 + 0x1p-24) + BandMargin, Square(1 + 0x1.8p-23) - BandMargin, 1.0f / (1.0f + 0x1p-23f)},
+};
+
 bool NormalizeAsVec(const TVec3& N, TVec3& Out) {
-    const double root = std::sqrt(double(N.x) * N.x + double(N.y) * N.y + double(N.z) * N.z);
-    const float length = static_cast<float>(root);
-    if (!(length >= std::numeric_limits<float>::min() && length < std::numeric_limits<float>::max()))
-        return false;
-    uint32_t bits = 0;
-    std::memcpy(&bits, &length, sizeof(bits));
-    float below = 0, above = 0;
-    const uint32_t belowBits = bits - 1, aboveBits = bits + 1;
-    std::memcpy(&below, &belowBits, sizeof(below));
-    std::memcpy(&above, &aboveBits, sizeof(above));
-    const double margin = root * 0x1p-40;
-    if (!(root > (double(length) + below) / 2 + margin && root < (double(length) + above) / 2 - margin))
-        return false;
-    const float scale = 1.0f / length;
-    Out = {N.x * scale, N.y * scale, N.z * scale};
-    return true;
+    const double sum = double(N.x) * N.x + double(N.y) * N.y + double(N.z) * N.z;
+    for (const TLengthBand& band : LengthBands)
+        if (sum > band.Low && sum < band.High) {
+            Out = {N.x * band.Scale, N.y * band.Scale, N.z * band.Scale};
+            return true;
+        }
+    return false;
 }
 
 } // namespace
