@@ -19,7 +19,17 @@ constexpr int32_t ElementSize[VBOKinds] = {4, 12, 12, 4, 8, 8};
 
 const void* AsPointer(uintptr_t Value) { return reinterpret_cast<const void*>(Value); }
 
-void ReleaseBlock(std::vector<uint8_t>& Block) { std::vector<uint8_t>().swap(Block); }
+template <typename Block> void ReleaseBlock(Block& Data) { Block().swap(Data); }
+
+// The low bytes of each 32-bit index, little-endian as the blocks are.
+template <typename T> void Narrow(const uint8_t* From, size_t Count, uint8_t* To) {
+    for (size_t i = 0; i < Count; ++i) {
+        uint32_t value = 0;
+        std::memcpy(&value, From + i * 4, 4);
+        const T narrow = static_cast<T>(value);
+        std::memcpy(To + i * sizeof(T), &narrow, sizeof(T));
+    }
+}
 
 } // namespace
 
@@ -42,7 +52,11 @@ void TVBO::Clear() {
     Units[size_t(VBOid)].reset();
 }
 
-void TVBO::AddData(uint32_t Kind, int32_t Count, const void* Data) {
+void TVBO::AddData(uint32_t Kind, int32_t Count, const void* Data) { Stage(Kind, Count, Data, true); }
+
+void TVBO::AddBorrowed(uint32_t Kind, int32_t Count, const void* Data) { Stage(Kind, Count, Data, false); }
+
+void TVBO::Stage(uint32_t Kind, int32_t Count, const void* Data, bool Copy) {
     if (Count <= 0 || !Data) return;
     TVBOunit* unit = Unit(VBOid);
     if (!unit || unit->Compiled) {
@@ -57,7 +71,10 @@ void TVBO::AddData(uint32_t Kind, int32_t Count, const void* Data) {
         const auto* bytes = static_cast<const uint8_t*>(Data);
         TVBOChunk chunk;
         chunk.Count = Count;
-        chunk.Data.assign(bytes, bytes + size_t(Count) * size_t(ElementSize[Kind]));
+        if (Copy)
+            chunk.Data.assign(bytes, bytes + size_t(Count) * size_t(ElementSize[Kind]));
+        else
+            chunk.Borrowed = bytes;
         unit->Staged[Kind].push_back(std::move(chunk));
         unit->HasKind[Kind] = true;
     } catch (const std::bad_alloc&) {
@@ -73,26 +90,36 @@ int32_t TVBO::Compile() {
         return -1;
     }
 
+    // Each kind's elements: a single chunk is read where it lies, several are merged first.
     std::vector<uint8_t> merged[VBOKinds];
+    const uint8_t* source[VBOKinds] = {};
+    size_t sourceBytes[VBOKinds] = {};
     int64_t counts[VBOKinds] = {};
     bool failed = false;
     for (uint32_t k = 0; k < VBOKinds; ++k) {
         if (!unit->HasKind[k]) continue;
         for (const TVBOChunk& chunk : unit->Staged[k])
             counts[k] += chunk.Count;
+        // Counts are 32-bit wherever the unit hands them on.
+        if (counts[k] > std::numeric_limits<int32_t>::max()) failed = true;
+        if (failed || unit->Staged[k].empty()) continue;
+        sourceBytes[k] = size_t(counts[k]) * size_t(ElementSize[k]);
+        if (unit->Staged[k].size() == 1) {
+            source[k] = unit->Staged[k].front().Bytes();
+            continue;
+        }
         try {
-            merged[k].reserve(size_t(counts[k]) * size_t(ElementSize[k]));
+            merged[k].reserve(sourceBytes[k]);
             for (const TVBOChunk& chunk : unit->Staged[k])
-                merged[k].insert(merged[k].end(), chunk.Data.begin(), chunk.Data.end());
+                merged[k].insert(merged[k].end(), chunk.Bytes(),
+                                 chunk.Bytes() + size_t(chunk.Count) * size_t(ElementSize[k]));
+            source[k] = merged[k].data();
         } catch (const std::bad_alloc&) {
             failed = true;
         }
-        unit->Staged[k].clear();
-        // Counts are 32-bit wherever the unit hands them on.
-        if (counts[k] > std::numeric_limits<int32_t>::max()) failed = true;
     }
 
-    if (merged[0].empty() || merged[1].empty()) {
+    if (counts[0] == 0 || counts[1] == 0) {
         Print("Not has indexes or vertex arrays");
         *unit = TVBOunit();
         return -1;
@@ -105,14 +132,14 @@ int32_t TVBO::Compile() {
     unit->IndexCount = static_cast<int32_t>(counts[0]);
     unit->VertexCount = static_cast<int32_t>(counts[1]);
 
-    auto indexAt = [&](size_t i) {
+    const uint8_t* indexes = source[0];
+    uint32_t largest = 0;
+    for (size_t i = 0; i < size_t(unit->IndexCount); ++i) {
         uint32_t value = 0;
-        std::memcpy(&value, merged[0].data() + i * 4, 4);
-        return value;
-    };
-    unit->MaxIndex = 0;
-    for (size_t i = 0; i < size_t(unit->IndexCount); ++i)
-        unit->MaxIndex = std::max(unit->MaxIndex, indexAt(i));
+        std::memcpy(&value, indexes + i * 4, 4);
+        largest = std::max(largest, value);
+    }
+    unit->MaxIndex = largest;
     if (unit->MaxIndex <= 0xFF) {
         unit->IndexType = GL_UNSIGNED_BYTE;
         unit->IndexSize = 1;
@@ -123,40 +150,55 @@ int32_t TVBO::Compile() {
         unit->IndexType = GL_UNSIGNED_INT;
         unit->IndexSize = 4;
     }
+    const bool upload = VertexBufferSupported && ext::glGenBuffersARB && ext::glBindBufferARB &&
+                        ext::glBufferDataARB && ext::glDeleteBuffersARB;
+    // A unit kept in memory draws a kind lent for its life (AddBorrowed), handed over whole with one
+    // element per position, where it lies; only the other kinds are copied into its vertex block.
+    bool inPlace[VBOKinds] = {};
+    size_t packed = 0;
     unit->VertexSize = 0;
-    for (uint32_t k = 1; k < VBOKinds; ++k)
-        if (!merged[k].empty()) unit->VertexSize += ElementSize[k];
+    for (uint32_t k = 1; k < VBOKinds; ++k) {
+        if (!source[k]) continue;
+        unit->VertexSize += ElementSize[k];
+        inPlace[k] = !upload && unit->Staged[k].size() == 1 && unit->Staged[k].front().Borrowed &&
+                     counts[k] == counts[1];
+        if (!inPlace[k]) packed += size_t(unit->VertexCount) * size_t(ElementSize[k]);
+    }
 
     try {
-        unit->IndexData.assign(size_t(unit->IndexCount) * size_t(unit->IndexSize), 0);
-        // Zero-filled, so a kind handed over with fewer elements than there are positions is
-        // padded with zeros and the draw never reads past what was given.
-        unit->VertexData.assign(size_t(unit->VertexCount) * size_t(unit->VertexSize), 0);
+        // Every byte is written below, so neither block is cleared first.
+        unit->IndexData.resize(size_t(unit->IndexCount) * size_t(unit->IndexSize));
+        unit->VertexData.resize(packed);
     } catch (const std::bad_alloc&) {
         *unit = TVBOunit();
         Print("Error while compiling");
         return -1;
     }
-    // Little-endian: the low bytes of each value come first, which is the narrowing asked for.
-    uint8_t* out = unit->IndexData.data();
-    for (size_t i = 0; i < size_t(unit->IndexCount); ++i, out += unit->IndexSize) {
-        const uint32_t value = indexAt(i);
-        std::memcpy(out, &value, size_t(unit->IndexSize));
+    switch (unit->IndexSize) {
+    case 1: Narrow<uint8_t>(indexes, size_t(unit->IndexCount), unit->IndexData.data()); break;
+    case 2: Narrow<uint16_t>(indexes, size_t(unit->IndexCount), unit->IndexData.data()); break;
+    default: std::memcpy(unit->IndexData.data(), indexes, size_t(unit->IndexCount) * 4); break;
     }
-    ReleaseBlock(merged[0]);
     size_t kindStart[VBOKinds] = {};
     size_t start = 0;
     for (uint32_t k = 1; k < VBOKinds; ++k) {
-        if (merged[k].empty()) continue;
+        if (!source[k] || inPlace[k]) continue;
         const size_t run = size_t(unit->VertexCount) * size_t(ElementSize[k]);
-        std::memcpy(unit->VertexData.data() + start, merged[k].data(), std::min(run, merged[k].size()));
+        const size_t given = std::min(run, sourceBytes[k]);
+        std::memcpy(unit->VertexData.data() + start, source[k], given);
+        // A kind handed over with fewer elements than there are positions is padded with zeros,
+        // so the draw never reads past what was given.
+        std::memset(unit->VertexData.data() + start + given, 0, run - given);
         kindStart[k] = start;
         start += run;
+    }
+    uintptr_t lent[VBOKinds] = {};
+    for (uint32_t k = 0; k < VBOKinds; ++k) {
+        if (inPlace[k]) lent[k] = reinterpret_cast<uintptr_t>(source[k]);
+        unit->Staged[k].clear();
         ReleaseBlock(merged[k]);
     }
 
-    const bool upload = VertexBufferSupported && ext::glGenBuffersARB && ext::glBindBufferARB &&
-                        ext::glBufferDataARB && ext::glDeleteBuffersARB;
     if (upload) {
         ext::glGenBuffersARB(1, &unit->IndexBuffer);
         ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, unit->IndexBuffer);
@@ -174,7 +216,7 @@ int32_t TVBO::Compile() {
     }
     const uintptr_t vertexBase = upload ? 0 : reinterpret_cast<uintptr_t>(unit->VertexData.data());
     for (uint32_t k = 1; k < VBOKinds; ++k)
-        unit->KindPtr[k] = unit->HasKind[k] ? vertexBase + kindStart[k] : 0;
+        unit->KindPtr[k] = !unit->HasKind[k] ? 0 : inPlace[k] ? lent[k] : vertexBase + kindStart[k];
     unit->KindPtr[0] = upload ? 0 : reinterpret_cast<uintptr_t>(unit->IndexData.data());
 
     const int32_t result = VBOid;
@@ -232,7 +274,7 @@ bool TVBO::InRange(TVBOunit& Unit, int32_t Count) {
     // part decides. Remembered, since a caller draws the same part frame after frame.
     if (Unit.CheckedFirst != first || Unit.CheckedCount != Count) {
         uint32_t largest = 0;
-        const std::vector<uint8_t>& block = Unit.IndexData.empty() ? Unit.IndexCopy : Unit.IndexData;
+        const TArray<uint8_t>& block = Unit.IndexData.empty() ? Unit.IndexCopy : Unit.IndexData;
         const uint8_t* p = block.data() + size_t(first) * size_t(Unit.IndexSize);
         for (int32_t i = 0; i < Count; ++i, p += Unit.IndexSize) {
             uint32_t value = 0;

@@ -12,15 +12,18 @@
 
 #include "core/com.h"
 #include "core/eng.h"
+#include "core/noinit.h"
 #include "orvex/interfaces.h"
 
 /// Number of array kinds: 0 indexes, 1 positions, 2 normals, 3 colours, 4 and 5 texture coordinates.
 constexpr uint32_t VBOKinds = 6;
 
-/// One chunk handed over by AddData: Count elements, copied.
+/// One chunk handed over by AddData: Count elements, copied; or, from AddBorrowed, the caller's own.
 struct TVBOChunk {
     int32_t Count = 0;
     std::vector<uint8_t> Data;
+    const uint8_t* Borrowed = nullptr; ///< the caller's elements, in place of Data
+    const uint8_t* Bytes() const { return Borrowed ? Borrowed : Data.data(); }
 };
 
 struct TVBOunit {
@@ -34,14 +37,14 @@ struct TVBOunit {
     int32_t VertexSize = 0;
     int32_t IndexCount = 0;
     int32_t VertexCount = 0;
-    std::vector<uint8_t> IndexData; ///< the packed blocks while they live in memory (empty once uploaded)
-    std::vector<uint8_t> VertexData;
+    TArray<uint8_t> IndexData; ///< the packed blocks while they live in memory (empty once uploaded)
+    TArray<uint8_t> VertexData;
     /// Where each kind starts: an address into the blocks, or a byte offset into the buffer objects.
     uintptr_t KindPtr[VBOKinds] = {};
     int32_t Offset[VBOKinds] = {};
-    uint32_t MaxIndex = 0;          ///< the largest index, for the range checks before drawing
-    std::vector<uint8_t> IndexCopy; ///< the uploaded indexes, kept for checking parts of the unit
-    int32_t CheckedFirst = -1;      ///< the index range whose largest index was found last
+    uint32_t MaxIndex = 0;     ///< the largest index, for the range checks before drawing
+    TArray<uint8_t> IndexCopy; ///< the uploaded indexes, kept for checking parts of the unit
+    int32_t CheckedFirst = -1; ///< the index range whose largest index was found last
     int32_t CheckedCount = 0;
     uint32_t CheckedMax = 0;
     bool Faulty = false;   ///< an index reaches past the positions: never drawn
@@ -61,6 +64,11 @@ public:
     void Render(int32_t Index, uint32_t Mode, int32_t Count) override;
     int32_t LoadMesh(const char* FileName) override;
 
+    /// AddData without the copy, for arrays that live as long as the unit (the mesh manager's): the
+    /// caller keeps Data valid and unchanged while the unit exists. Compile reads it, and a unit kept
+    /// in memory (no buffer objects) draws straight from it when it holds one element per position.
+    void AddBorrowed(uint32_t Kind, int32_t Count, const void* Data);
+
     /// The unit at Index, or null when the index names no slot or an empty one.
     TVBOunit* Unit(int32_t Index);
 
@@ -69,6 +77,8 @@ public:
 
 private:
     void Print(const std::string& Text);
+    /// Appends a chunk to the unit under construction (making one first), copied or borrowed.
+    void Stage(uint32_t Kind, int32_t Count, const void* Data, bool Copy);
     /// Free behind the guard; the destructor calls it directly.
     void FreeUnit(int32_t Index);
     /// The window guard with this subsystem's log tag.

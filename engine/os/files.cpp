@@ -123,14 +123,26 @@ std::string ResolveReadPath(const char* Name) {
 
 int32_t FileOpen(const char* Name, bool Rewrite) {
     if (!Name || !*Name) return -1;
-    std::string path = Rewrite ? ResolvePath(Name) : ResolveReadPath(Name);
     // Opening never waits: a named pipe with no writer, or a device, would otherwise hold the
     // caller until something arrives. The mode is put back once the file is known to be plain.
-    int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | (Rewrite ? O_CREAT | O_TRUNC : 0);
-    int fd = Retry([&] { return ::open(path.c_str(), flags, 0644); });
-    // Assets installed read-only must still load; reads never need the write access.
-    if (fd < 0 && !Rewrite && (errno == EACCES || errno == EROFS))
-        fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+    const int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | (Rewrite ? O_CREAT | O_TRUNC : 0);
+    auto open = [&](const std::string& path) {
+        int fd = Retry([&] { return ::open(path.c_str(), flags, 0644); });
+        // Assets installed read-only must still load; reads never need the write access.
+        if (fd < 0 && !Rewrite && (errno == EACCES || errno == EROFS))
+            fd = Retry([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+        return fd;
+    };
+    int fd = -1;
+    if (!Rewrite) {
+        // A name that opens as it is written needs no resolving: each of its components exists under
+        // its exact name, which is what resolving would keep. (Not for writing: that would make a
+        // file beside one whose name differs only in case.)
+        std::string exact = Name;
+        std::replace(exact.begin(), exact.end(), '\\', '/');
+        fd = open(exact);
+    }
+    if (fd < 0) fd = open(Rewrite ? ResolvePath(Name) : ResolveReadPath(Name));
     if (fd < 0) return -1;
     struct stat st;
     bool usable = ::fstat(fd, &st) == 0;
@@ -143,10 +155,9 @@ int32_t FileOpen(const char* Name, bool Rewrite) {
         // Written files may be devices (a log to /dev/null), never folders, pipes or sockets.
         usable = S_ISREG(st.st_mode) || S_ISCHR(st.st_mode);
     }
-    if (usable) {
-        const int mode = ::fcntl(fd, F_GETFL);
-        usable = mode >= 0 && ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) == 0;
-    }
+    // Of the flags F_SETFL changes, the file was opened with O_NONBLOCK alone: clearing them all
+    // puts the blocking mode back.
+    if (usable) usable = ::fcntl(fd, F_SETFL, 0) == 0;
     if (!usable) {
         ::close(fd);
         return -1;

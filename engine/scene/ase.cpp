@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "core/eng.h"
 #include "core/reader.h"
@@ -67,6 +68,80 @@ bool StaysInFolder(const std::string& Name) {
     return true;
 }
 
+// A mesh file's first bytes are read with one call: all of a small file (most of a scene's meshes),
+// the header and first blocks of a larger one.
+constexpr size_t HeadSize = 64 * 1024;
+
+// A mesh file's bytes, from the buffer that holds its first ones and then from the file. Reads are
+// exact and bounded by what is left in both together.
+class TMeshSource {
+public:
+    TMeshSource(const uint8_t* Head, size_t HeadBytes, TReader* Rest)
+        : Head(Head), HeadBytes(HeadBytes), Rest(Rest) {}
+
+    int64_t Left() const { return int64_t(HeadBytes - Pos) + (Rest ? Rest->Left() : 0); }
+
+    /// Fills the spans in order: what the buffer still holds is copied, the rest read in one call.
+    bool Fill(TReadSpan* Spans, size_t Count) {
+        size_t fromFile = 0;
+        for (size_t i = 0; i < Count; ++i) {
+            const size_t copied = std::min(Spans[i].Count, HeadBytes - Pos);
+            if (copied > 0) std::memcpy(Spans[i].Buffer, Head + Pos, copied);
+            Pos += copied;
+            if (copied < Spans[i].Count)
+                Spans[fromFile++] = {static_cast<uint8_t*>(Spans[i].Buffer) + copied,
+                                     Spans[i].Count - copied};
+        }
+        return fromFile == 0 || (Rest && Rest->ReadScatter(Spans, fromFile));
+    }
+
+    bool Skip(int64_t Count) {
+        if (Count < 0 || Count > Left()) return false;
+        const size_t skipped = std::min(size_t(Count), HeadBytes - Pos);
+        Pos += skipped;
+        return size_t(Count) == skipped || (Rest && Rest->Skip(Count - int64_t(skipped)));
+    }
+
+private:
+    const uint8_t* Head;
+    size_t HeadBytes;
+    size_t Pos = 0;
+    TReader* Rest;
+};
+
+// IVec.Normalize of a vector just divided by its length, as the vector object computes it but
+// without its long double arithmetic, or false where that cannot be told for certain (the vector
+// object is then asked). It takes the length as the float nearest the root of a long double sum
+// of squares and scales by the float nearest 1 / length. Such a vector's length rounds to 1 or to
+// a float next to it: each band below holds the sums whose root rounds to one of them, kept clear
+// of the edges by far more than the double sum (each square exact, within 2^-51 of the long double
+// one) can be off. The scale is the float quotient, which rounding through long double first
+// never changes, and a float product is the exactly rounded long double one.
+struct TLengthBand {
+    double Low, High;
+    float Scale;
+};
+constexpr double Square(double X) { return X * X; }
+constexpr double BandMargin = 0x1p-38;
+constexpr TLengthBand LengthBands[] = {
+    // length 1 - 2^-24, between the halfway points to 1 - 2^-23 and to 1
+    {Square(1 - 0x1.8p-24) + BandMargin, Square(1 - 0x1p-25) - BandMargin, 1.0f / (1.0f - 0x1p-24f)},
+    // length 1
+    {Square(1 - 0x1p-25) + BandMargin, Square(1 + 0x1p-24) - BandMargin, 1.0f},
+    // length 1 + 2^-23, between the halfway points to 1 and to 1 + 2^-22
+    {Square(1 + 0x1p-24) + BandMargin, Square(1 + 0x1.8p-23) - BandMargin, 1.0f / (1.0f + 0x1p-23f)},
+};
+
+bool NormalizeAsVec(const TVec3& N, TVec3& Out) {
+    const double sum = double(N.x) * N.x + double(N.y) * N.y + double(N.z) * N.z;
+    for (const TLengthBand& band : LengthBands)
+        if (sum > band.Low && sum < band.High) {
+            Out = {N.x * band.Scale, N.y * band.Scale, N.z * band.Scale};
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 TASE::~TASE() {
@@ -84,7 +159,7 @@ int32_t TASE::NewMesh() {
     return static_cast<int32_t>(Meshes.size() - 1);
 }
 
-bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index) {
+bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index, bool KeepNormals) {
     if (Index < 0 || size_t(Index) >= Meshes.size() || !Meshes[size_t(Index)]) return false;
     TMesh& mesh = *Meshes[size_t(Index)];
     mesh.HasColor = mesh.HasMaterial = mesh.HasTexture = false;
@@ -99,11 +174,16 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
         return false;
     };
 
-    TFileView file(File);
-    TReader in(file);
-    uint8_t header[HeaderSize];
-    if (!in.Read(header, HeaderSize)) return refuse("shorter than its header");
-    TMemoryStream headerStream(header, HeaderSize);
+    uint8_t head[HeadSize];
+    const int32_t got = std::max(FileRead(File, head, int32_t(HeadSize)), 0);
+    // Only a file that filled the buffer has more to read.
+    std::optional<TFileView> file;
+    std::optional<TReader> rest;
+    if (size_t(got) == HeadSize) rest.emplace(file.emplace(File));
+    TMeshSource in(head, size_t(got), rest ? &*rest : nullptr);
+    if (got < HeaderSize) return refuse("shorter than its header");
+    in.Skip(HeaderSize);
+    TMemoryStream headerStream(head, HeaderSize);
     TReader fields(headerStream);
     uint8_t version = 0, normalMode = 0;
     int32_t kind = 0, vertexCount = 0, faceCount = 0, texVertexCount = 0, texFaceCount = 0;
@@ -139,22 +219,36 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
     if (mesh.HasTexture) needed += int64_t(mesh.TexVertexCount) * 8 + int64_t(mesh.TexFaceCount) * 12;
     if (needed > in.Left()) return refuse("blocks reach past the end of the file");
 
+    // Every block goes into its array: copied from the first read's buffer, the rest with one more
+    // read straight into place. Only normals that are about to be computed anew are passed over.
+    const bool keepNormals = hasNormals && KeepNormals;
+    float material[10];
+    mesh.Vertices.resize(size_t(mesh.VertexCount));
+    mesh.Faces.resize(size_t(mesh.FaceCount));
+    if (keepNormals)
+        mesh.Normals.resize(size_t(mesh.FaceCount) * 3);
+    else
+        mesh.Normals.clear();
+    if (mesh.HasTexture) {
+        mesh.TexVerts.resize(size_t(mesh.TexVertexCount));
+        mesh.TexFaces.resize(size_t(mesh.TexFaceCount));
+    }
+    auto span = [](auto& array) { return TReadSpan{array.data(), array.size() * sizeof(array[0])}; };
+    TReadSpan first[4] = {
+        {material, MaterialBlockSize}, span(mesh.Vertices), span(mesh.Faces), span(mesh.Normals)};
+    if (!mesh.HasMaterial && !mesh.HasTexture) first[0] = {mesh.Color, ColorBlockSize};
+    if (!in.Fill(first, keepNormals ? 4 : 3)) return refuse("truncated");
+    if (mesh.HasTexture) {
+        TReadSpan texture[2] = {span(mesh.TexVerts), span(mesh.TexFaces)};
+        if (hasNormals && !keepNormals && !in.Skip(int64_t(mesh.FaceCount) * 36)) return refuse("truncated");
+        if (!in.Fill(texture, 2)) return refuse("truncated");
+    }
     if (mesh.HasMaterial || mesh.HasTexture) {
-        float material[10];
-        if (!in.Read(material, MaterialBlockSize)) return refuse("truncated");
         std::memcpy(mesh.Ambient, material, sizeof(mesh.Ambient));
         std::memcpy(mesh.Diffuse, material + 3, sizeof(mesh.Diffuse));
         std::memcpy(mesh.Specular, material + 6, sizeof(mesh.Specular));
         mesh.Shininess = material[9];
-    } else if (!in.Read(mesh.Color, ColorBlockSize)) {
-        return refuse("truncated");
     }
-    if (!in.ReadArray(mesh.Vertices, mesh.VertexCount) || !in.ReadArray(mesh.Faces, mesh.FaceCount))
-        return refuse("truncated");
-    if (hasNormals && !in.ReadArray(mesh.Normals, mesh.FaceCount * 3)) return refuse("truncated");
-    if (mesh.HasTexture && (!in.ReadArray(mesh.TexVerts, mesh.TexVertexCount) ||
-                            !in.ReadArray(mesh.TexFaces, mesh.TexFaceCount)))
-        return refuse("truncated");
 
     if (!IndexesBelow(mesh.Faces, mesh.VertexCount)) return refuse("face index outside the vertex list");
     if (mesh.HasTexture && !IndexesBelow(mesh.TexFaces, mesh.TexVertexCount))
@@ -165,26 +259,32 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
 void TASE::ComputeNormals(int32_t Index) {
     if (Index < 0 || size_t(Index) >= Meshes.size() || !Meshes[size_t(Index)]) return;
     TMesh& mesh = *Meshes[size_t(Index)];
-    mesh.Normals.assign(mesh.Faces.size() * 3, TVec3{0, 0, 0});
-    const size_t vertexCount = mesh.Vertices.size();
-    for (size_t f = 0; f < mesh.Faces.size(); ++f) {
+    const size_t faceCount = mesh.Faces.size();
+    // Every entry is written below.
+    mesh.Normals.resize(faceCount * 3);
+    const TVec3* vertices = mesh.Vertices.data();
+    const uint32_t vertexCount = static_cast<uint32_t>(mesh.Vertices.size());
+    TVec3* out = mesh.Normals.data();
+    for (size_t f = 0; f < faceCount; ++f, out += 3) {
         const TFace& face = mesh.Faces[f];
-        if (std::any_of(face.begin(), face.end(),
-                        [&](int32_t i) { return i < 0 || size_t(i) >= vertexCount; }))
-            continue;
-        const TVec3& a = mesh.Vertices[size_t(face[0])];
-        const TVec3& b = mesh.Vertices[size_t(face[1])];
-        const TVec3& c = mesh.Vertices[size_t(face[2])];
-        const TVec3 d = {a.x - b.x, a.y - b.y, a.z - b.z};
-        const TVec3 e = {b.x - c.x, b.y - c.y, b.z - c.z};
-        TVec3 n = {d.y * e.z - d.z * e.y, d.z * e.x - d.x * e.z, d.x * e.y - d.y * e.x};
-        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        // A degenerate triangle has no direction: it keeps the zero normal instead of dividing by 0.
-        if (!(length > 0.0f)) continue;
-        n = {n.x / length, n.y / length, n.z / length};
-        if (Reg.Vec) n = Reg.Vec->Normalize(n);
-        for (size_t k = 0; k < 3; ++k)
-            mesh.Normals[f * 3 + k] = n;
+        TVec3 n = {0, 0, 0};
+        // A corner outside the vertex list, or a degenerate triangle (no direction, and a
+        // division by 0), keeps the zero normal.
+        if (static_cast<uint32_t>(face[0]) < vertexCount && static_cast<uint32_t>(face[1]) < vertexCount &&
+            static_cast<uint32_t>(face[2]) < vertexCount) {
+            const TVec3& a = vertices[face[0]];
+            const TVec3& b = vertices[face[1]];
+            const TVec3& c = vertices[face[2]];
+            const TVec3 d = {a.x - b.x, a.y - b.y, a.z - b.z};
+            const TVec3 e = {b.x - c.x, b.y - c.y, b.z - c.z};
+            const TVec3 cross = {d.y * e.z - d.z * e.y, d.z * e.x - d.x * e.z, d.x * e.y - d.y * e.x};
+            const float length = std::sqrt(cross.x * cross.x + cross.y * cross.y + cross.z * cross.z);
+            if (length > 0.0f) {
+                n = {cross.x / length, cross.y / length, cross.z / length};
+                if (Reg.Vec && !NormalizeAsVec(n, n)) n = Reg.Vec->Normalize(n);
+            }
+        }
+        out[0] = out[1] = out[2] = n;
     }
 }
 
@@ -195,10 +295,12 @@ int32_t TASE::BuildUnit(TMesh& Mesh) {
     auto perVertex = [&](size_t available) {
         return static_cast<int32_t>(std::min(available, Mesh.Vertices.size()));
     };
-    Reg.VBO->AddData(0, static_cast<int32_t>(Mesh.Faces.size() * 3), Mesh.Faces.data());
-    Reg.VBO->AddData(1, static_cast<int32_t>(Mesh.Vertices.size()), Mesh.Vertices.data());
-    Reg.VBO->AddData(2, perVertex(Mesh.Normals.size()), Mesh.Normals.data());
-    if (Mesh.HasTexture) Reg.VBO->AddData(4, perVertex(Mesh.TexVerts.size()), Mesh.TexVerts.data());
+    // The mesh's arrays live as long as the program (meshes are never freed) and do not change
+    // once loaded, so the unit reads them in place rather than through copies.
+    Reg.VBO->AddBorrowed(0, static_cast<int32_t>(Mesh.Faces.size() * 3), Mesh.Faces.data());
+    Reg.VBO->AddBorrowed(1, static_cast<int32_t>(Mesh.Vertices.size()), Mesh.Vertices.data());
+    Reg.VBO->AddBorrowed(2, perVertex(Mesh.Normals.size()), Mesh.Normals.data());
+    if (Mesh.HasTexture) Reg.VBO->AddBorrowed(4, perVertex(Mesh.TexVerts.size()), Mesh.TexVerts.data());
     return Reg.VBO->Compile();
 }
 
@@ -217,7 +319,8 @@ int32_t TASE::LoadMesh(const char* FileName, bool CalcNormals) {
     const int32_t index = NewMesh();
     TMesh& mesh = *Meshes[size_t(index)];
     mesh.Used = true;
-    ReadMesh(name, file, index);
+    // Normals that are computed anew are not read.
+    ReadMesh(name, file, index, !CalcNormals);
     if (mesh.VertexCount == 0 || mesh.FaceCount == 0) {
         FileClose(file);
         return 0;
@@ -326,9 +429,9 @@ int32_t TASE::LoadScene(const char* FileName) {
     // Every entry is checked before the first mesh or texture is loaded, so a damaged scene
     // leaves nothing half loaded behind.
     std::vector<uint8_t> entries(size_t(count) * SceneEntrySize);
+    if (!in.Read(entries.data(), entries.size())) return refuse("truncated");
     for (int32_t i = 0; i < count; ++i) {
-        uint8_t* entry = entries.data() + size_t(i) * SceneEntrySize;
-        if (!in.Read(entry, SceneEntrySize)) return refuse("truncated");
+        const uint8_t* entry = entries.data() + size_t(i) * SceneEntrySize;
         if (entry[1] > MaxNameLength || (entry[0] != 0 && entry[66] > MaxNameLength))
             return refuse("name longer than 64 characters in entry " + IntToStr(i));
         const std::string mesh(reinterpret_cast<const char*>(entry + 2), entry[1]);

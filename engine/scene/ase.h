@@ -11,27 +11,12 @@
 
 #include "core/com.h"
 #include "core/eng.h"
+#include "core/noinit.h"
 #include "orvex/interfaces.h"
 #include "orvex/sys_main.h"
 
 /// Three corner indexes of a triangle.
 using TFace = std::array<int32_t, 3>;
-
-/// An allocator that leaves new elements default-initialised (for these plain types: unwritten).
-/// The mesh reader sizes its arrays and fills them straight from the file; value-initialising them
-/// first would cost as much as the read itself.
-template <typename T> struct TNoInit : std::allocator<T> {
-    template <typename U> struct rebind { using other = TNoInit<U>; };
-    TNoInit() = default;
-    template <typename U> TNoInit(const TNoInit<U>&) noexcept {}
-    template <typename U, typename... Args> void construct(U* Place, Args&&... Values) {
-        if constexpr (sizeof...(Args) == 0)
-            ::new (static_cast<void*>(Place)) U;
-        else
-            ::new (static_cast<void*>(Place)) U(std::forward<Args>(Values)...);
-    }
-};
-template <typename T> using TArray = std::vector<T, TNoInit<T>>;
 
 /// One decoded mesh file. A refused or empty file leaves every count 0 and every array empty.
 struct TMesh {
@@ -83,7 +68,9 @@ public:
     int32_t NewMesh();
     /// Decodes the open File, at its start, into mesh Index. False when the version is wrong or the
     /// file is damaged; the mesh is then empty (counts 0) and a line says why. FileName is for messages.
-    bool ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index);
+    /// Without KeepNormals the normal block is checked but not read (Normals stays empty), for a
+    /// caller that computes them.
+    bool ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index, bool KeepNormals = true);
     /// Replaces the normals of mesh Index with one flat normal per triangle (zero for a degenerate one).
     void ComputeNormals(int32_t Index);
     /// Hands the mesh's arrays to the vertex-buffer manager and compiles them; returns the unit, -1 on

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -333,6 +335,49 @@ TEST_F(MeshTest, ComputedNormalsAreFlatAndZeroForDegenerateTriangles) {
     EXPECT_EQ(kept.Normals[0].x, 9.0f);
 }
 
+// Computed normals are exactly what normalising each triangle's normalised cross product once
+// more with the vector object gives, to the bit: for triangles of every size and shape (the
+// loader takes that second normalisation without long double arithmetic where it can).
+TEST_F(MeshTest, ComputedNormalsMatchTheVectorObjectToTheBit) {
+    std::mt19937 random(18);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-28, 28);
+    mesh_files::Mesh file;
+    for (int32_t f = 0; f < 20000; ++f) {
+        // Scales from 2^-28 to 2^28 (the squares of the cross product stay floats), some triangles
+        // flattened along one axis.
+        const float scale = std::ldexp(1.0f, exponent(random));
+        for (int k = 0; k < 3; ++k) {
+            TVec3 v = {unit(random) * scale, unit(random) * scale, unit(random) * scale};
+            if (f % 5 == 0) v.z *= 1e-4f;
+            file.Vertices.push_back(v);
+        }
+        file.Faces.push_back({3 * f, 3 * f + 1, 3 * f + 2});
+    }
+    WriteFile("r.mxs", MeshFile(file));
+    const TMesh& m = MeshAt(ASE->LoadMesh("r.mxs", true));
+    ASSERT_EQ(m.Normals.size(), file.Faces.size() * 3);
+    size_t rescaled = 0;
+    for (size_t f = 0; f < file.Faces.size(); ++f) {
+        const TVec3& a = file.Vertices[3 * f];
+        const TVec3& b = file.Vertices[3 * f + 1];
+        const TVec3& c = file.Vertices[3 * f + 2];
+        const TVec3 d = {a.x - b.x, a.y - b.y, a.z - b.z};
+        const TVec3 e = {b.x - c.x, b.y - c.y, b.z - c.z};
+        const TVec3 n = {d.y * e.z - d.z * e.y, d.z * e.x - d.x * e.z, d.x * e.y - d.y * e.x};
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        ASSERT_TRUE(length > 0.0f && std::isfinite(length)) << f;
+        const TVec3 once = {n.x / length, n.y / length, n.z / length};
+        const TVec3 expected = Vec->Normalize(once);
+        if (std::memcmp(&expected, &once, sizeof(once)) != 0) ++rescaled;
+        for (size_t k = 0; k < 3; ++k)
+            ASSERT_EQ(std::memcmp(&m.Normals[f * 3 + k], &expected, sizeof(expected)), 0)
+                << "face " << f << " corner " << k;
+    }
+    // The second normalisation changes a fair share of them, so skipping it would show.
+    EXPECT_GT(rescaled, file.Faces.size() / 10);
+}
+
 TEST_F(MeshTest, EveryLoadedMeshGetsAUnit) {
     struct Case {
         const char* name;
@@ -377,6 +422,11 @@ TEST_F(MeshTest, EveryLoadedMeshGetsAUnit) {
         ASSERT_NE(u, nullptr);
         EXPECT_TRUE(u->Compiled);
         EXPECT_EQ(u->VertexCount, 24);
+        // Kept in memory, the unit draws the mesh's own per-vertex arrays, not copies of them.
+        EXPECT_EQ(u->KindPtr[1], reinterpret_cast<uintptr_t>(m.Vertices.data()));
+        if (u->HasKind[2]) {
+            EXPECT_EQ(u->KindPtr[2], reinterpret_cast<uintptr_t>(m.Normals.data()));
+        }
         ++unit;
     }
     // The padded tail of the texture coordinates is zero and the given part is intact.
