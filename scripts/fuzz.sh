@@ -12,11 +12,16 @@ target=${1:-}
 seconds=${2:-60}
 dir=build-fuzz
 
+# Campaigns started side by side share the folder: one configures and builds while the others wait.
+mkdir -p "$dir"
+exec 9>"$dir/.build.lock"
+flock 9
 if [[ ! -f $dir/build.ninja ]]; then
     CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF \
         -DORVEX_BUILD_BENCH=OFF -DORVEX_BUILD_EXAMPLES=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$dir" --parallel 2 --target fuzz_targets
+flock -u 9
 
 if [[ -n $target ]]; then
     targets=("$target")
