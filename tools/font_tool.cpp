@@ -24,13 +24,9 @@ const char* const Usage =
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
+    if (AskedForHelp(args, Usage)) return 0;
     if (args.size() != 3) {
-        std::fputs(Usage, stderr);
-        return 2;
+        return BadCommandLine(Usage);
     }
     try {
         const int pixels = ParseCount(args[1], MinPixels, MaxPixels, "size");

@@ -24,10 +24,7 @@ const char* const Usage =
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
+    if (AskedForHelp(args, Usage)) return 0;
     std::string fontFile, sizeText, dataDir;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--font" && i + 1 < args.size()) {
@@ -37,13 +34,11 @@ int main(int argc, char** argv) {
         } else if (dataDir.empty() && args[i].rfind("--", 0) != 0) {
             dataDir = args[i];
         } else {
-            std::fputs(Usage, stderr);
-            return 2;
+            return BadCommandLine(Usage);
         }
     }
     if (dataDir.empty()) {
-        std::fputs(Usage, stderr);
-        return 2;
+        return BadCommandLine(Usage);
     }
     try {
         const int pixels =

@@ -65,10 +65,7 @@ void WriteFromPictures(const std::array<std::string, SkyFaceCount>& Files, const
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
+    if (AskedForHelp(args, Usage)) return 0;
     std::string prefix = "1_", sizeText, folder;
     std::vector<std::string> faces;
     bool fromPictures = false;
@@ -85,13 +82,11 @@ int main(int argc, char** argv) {
         } else if (folder.empty() && args[i].rfind("--", 0) != 0) {
             folder = args[i];
         } else {
-            std::fputs(Usage, stderr);
-            return 2;
+            return BadCommandLine(Usage);
         }
     }
     if (folder.empty() || (fromPictures && !sizeText.empty())) {
-        std::fputs(Usage, stderr);
-        return 2;
+        return BadCommandLine(Usage);
     }
     try {
         CheckPrefix(prefix);
