@@ -28,14 +28,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 session_init "$2" "$3"
 Xclose=$4
 export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent}
-Config=$XDG_CONFIG_HOME/vexmire3d
-Scene=(0 120 1024 648)
-MenuArea=(780 240 244 260)
-MessageArea=(250 300 420 140)
-MessageOk=(602 412)
-OptionsArea=(250 180 420 300)
-OptionsOk=(602 452)
-FastRadio=(526 364)
+# shellcheck source=tests/e2e/menu_gui.sh
+source "$(dirname "${BASH_SOURCE[0]}")/menu_gui.sh"
 # The new-game question at (250, 280), 420 by 180: Yes at (180, 138) and No at (300, 138) in it.
 QuestionArea=(250 280 420 180)
 QuestionYes=(482 432)
@@ -44,31 +38,6 @@ QuestionNo=(602 432)
 StartX=3
 SavedGame=$'vexmire3d savegame 1\nlevel 1\nherox 6.9\nheroy 17\ncamera 0'
 
-differs() {
-    watch_grab "$2"
-    fp "$("$Shot" diff "$1" "$Pictures/$2.bmp" "$3" "$4" "$5" "$6") > 3"
-}
-same() {
-    watch_grab "$2"
-    fp "$("$Shot" diff "$1" "$Pictures/$2.bmp" "$3" "$4" "$5" "$6") < 1"
-}
-menu_press() {
-    local y=$1
-    shift
-    game_mouse_to 900 "$y"
-    game_hold_button 1
-    wait_for 30 "$GamePid" "$@" || fail "pressing the menu at y $y: no $* within 30 s"
-    game_release_button 1
-}
-gui_click() {
-    game_mouse_to "$1" "$2"
-    game_hold_button 1
-    sleep 0.15
-    game_release_button 1
-}
-menu_back() {
-    same "$menu" back "${MenuArea[@]}" && same "$menu" back "${MessageArea[@]}"
-}
 run_start() {
     : >"$Work/XLOG.txt"
     session_start
