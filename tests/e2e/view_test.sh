@@ -177,8 +177,10 @@ grab() {
 model_below_text() {
     echo $((400 * 250 - $("$shot" count "$scratch/$1.bmp" 0 50 400 250 $background 6)))
 }
+# A window not drawn yet is black all over, which counts as model everywhere: the first frame
+# shows the background round the model too.
 drawn() {
-    grab start && (($(model_below_text start) > 4000))
+    grab start && (($(model_below_text start) > 4000 && $(model_below_text start) < 400 * 250 * 9 / 10))
 }
 wait_for 30 "$GamePid" drawn || fail "the window shows no model"
 # The first frames may come before the window has its size: the start view is the first that
