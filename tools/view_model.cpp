@@ -30,20 +30,21 @@ float FloatAt(const uint8_t* P) {
     return out;
 }
 
-bool ReadAll(TFileStream& File, std::vector<uint8_t>& Bytes) {
-    const int32_t size = File.Size();
-    if (size < 0) return false;
-    Bytes.resize(size_t(size));
-    return size == 0 || File.Read(Bytes.data(), size) == size;
-}
-
-bool ReadMesh(const std::string& Path, TModelInfo& Info, std::string& Why) {
+// The whole file at Path into Bytes; false with Why when it cannot be read.
+bool ReadAll(const std::string& Path, std::vector<uint8_t>& Bytes, std::string& Why) {
     TFileStream file(Path.c_str());
-    std::vector<uint8_t> bytes;
-    if (!file.Valid() || !ReadAll(file, bytes)) {
+    const int32_t size = file.Valid() ? file.Size() : -1;
+    if (size >= 0) Bytes.resize(size_t(size));
+    if (size < 0 || (size > 0 && file.Read(Bytes.data(), size) != size)) {
         Why = "cannot read \"" + Path + "\"";
         return false;
     }
+    return true;
+}
+
+bool ReadMesh(const std::string& Path, TModelInfo& Info, std::string& Why) {
+    std::vector<uint8_t> bytes;
+    if (!ReadAll(Path, bytes, Why)) return false;
     auto damaged = [&](const char* what) {
         Why = "\"" + Path + "\" is not a mesh the engine loads: " + what;
         return false;
@@ -108,12 +109,8 @@ std::string EntryName(const uint8_t* Field) {
 }
 
 bool ReadScene(const std::string& Path, TModelInfo& Info, std::string& Why) {
-    TFileStream file(Path.c_str());
     std::vector<uint8_t> bytes;
-    if (!file.Valid() || !ReadAll(file, bytes)) {
-        Why = "cannot read \"" + Path + "\"";
-        return false;
-    }
+    if (!ReadAll(Path, bytes, Why)) return false;
     auto damaged = [&](const std::string& what) {
         Why = "\"" + Path + "\" is not a scene the engine loads: " + what;
         return false;
