@@ -104,6 +104,19 @@ check_tools() {
     echo "ok: ${tools[*]}"
 }
 
+# consumer_on PREFIX HOW: tests/consumer configured with find_package(Orvex) against the engine
+# installed in PREFIX, built, and run until it has drawn its frames; HOW ends the build failure.
+consumer_on() {
+    cp -r "$source/tests/consumer" "$scratch/consumer"
+    cmake -S "$scratch/consumer" -B "$scratch/consumer/build" -G Ninja -DCMAKE_PREFIX_PATH="$1" \
+        >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; fail "find_package(Orvex) failed"; }
+    cmake --build "$scratch/consumer/build" >"$scratch/build.log" 2>&1 ||
+        { cat "$scratch/build.log"; fail "the consumer did not build $2"; }
+    mkdir -p "$scratch/run1"
+    run_game "$scratch/run1" "$scratch/consumer/build/consumer" 'Orvex consumer' "$scratch/run1/XLOG.txt" \
+        'Consumer: 10 frames drawn'
+}
+
 case $mode in
 install)
     prefix=$scratch/prefix
@@ -114,14 +127,7 @@ install)
     done
 
     # find_package: configured and built with nothing of the source tree on its paths.
-    cp -r "$source/tests/consumer" "$scratch/consumer"
-    cmake -S "$scratch/consumer" -B "$scratch/consumer/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-        >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; fail "find_package(Orvex) failed"; }
-    cmake --build "$scratch/consumer/build" >"$scratch/build.log" 2>&1 ||
-        { cat "$scratch/build.log"; fail "the consumer did not build with find_package(Orvex)"; }
-    mkdir -p "$scratch/run1"
-    run_game "$scratch/run1" "$scratch/consumer/build/consumer" 'Orvex consumer' "$scratch/run1/XLOG.txt" \
-        'Consumer: 10 frames drawn'
+    consumer_on "$prefix" "with find_package(Orvex)"
 
     # pkg-config: one compiler command.
     flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs orvex) || fail "pkg-config knows no orvex"
@@ -216,14 +222,7 @@ shared)
             fail "orvex.pc of the shared engine hands a game $flag (all: $cflags)"
     done
 
-    cp -r "$source/tests/consumer" "$scratch/consumer"
-    cmake -S "$scratch/consumer" -B "$scratch/consumer/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-        >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; fail "find_package(Orvex) failed"; }
-    cmake --build "$scratch/consumer/build" >"$scratch/build.log" 2>&1 ||
-        { cat "$scratch/build.log"; fail "the consumer did not build on the shared engine"; }
-    mkdir -p "$scratch/run1"
-    run_game "$scratch/run1" "$scratch/consumer/build/consumer" 'Orvex consumer' "$scratch/run1/XLOG.txt" \
-        'Consumer: 10 frames drawn'
+    consumer_on "$prefix" "on the shared engine"
     flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs orvex)
     # shellcheck disable=SC2086 # the flags are words
     c++ -std=c++20 -o "$scratch/consumer-pc" "$scratch/consumer/main.cpp" $flags ||
