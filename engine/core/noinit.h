@@ -1,6 +1,7 @@
 // TArray: a std::vector whose new elements are left unwritten, for plain arrays that are filled
 // whole right after they are sized (from a file, or by a copy); clearing them first would cost
-// as much as filling them.
+// as much as filling them. Since every byte is about to be written, the pages of a large block
+// are mapped in with one request rather than one fault each.
 #pragma once
 
 #include <memory>
@@ -8,11 +9,22 @@
 #include <utility>
 #include <vector>
 
+#include "os/os.h"
+
+/// Blocks from this size up are prefaulted: a few pages, where one request costs less than the
+/// faults it saves.
+constexpr size_t PrefaultBytes = 16 * 1024;
+
 /// An allocator that leaves new elements default-initialised (for plain types: unwritten).
 template <typename T> struct TNoInit : std::allocator<T> {
     template <typename U> struct rebind { using other = TNoInit<U>; };
     TNoInit() = default;
     template <typename U> TNoInit(const TNoInit<U>&) noexcept {}
+    T* allocate(size_t Count) {
+        T* block = std::allocator<T>::allocate(Count);
+        if (Count * sizeof(T) >= PrefaultBytes) os::PrefaultForWriting(block, Count * sizeof(T));
+        return block;
+    }
     template <typename U, typename... Args> void construct(U* Place, Args&&... Values) {
         if constexpr (sizeof...(Args) == 0)
             ::new (static_cast<void*>(Place)) U;

@@ -89,6 +89,13 @@ int32_t FilePos(int32_t Handle);
 /// Monotonic milliseconds (vDSO clock, no system call), low 32 bits.
 int32_t MonotonicMs();
 
+// ---- Memory --------------------------------------------------------------------------------
+
+/// Maps in, with one request, the whole pages of Block that are not in memory yet, ready to be
+/// written: for a block about to be filled whole, which would otherwise take one page fault per
+/// page. Only a hint; where the system cannot, the pages come in as they are first written.
+void PrefaultForWriting(void* Block, size_t Bytes);
+
 // ---- Faults --------------------------------------------------------------------------------
 
 /// Installs handlers for fatal signals (segmentation fault, bus error, illegal instruction,

@@ -1,8 +1,9 @@
-// Process-wide OS services: the monotonic clock, the fatal-signal and quit-signal handlers and
-// the choice of platform (SDL2 by default). Depends on <time.h> and <signal.h>.
+// Process-wide OS services: the monotonic clock, page prefaulting, the fatal-signal and quit-signal handlers and
+// the choice of platform (SDL2 by default). Depends on <time.h>, <sys/mman.h> and <signal.h>.
 #include "os/os.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +15,19 @@ int32_t MonotonicMs() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<int32_t>(static_cast<uint32_t>(ms));
+}
+
+void PrefaultForWriting(void* Block, size_t Bytes) {
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(Block) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(Block) + Bytes) & ~(page - 1);
+    // A kernel without it (before Linux 5.14) says EINVAL; the pages then fault in one by one.
+    if (Block && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)Block;
+    (void)Bytes;
+#endif
 }
 
 namespace {
