@@ -95,6 +95,13 @@ int32_t MonotonicMs();
 /// written: for a block about to be filled whole, which would otherwise take one page fault per
 /// page. Only a hint; where the system cannot, the pages come in as they are first written.
 void PrefaultForWriting(void* Block, size_t Bytes);
+/// The size of the system's large pages (2 MiB on x86-64 Linux), a multiple of the normal page.
+constexpr size_t LargePageBytes = size_t(2) << 20;
+/// A new region of Bytes (a multiple of LargePageBytes) of zeroed memory aligned to LargePageBytes,
+/// held in large pages where the system offers them; nullptr when it cannot be had.
+void* MapRegion(size_t Bytes);
+/// Returns a region from MapRegion to the system.
+void UnmapRegion(void* Region, size_t Bytes);
 
 // ---- Faults --------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
-// Process-wide OS services: the monotonic clock, page prefaulting, the fatal-signal and quit-signal handlers and
-// the choice of platform (SDL2 by default). Depends on <time.h>, <sys/mman.h> and <signal.h>.
+// Process-wide OS services: the monotonic clock, memory pages and regions, the fatal-signal and
+// quit-signal handlers and the choice of platform (SDL2 by default). Depends on <time.h>,
+// <sys/mman.h> and <signal.h>.
 #include "os/os.h"
 
 #include <signal.h>
@@ -28,6 +29,28 @@ void PrefaultForWriting(void* Block, size_t Bytes) {
     (void)Block;
     (void)Bytes;
 #endif
+}
+
+void* MapRegion(size_t Bytes) {
+    if (Bytes == 0 || Bytes % LargePageBytes != 0) return nullptr;
+    // Mapped one large page longer, then cut to the large-page boundary on both sides.
+    const size_t span = Bytes + LargePageBytes;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t start = (base + LargePageBytes - 1) & ~uintptr_t(LargePageBytes - 1);
+    if (start > base) munmap(mapped, start - base);
+    const uintptr_t end = start + Bytes;
+    if (base + span > end) munmap(reinterpret_cast<void*>(end), base + span - end);
+#ifdef MADV_HUGEPAGE
+    // Only asked for: a system without large pages (or with them turned off) gives normal ones.
+    madvise(reinterpret_cast<void*>(start), Bytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(start);
+}
+
+void UnmapRegion(void* Region, size_t Bytes) {
+    if (Region) munmap(Region, Bytes);
 }
 
 namespace {

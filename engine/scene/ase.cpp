@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/eng.h"
+#include "core/pool.h"
 #include "core/reader.h"
 #include "graphics/tex.h"
 #include "graphics/vbo.h"
@@ -441,6 +442,8 @@ int32_t TASE::LoadScene(const char* FileName) {
             return refuse("name leaves the scene's folder in entry " + IntToStr(i));
     }
 
+    // The meshes' arrays are sized together and kept together.
+    pool::TBatch batch;
     TScn& scene = Scenes[size_t(index)];
     scene.Loaded = true;
     scene.Count = count;

@@ -15,6 +15,7 @@
 
 #include "scene/ase.h"
 #include "core/eng.h"
+#include "core/pool.h"
 #include "mesh_files.h"
 #include "orvex/orvex.h"
 #include "test_support.h"
@@ -500,6 +501,41 @@ TEST_F(SceneTest, LoadsMeshesBesideTheSceneWithFlatNormals) {
     EXPECT_TRUE(Logged("Scene   : Load  SID: 0\tData\\Scenes\\parts\\a.mxs"));
     EXPECT_TRUE(Logged("Scene   : Load  SID: 4\tData/Scenes/parts/a.mxs"));
     EXPECT_EQ(LogLines().back(), "Scene   : Load  XID: 1\tData/Scenes/level.MXSS");
+}
+
+// A scene's meshes are sized together: their arrays (and their units' indexes) share large-page
+// regions, which stay as long as the meshes do and go when the engine shuts down. A mesh loaded
+// on its own takes heap blocks.
+TEST_F(SceneTest, AScenesArraysShareRegionsThatGoWithItsMeshes) {
+    {
+        pool::TBatch probe;
+        void* block = pool::Take(64);
+        if (!block) GTEST_SKIP() << "the memory tools watching this process see heap blocks only";
+        pool::Give(block);
+    }
+    const size_t before = pool::Regions();
+    mesh_files::Mesh big = DistinctCube(1, 0);
+    // Enough corners for arrays past the prefault size.
+    for (int copy = 0; copy < 200; ++copy)
+        for (size_t f = 0; f < 12; ++f)
+            big.Faces.push_back(big.Faces[f]);
+    WriteFile("a.mxs", MeshFile(big));
+    WriteFile("s.mxss", SceneFile({{0, "a.mxs", ""}, {0, "a.mxs", ""}}));
+    ASSERT_EQ(ASE->LoadMesh("a.mxs", true), 0);
+    EXPECT_EQ(pool::Regions(), before);
+    ASSERT_EQ(ASE->LoadScene("s.mxss"), 0);
+    EXPECT_EQ(pool::Regions(), before + 1);
+    for (int32_t mesh : {1, 2}) {
+        SCOPED_TRACE(mesh);
+        ASSERT_EQ(MeshAt(mesh).Faces.size(), big.Faces.size());
+        ExpectVec3s(MeshAt(mesh).Vertices, big.Vertices);
+        ExpectVec3s(MeshAt(mesh).Normals, {MeshAt(0).Normals.begin(), MeshAt(0).Normals.end()});
+        EXPECT_EQ(std::memcmp(MeshAt(mesh).Faces.data(), MeshAt(0).Faces.data(), big.Faces.size() * 12), 0);
+    }
+    OrvexShutdown();
+    EXPECT_EQ(pool::Regions(), before);
+    OrvexStartup();
+    StandInForTheWindow();
 }
 
 TEST_F(SceneTest, RefusedScenes) {

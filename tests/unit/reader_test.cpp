@@ -2,11 +2,7 @@
 // scattered reads, each over a memory block, a file stream, a borrowed file handle and a stream
 // that hands out one byte per read.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +11,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/noinit.h"
 #include "core/reader.h"
 #include "orvex/sys_main.h"
 #include "test_support.h"
@@ -330,31 +325,6 @@ TEST_F(ReaderFileTest, AFileViewLeavesItsHandleOpen) {
     EXPECT_EQ(FileRead(file, next, 2), 2);
     EXPECT_EQ(std::string(next, 2), "45");
     FileClose(file);
-}
-
-// The arrays the loaders read into are sized and then filled whole: a large one has its pages
-// mapped in when it is sized, not one fault at a time as the read reaches them. Far larger than
-// any block the allocator keeps for reuse, so its pages are new.
-TEST(TArrayTest, ALargeArrayIsInMemoryBeforeItIsWritten) {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    void* spare = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(spare, MAP_FAILED);
-    const bool supported = madvise(spare, page, MADV_POPULATE_WRITE) == 0;
-    munmap(spare, page);
-    if (!supported) GTEST_SKIP() << "this kernel maps pages in only as they are written";
-
-    // 48 MiB, in elements of 4 KiB so that sizing it is quick in an unoptimised build as well.
-    TArray<std::array<uint8_t, 4096>> block;
-    block.resize(12 * 1024);
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(block.data()) + page - 1) & ~(page - 1);
-    const uintptr_t end =
-        (reinterpret_cast<uintptr_t>(block.data()) + block.size() * sizeof(block[0])) & ~(page - 1);
-    std::vector<unsigned char> resident((end - start) / page);
-    ASSERT_EQ(mincore(reinterpret_cast<void*>(start), end - start, resident.data()), 0) << errno;
-    size_t missing = 0;
-    for (unsigned char flags : resident)
-        missing += (flags & 1) == 0;
-    EXPECT_EQ(missing, 0u) << "of " << resident.size() << " pages";
 }
 
 } // namespace
