@@ -8,10 +8,6 @@
 
 #include "os/os.h"
 
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
-
 namespace pool {
 
 namespace {
@@ -33,21 +29,6 @@ std::mutex Lock;
 std::vector<TRegion> Mapped;
 thread_local int Depth = 0;
 thread_local uint8_t* OpenBase = nullptr; // this thread's region being handed out, if any
-
-// The address sanitizer and valgrind check each heap block's bounds; from a region they could not.
-bool Watched() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-    return true;
-#endif
-#endif
-#ifdef RUNNING_ON_VALGRIND
-    if (RUNNING_ON_VALGRIND) return true;
-#endif
-    return false;
-}
 
 // With Lock held: the region that holds Block, or Mapped.end().
 std::vector<TRegion>::iterator Holding(const void* Block) {
@@ -79,7 +60,8 @@ TBatch::~TBatch() {
 }
 
 void* Take(size_t Bytes) {
-    static const bool watched = Watched();
+    // The address sanitizer and valgrind check each heap block's bounds; in a region they could not.
+    static const bool watched = os::HeapBlocksWatched();
     if (Depth == 0 || watched || Bytes == 0) return nullptr;
     const size_t size = (Bytes + Alignment - 1) & ~(Alignment - 1);
     if (size < Bytes) return nullptr;

@@ -102,6 +102,9 @@ constexpr size_t LargePageBytes = size_t(2) << 20;
 void* MapRegion(size_t Bytes);
 /// Returns a region from MapRegion to the system.
 void UnmapRegion(void* Region, size_t Bytes);
+/// Whether a memory checker (the address or memory sanitizer built in, or valgrind running the
+/// process) watches each heap block's bounds.
+bool HeapBlocksWatched();
 
 // ---- Faults --------------------------------------------------------------------------------
 

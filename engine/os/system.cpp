@@ -1,12 +1,16 @@
 // Process-wide OS services: the monotonic clock, memory pages and regions, the fatal-signal and
 // quit-signal handlers and the choice of platform (SDL2 by default). Depends on <time.h>,
-// <sys/mman.h> and <signal.h>.
+// <sys/mman.h>, <signal.h> and, where it is installed, <valgrind/valgrind.h>.
 #include "os/os.h"
 
 #include <signal.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 namespace os {
 
@@ -51,6 +55,20 @@ void* MapRegion(size_t Bytes) {
 
 void UnmapRegion(void* Region, size_t Bytes) {
     if (Region) munmap(Region, Bytes);
+}
+
+bool HeapBlocksWatched() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+    return true;
+#endif
+#endif
+#ifdef RUNNING_ON_VALGRIND
+    if (RUNNING_ON_VALGRIND) return true;
+#endif
+    return false;
 }
 
 namespace {
