@@ -12,7 +12,6 @@ namespace pool {
 
 namespace {
 
-// A region is one large page, or as many as a larger block needs.
 constexpr size_t Alignment = 64;
 constexpr size_t NoBlock = SIZE_MAX;
 
@@ -26,16 +25,21 @@ struct TRegion {
 };
 
 std::mutex Lock;
-std::vector<TRegion> Mapped;
+// Made at its first use and never destroyed: a block may be freed by a destructor that runs
+// after this unit's own, or before its initialisers.
+std::vector<TRegion>& Mapped() {
+    static auto* regions = new std::vector<TRegion>;
+    return *regions;
+}
 thread_local int Depth = 0;
 thread_local uint8_t* OpenBase = nullptr; // this thread's region being handed out, if any
 
-// With Lock held: the region that holds Block, or Mapped.end().
+// With Lock held: the region that holds Block, or Mapped().end().
 std::vector<TRegion>::iterator Holding(const void* Block) {
     const auto* at = static_cast<const uint8_t*>(Block);
-    for (auto r = Mapped.begin(); r != Mapped.end(); ++r)
+    for (auto r = Mapped().begin(); r != Mapped().end(); ++r)
         if (at >= r->Base && at < r->Base + r->Size) return r;
-    return Mapped.end();
+    return Mapped().end();
 }
 
 // With Lock held: the region stops handing out blocks, and goes if none of its blocks is left.
@@ -43,7 +47,7 @@ void Close(std::vector<TRegion>::iterator Region) {
     Region->Open = false;
     if (Region->Live == 0) {
         os::UnmapRegion(Region->Base, Region->Size);
-        Mapped.erase(Region);
+        Mapped().erase(Region);
     }
 }
 
@@ -56,7 +60,7 @@ TBatch::~TBatch() {
     std::lock_guard<std::mutex> hold(Lock);
     const auto region = Holding(OpenBase);
     OpenBase = nullptr;
-    if (region != Mapped.end()) Close(region);
+    if (region != Mapped().end()) Close(region);
 }
 
 void* Take(size_t Bytes) {
@@ -66,15 +70,16 @@ void* Take(size_t Bytes) {
     const size_t size = (Bytes + Alignment - 1) & ~(Alignment - 1);
     if (size < Bytes) return nullptr;
     std::lock_guard<std::mutex> hold(Lock);
-    auto region = OpenBase ? Holding(OpenBase) : Mapped.end();
-    if (region == Mapped.end() || region->Size - region->Used < size) {
+    auto region = OpenBase ? Holding(OpenBase) : Mapped().end();
+    if (region == Mapped().end() || region->Size - region->Used < size) {
+        // A region is one large page, or as many as a larger block needs.
         if (size > SIZE_MAX - os::LargePageBytes) return nullptr;
         const size_t wanted = (size + os::LargePageBytes - 1) & ~(os::LargePageBytes - 1);
         void* base = os::MapRegion(wanted);
         if (!base) return nullptr;
-        if (region != Mapped.end()) Close(region);
-        Mapped.push_back({static_cast<uint8_t*>(base), wanted, 0, NoBlock, 0, true});
-        region = Mapped.end() - 1;
+        if (region != Mapped().end()) Close(region);
+        Mapped().push_back({static_cast<uint8_t*>(base), wanted, 0, NoBlock, 0, true});
+        region = Mapped().end() - 1;
         OpenBase = region->Base;
     }
     void* block = region->Base + region->Used;
@@ -87,11 +92,11 @@ void* Take(size_t Bytes) {
 bool Give(void* Block) {
     if (!Block) return false;
     std::lock_guard<std::mutex> hold(Lock);
-    if (Mapped.empty()) return false;
+    if (Mapped().empty()) return false;
     const auto region = Holding(Block);
-    if (region == Mapped.end()) return false;
+    if (region == Mapped().end()) return false;
     // A block given back before any other is handed out (a staging block) is handed out again.
-    if (static_cast<uint8_t*>(Block) == region->Base + region->Last) {
+    if (region->Last != NoBlock && static_cast<uint8_t*>(Block) == region->Base + region->Last) {
         region->Used = region->Last;
         region->Last = NoBlock;
     }
@@ -101,7 +106,7 @@ bool Give(void* Block) {
 
 size_t Regions() {
     std::lock_guard<std::mutex> hold(Lock);
-    return Mapped.size();
+    return Mapped().size();
 }
 
 } // namespace pool
