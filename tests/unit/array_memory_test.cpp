@@ -97,7 +97,8 @@ TEST(RegionTest, ARegionIsAlignedZeroedAndOfferedLargePages) {
     EXPECT_TRUE(std::all_of(region, region + bytes, [](uint8_t b) { return b == 0; }));
     std::memset(region, 0xA5, bytes);
     // Large pages are offered wherever the system has them on for those who ask.
-    if (LargePagesSetting().find("[never]") == std::string::npos) {
+    const std::string setting = LargePagesSetting();
+    if (setting.find("[always]") != std::string::npos || setting.find("[madvise]") != std::string::npos) {
         EXPECT_EQ(LargePageEligibility(region), "1");
     }
     os::UnmapRegion(region, bytes);
