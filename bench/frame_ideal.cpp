@@ -91,13 +91,8 @@ void AddFrame(TWalk& Walk) {
     Walk.Look.Texture = TexBackdrop;
     AddBox(Walk, 1, 0, 0, 32, -22, -32, 10);
     Walk.Look.Texture = TexFrame;
-    const TBoxCorner quads[16] = {
-        {32, 1, 0, 1, 0, 1, -22, 0},     {32, 0, 0, 1, 0, 1, -22, 1},     {0, 0, 0, 1, 0, 33, -22, 1},
-        {0, 1, 0, 1, 0, 33, -22, 0},     {1, 22, -0.5f, 0, 0, 33, 0, 1},  {0, 22, -0.5f, 0, 0, 33, 0, 0},
-        {0, 0, -0.5f, 0, 0, 33, -22, 0}, {1, 0, -0.5f, 0, 0, 33, -22, 1}, {1, 22, 0.5f, 0, 0, 1, 0, 0},
-        {0, 22, 0.5f, 0, 0, 1, 0, 1},    {0, 0, 0.5f, 0, 0, 1, -22, 1},   {1, 0, 0.5f, 0, 0, 1, -22, 0},
-        {32, 1, 0, -1, 0, 1, 0, 0},      {0, 1, 0, -1, 0, 33, 0, 0},      {0, 0, 0, -1, 0, 33, 0, 1},
-        {32, 0, 0, -1, 0, 1, 0, 1}};
+    TBoxCorner quads[16];
+    FrameCorners(quads);
     std::vector<TBoxCorner>& group = Walk.Group().Quads;
     group.insert(group.end(), quads, quads + 16);
     Walk.TexCoord[0] = 32, Walk.TexCoord[1] = 0;

@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include <orvex/orvex.h>
@@ -55,48 +57,60 @@ void BoxCorners(float X, float Y, float Z, float SX, float SY, float SZ, float T
             *out++ = {v[0], v[1], f.N[0], f.N[1], f.N[2], v[2], v[3], v[4]};
 }
 
-void DrawBox(float X, float Y, float Z, float SX, float SY, float SZ, float Tile) {
-    TBoxCorner corners[24];
-    BoxCorners(X, Y, Z, SX, SY, SZ, Tile, corners);
-    glColor3f(1, 1, 1);
+namespace {
+
+// Quads of four corners each, their normal given once a quad.
+template <size_t N> void DrawQuads(const TBoxCorner (&Corners)[N]) {
     glBegin(GL_QUADS);
-    for (int i = 0; i < 24; ++i) {
-        const TBoxCorner& c = corners[i];
+    for (size_t i = 0; i < N; ++i) {
+        const TBoxCorner& c = Corners[i];
         if (i % 4 == 0) glNormal3f(c.NX, c.NY, c.NZ);
         glTexCoord2f(c.S, c.T), glVertex3f(c.X, c.Y, c.Z);
     }
     glEnd();
 }
 
+} // namespace
+
+void DrawBox(float X, float Y, float Z, float SX, float SY, float SZ, float Tile) {
+    TBoxCorner corners[24];
+    BoxCorners(X, Y, Z, SX, SY, SZ, Tile, corners);
+    glColor3f(1, 1, 1);
+    DrawQuads(corners);
+}
+
+void FrameCorners(TBoxCorner (&Out)[16]) {
+    // The wall normals are half length on purpose: the walls take about half the light.
+    const TBoxCorner corners[16] = {// Floor under row 22.
+                                    {32, 1, 0, 1, 0, 1, -22, 0},
+                                    {32, 0, 0, 1, 0, 1, -22, 1},
+                                    {0, 0, 0, 1, 0, 33, -22, 1},
+                                    {0, 1, 0, 1, 0, 33, -22, 0},
+                                    // Right wall.
+                                    {1, 22, -0.5f, 0, 0, 33, 0, 1},
+                                    {0, 22, -0.5f, 0, 0, 33, 0, 0},
+                                    {0, 0, -0.5f, 0, 0, 33, -22, 0},
+                                    {1, 0, -0.5f, 0, 0, 33, -22, 1},
+                                    // Left wall.
+                                    {1, 22, 0.5f, 0, 0, 1, 0, 0},
+                                    {0, 22, 0.5f, 0, 0, 1, 0, 1},
+                                    {0, 0, 0.5f, 0, 0, 1, -22, 1},
+                                    {1, 0, 0.5f, 0, 0, 1, -22, 0},
+                                    // Ceiling above row 1.
+                                    {32, 1, 0, -1, 0, 1, 0, 0},
+                                    {0, 1, 0, -1, 0, 33, 0, 0},
+                                    {0, 0, 0, -1, 0, 33, 0, 1},
+                                    {32, 0, 0, -1, 0, 1, 0, 1}};
+    std::copy(std::begin(corners), std::end(corners), Out);
+}
+
 void DrawFrame() {
     Tex->Enable(TexBackdrop, 0);
     DrawBox(1, 0, 0, 32, -22, -32, 10);
     Tex->Enable(TexFrame, 0);
-    glBegin(GL_QUADS);
-    // Floor under row 22.
-    glNormal3f(0, 1, 0);
-    glTexCoord2f(32, 1), glVertex3f(1, -22, 0);
-    glTexCoord2f(32, 0), glVertex3f(1, -22, 1);
-    glTexCoord2f(0, 0), glVertex3f(33, -22, 1);
-    glTexCoord2f(0, 1), glVertex3f(33, -22, 0);
-    // The wall normals are half length on purpose: the walls take about half the light.
-    glNormal3f(-0.5f, 0, 0);
-    glTexCoord2f(1, 22), glVertex3f(33, 0, 1);
-    glTexCoord2f(0, 22), glVertex3f(33, 0, 0);
-    glTexCoord2f(0, 0), glVertex3f(33, -22, 0);
-    glTexCoord2f(1, 0), glVertex3f(33, -22, 1);
-    glNormal3f(0.5f, 0, 0);
-    glTexCoord2f(1, 22), glVertex3f(1, 0, 0);
-    glTexCoord2f(0, 22), glVertex3f(1, 0, 1);
-    glTexCoord2f(0, 0), glVertex3f(1, -22, 1);
-    glTexCoord2f(1, 0), glVertex3f(1, -22, 0);
-    // Ceiling above row 1.
-    glNormal3f(0, -1, 0);
-    glTexCoord2f(32, 1), glVertex3f(1, 0, 0);
-    glTexCoord2f(0, 1), glVertex3f(33, 0, 0);
-    glTexCoord2f(0, 0), glVertex3f(33, 0, 1);
-    glTexCoord2f(32, 0), glVertex3f(1, 0, 1);
-    glEnd();
+    TBoxCorner corners[16];
+    FrameCorners(corners);
+    DrawQuads(corners);
 }
 
 void DrawMeshAt(int32_t Mesh, int32_t X, int32_t Y, bool UseVBO) {

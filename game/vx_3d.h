@@ -32,6 +32,9 @@ struct TBoxCorner {
 /// DrawBox draws them, its texture repeated Tile times across each face.
 void BoxCorners(float X, float Y, float Z, float SX, float SY, float SZ, float Tile, TBoxCorner (&Out)[24]);
 void DrawBox(float X, float Y, float Z, float SX, float SY, float SZ, float Tile);
+/// The 16 corners of the frame's four quads (floor, right wall, left wall, ceiling) in the order
+/// DrawFrame draws them, drawn with the frame texture after the backdrop box.
+void FrameCorners(TBoxCorner (&Out)[16]);
 void DrawFrame();
 /// Draws a level mesh at cell X, Y (rows go down the screen), from its vertex buffer when UseVBO.
 void DrawMeshAt(int32_t Mesh, int32_t X, int32_t Y, bool UseVBO);
