@@ -6,8 +6,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -34,6 +37,16 @@ void PostMusicEnd() {
 void MusicFinished() {
     // Called on the audio thread at a piece's end, and inside Mix_HaltMusic on ours.
     if (!MusicHalting.load()) PostMusicEnd();
+}
+
+Mix_MusicType MixerType(MusicFormat Format) {
+    switch (Format) {
+    case MusicFormat::Wav: return MUS_WAV;
+    case MusicFormat::OggVorbis: return MUS_OGG;
+    case MusicFormat::Mp3: return MUS_MP3;
+    case MusicFormat::Midi: return MUS_MID;
+    }
+    return MUS_NONE;
 }
 
 void DropAlsaReport(const char*, int, const char*, int, const char*, ...) {}
@@ -95,9 +108,25 @@ public:
     void Lock() override { Mutex_.lock(); }
     void Unlock() override { Mutex_.unlock(); }
 
-    int32_t MusicOpen(const char* FileName) override {
+    int32_t MusicOpen(int32_t File, MusicFormat Format) override {
         MusicClose();
-        Music_ = Mix_LoadMUS(ResolveReadPath(FileName ? FileName : "").c_str());
+        // The decoder reads the very file the caller checked, through a handle of its own, and is
+        // chosen by the format found in it: Mix_LoadMUS would open the name again and pick its
+        // decoder by the name's extension, so a WAV named .mod would reach the module decoder.
+        const int handle = File >= 0 ? fcntl(File, F_DUPFD_CLOEXEC, 0) : -1;
+        if (handle < 0) return MusicCantOpen;
+        FILE* stream = lseek(handle, 0, SEEK_SET) == 0 ? fdopen(handle, "rb") : nullptr;
+        if (!stream) {
+            close(handle);
+            return MusicCantOpen;
+        }
+        SDL_RWops* source = SDL_RWFromFP(stream, SDL_TRUE);
+        if (!source) {
+            std::fclose(stream);
+            return MusicCantOpen;
+        }
+        // Closes the source also when it fails.
+        Music_ = Mix_LoadMUSType_RW(source, MixerType(Format), 1);
         return Music_ ? MusicOk : MusicCantOpen;
     }
 

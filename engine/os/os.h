@@ -201,6 +201,10 @@ enum MusicError : int32_t {
     MusicCantPlay = 4, ///< the output refused to play it
 };
 
+/// The music formats an output is asked to decode; the caller has told the file's format from its
+/// first bytes, and the output picks its decoder by this alone (never by the file's name).
+enum class MusicFormat { Wav, OggVorbis, Mp3, Midi };
+
 /// An open audio output: pulls mixed frames through the callback it was opened with, on top of
 /// one piece of music. Destroying it closes it; the callback is not running and is not called
 /// again once the destructor has returned.
@@ -218,9 +222,10 @@ public:
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
 
-    /// Opens a music file (WAV, OGG, MP3, MIDI: whatever the decoders installed read), closing
-    /// any open piece first.
-    virtual int32_t MusicOpen(const char* FileName) = 0;
+    /// Opens the music in File, an open file read from its start, with the decoder of Format,
+    /// closing any open piece first. The output reads through a handle of its own: the caller may
+    /// close File afterwards.
+    virtual int32_t MusicOpen(int32_t File, MusicFormat Format) = 0;
     /// Plays the open piece from its current position: once, or with Loop over and over without
     /// a gap. A piece whose decoder cannot tell its length plays once even so (no pass could be
     /// noticed); MusicPlaying then tells the caller at the notice that it has to restart it.
@@ -252,7 +257,7 @@ public:
     int32_t Rate() override { return Rate_; }
     void Lock() override { Mutex_.lock(); }
     void Unlock() override { Mutex_.unlock(); }
-    int32_t MusicOpen(const char*) override { return MusicCantOpen; }
+    int32_t MusicOpen(int32_t, MusicFormat) override { return MusicCantOpen; }
     int32_t MusicPlay(bool) override { return MusicNotOpen; }
     bool MusicPlaying() override { return false; }
     int32_t MusicSeekStart() override { return MusicNotOpen; }

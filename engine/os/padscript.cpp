@@ -27,6 +27,12 @@ template <size_t N> int32_t IndexOf(const char* const (&Names)[N], const std::st
     return -1;
 }
 
+/// Milliseconds from Then to Now on the 32-bit clock, which wraps: the difference is taken unsigned,
+/// as the engine's main loop takes it, so it stays right when the clock passes 2^31 ms.
+int32_t Since(int32_t Now, int32_t Then) {
+    return static_cast<int32_t>(static_cast<uint32_t>(Now) - static_cast<uint32_t>(Then));
+}
+
 void Complain(const std::string& File, int32_t Line, const std::string& Text) {
     std::fprintf(stderr, "Orvex: ORVEX_TEST_GAMEPAD %s line %d: %s\n", File.c_str(), static_cast<int>(Line),
                  Text.c_str());
@@ -82,7 +88,7 @@ bool PadScript::Apply(Platform& P, const std::string& Step) {
 
 void PadScript::Run(Platform& P, int32_t NowMs) {
     if (File_.empty()) return;
-    if (!Looked_ || NowMs - LastLookMs_ >= 20) {
+    if (!Looked_ || Since(NowMs, LastLookMs_) >= 20) {
         Looked_ = true;
         LastLookMs_ = NowMs;
         std::ifstream in(File_, std::ios::binary);
@@ -110,7 +116,7 @@ void PadScript::Run(Platform& P, int32_t NowMs) {
     }
     // One step a call: a virtual pad is read when the platform pumps its events, so a release and
     // the next press set between two readings would never be seen.
-    if (!Steps_.empty() && NowMs - LastStepMs_ >= Steps_.front().Delay) {
+    if (!Steps_.empty() && Since(NowMs, LastStepMs_) >= Steps_.front().Delay) {
         const Step step = std::move(Steps_.front());
         Steps_.pop_front();
         // The next delay counts from when this step is played, which a slow loop or a step added

@@ -13,35 +13,38 @@
 namespace {
 
 constexpr uint16_t WavePcm = 1, WaveExtensible = 0xFFFE;
+/// The bytes a music file's format is told from: an Ogg page header with its longest segment
+/// table and the start of the Vorbis identification packet.
+constexpr size_t MusicHeadBytes = 27 + 255 + 16;
 
 std::string Quoted(const std::string& Name) { return "\"" + Name + "\""; }
 
-} // namespace
-
-WavResult ReadWav(TStream& Stream, TPcmFormat& Format, std::vector<uint8_t>& Data) {
-    TReader in(Stream);
+/// The header of a RIFF WAVE up to its first sample: the "fmt " chunk and the size of the first
+/// "data" chunk after it, other chunks skipped. DataSize is at most MaxData (else TooLarge) and
+/// the data lies wholly inside the stream; In is left at the first sample.
+WavResult ReadWavFormat(TReader& In, TPcmFormat& Format, uint32_t& DataSize, uint64_t MaxData) {
     uint8_t riff[12];
-    if (!in.Read(riff, 12)) return WavResult::Invalid;
+    if (!In.Read(riff, 12)) return WavResult::Invalid;
     if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return WavResult::Invalid;
 
     bool haveFormat = false;
     uint16_t tag = 0, channels = 0, bits = 0;
-    uint32_t rate = 0, dataSize = 0;
+    uint32_t rate = 0;
     for (;;) {
         uint8_t id[4];
         uint32_t size = 0;
-        if (!in.Read(id, 4) || !in.U32(size)) return WavResult::Invalid; // no "data" chunk
+        if (!In.Read(id, 4) || !In.U32(size)) return WavResult::Invalid; // no "data" chunk
         if (std::memcmp(id, "data", 4) == 0) {
             if (!haveFormat) return WavResult::Invalid;
-            if (size > SoundMaxBytes) return WavResult::TooLarge;
-            if (static_cast<int64_t>(size) > in.Left()) return WavResult::Invalid;
-            dataSize = size;
+            if (size > MaxData) return WavResult::TooLarge;
+            if (static_cast<int64_t>(size) > In.Left()) return WavResult::Invalid;
+            DataSize = size;
             break;
         }
         int64_t used = 0; // bytes of this chunk read so far
         if (std::memcmp(id, "fmt ", 4) == 0) {
             uint8_t fmt[16];
-            if (size < 16 || !in.Read(fmt, 16)) return WavResult::Invalid;
+            if (size < 16 || !In.Read(fmt, 16)) return WavResult::Invalid;
             used = 16;
             TMemoryStream fmtStream(fmt, 16);
             TReader fields(fmtStream);
@@ -51,11 +54,11 @@ WavResult ReadWav(TStream& Stream, TPcmFormat& Format, std::vector<uint8_t>& Dat
             fields.Skip(6); // bytes a second, block alignment
             fields.U16(bits);
             // The extensible format names the real one in the first two bytes of its sub-format.
-            if (tag == WaveExtensible && size >= 26 && in.Skip(8) && in.U16(tag)) used = 26;
+            if (tag == WaveExtensible && size >= 26 && In.Skip(8) && In.U16(tag)) used = 26;
             haveFormat = true;
         }
         // Chunks are padded to an even size.
-        if (!in.Skip(static_cast<int64_t>(size) + (size & 1) - used)) return WavResult::Invalid;
+        if (!In.Skip(static_cast<int64_t>(size) + (size & 1) - used)) return WavResult::Invalid;
     }
 
     if (bits < 8 || tag != WavePcm || (bits != 8 && bits != 16) || channels < 1 || channels > 2)
@@ -63,9 +66,93 @@ WavResult ReadWav(TStream& Stream, TPcmFormat& Format, std::vector<uint8_t>& Dat
     Format.Channels = channels;
     Format.BitsPerSample = bits;
     Format.Rate = rate > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(rate);
-    Data.resize(dataSize);
+    return WavResult::Ok;
+}
+
+uint32_t BigEndian32(const uint8_t* P) {
+    return static_cast<uint32_t>(P[0]) << 24 | static_cast<uint32_t>(P[1]) << 16 |
+           static_cast<uint32_t>(P[2]) << 8 | P[3];
+}
+uint32_t LittleEndian32(const uint8_t* P) {
+    return static_cast<uint32_t>(P[3]) << 24 | static_cast<uint32_t>(P[2]) << 16 |
+           static_cast<uint32_t>(P[1]) << 8 | P[0];
+}
+
+bool PlayableRate(uint32_t Rate) {
+    return Rate >= static_cast<uint32_t>(SoundMinFrequency) &&
+           Rate <= static_cast<uint32_t>(SoundMaxFrequency);
+}
+
+/// An Ogg stream whose first page begins a Vorbis stream: the identification header of 1 or 2
+/// channels at a rate the mixer plays.
+bool OggVorbisHeader(const uint8_t* Head, size_t Size) {
+    // Page header: "OggS", version 0, flags with beginning-of-stream, 27 bytes and the segment table.
+    if (Size < 27 || std::memcmp(Head, "OggS", 4) != 0 || Head[4] != 0 || (Head[5] & 0x02) == 0) return false;
+    const size_t packet = 27 + static_cast<size_t>(Head[26]);
+    // Identification packet: type 1, "vorbis", version 0 (u32), channels (u8), rate (u32).
+    if (Head[26] == 0 || packet + 16 > Size || std::memcmp(Head + packet, "\x01vorbis", 7) != 0) return false;
+    const uint8_t channels = Head[packet + 11];
+    return LittleEndian32(Head + packet + 7) == 0 && channels >= 1 && channels <= 2 &&
+           PlayableRate(LittleEndian32(Head + packet + 12));
+}
+
+/// An ID3v2 tag (before MP3 frames), or an MPEG-1/2/2.5 Layer III frame header with a valid
+/// bit rate and sample rate.
+bool Mp3Header(const uint8_t* Head, size_t Size) {
+    if (Size >= 10 && std::memcmp(Head, "ID3", 3) == 0)
+        return Head[3] != 0xFF && Head[4] != 0xFF && (Head[6] | Head[7] | Head[8] | Head[9]) < 0x80;
+    if (Size < 4 || Head[0] != 0xFF || (Head[1] & 0xE0) != 0xE0) return false;
+    const int version = (Head[1] >> 3) & 3, layer = (Head[1] >> 1) & 3;
+    const int bitRate = Head[2] >> 4, sampleRate = (Head[2] >> 2) & 3;
+    return version != 1 && layer == 1 && bitRate != 15 && sampleRate != 3;
+}
+
+/// A Standard MIDI File header: format 0, 1 or 2 with at least one track and a time division.
+bool MidiHeader(const uint8_t* Head, size_t Size) {
+    if (Size < 14 || std::memcmp(Head, "MThd", 4) != 0 || BigEndian32(Head + 4) < 6) return false;
+    const unsigned format = Head[8] << 8 | Head[9], tracks = Head[10] << 8 | Head[11];
+    const unsigned division = Head[12] << 8 | Head[13];
+    return format <= 2 && tracks >= 1 && division != 0;
+}
+
+} // namespace
+
+WavResult ReadWav(TStream& Stream, TPcmFormat& Format, std::vector<uint8_t>& Data) {
+    TReader in(Stream);
+    uint32_t size = 0;
+    const WavResult header = ReadWavFormat(in, Format, size, SoundMaxBytes);
+    if (header != WavResult::Ok) return header;
+    Data.resize(size);
     if (!in.Read(Data.data(), Data.size())) return WavResult::Invalid;
     return WavResult::Ok;
+}
+
+bool CheckMusic(TStream& Stream, os::MusicFormat& Format) {
+    if (!Stream.Valid()) return false;
+    Stream.SetPosition(0);
+    uint8_t head[MusicHeadBytes];
+    const size_t size = TReader(Stream).ReadUpTo(head, sizeof head);
+    Stream.SetPosition(0);
+    if (size >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
+        // The sound reader's header rules; the samples stream from the file, so any length.
+        TReader in(Stream);
+        TPcmFormat format;
+        uint32_t dataSize = 0;
+        if (ReadWavFormat(in, format, dataSize, UINT32_MAX) != WavResult::Ok || dataSize == 0 ||
+            !PlayableRate(static_cast<uint32_t>(format.Rate)))
+            return false;
+        Format = os::MusicFormat::Wav;
+    } else if (OggVorbisHeader(head, size)) {
+        Format = os::MusicFormat::OggVorbis;
+    } else if (Mp3Header(head, size)) {
+        Format = os::MusicFormat::Mp3;
+    } else if (MidiHeader(head, size)) {
+        Format = os::MusicFormat::Midi;
+    } else {
+        return false;
+    }
+    Stream.SetPosition(0);
+    return true;
 }
 
 TSnd::~TSnd() {
@@ -336,8 +423,20 @@ int32_t TSnd::MusicPlay(const char* FileName, bool Loop) {
     if (MusicDevice != 0) MusicStop();
     os::AudioOutput* audio = Audio();
     if (!audio) return os::MusicNoDevice;
-    const int32_t opened = audio->MusicOpen(FileName);
-    if (opened != os::MusicOk) return opened;
+    const std::string name = FileName ? FileName : "";
+    TFileStream file(name.c_str());
+    if (!file.Valid()) {
+        Print("Can't load music " + Quoted(name));
+        return os::MusicCantOpen;
+    }
+    // No decoder sees a file the engine's own checks refuse, and each sees only its own format.
+    os::MusicFormat format{};
+    const int32_t opened =
+        CheckMusic(file, format) ? audio->MusicOpen(file.Handle, format) : os::MusicCantOpen;
+    if (opened != os::MusicOk) {
+        Print("Invalid music format " + Quoted(name));
+        return opened;
+    }
     if (++MusicSerial == 0) MusicSerial = 1;
     MusicDevice = MusicSerial;
     return audio->MusicPlay(Loop);

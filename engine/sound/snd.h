@@ -28,6 +28,13 @@ enum class WavResult {
 /// stream before anything is read or allocated.
 WavResult ReadWav(TStream& Stream, TPcmFormat& Format, std::vector<uint8_t>& Data);
 
+/// Whether the stream holds music the engine plays, told from its first bytes before any decoder
+/// sees it: a WAV that the sound reader's header rules accept (any length of data, which streams),
+/// an Ogg Vorbis stream, MP3 (an ID3v2 tag or a Layer III frame) or a Standard MIDI File, of 1 or
+/// 2 channels at SoundMinFrequency..SoundMaxFrequency where the header says. Format is the one
+/// found; the stream is left at its start.
+bool CheckMusic(TStream& Stream, os::MusicFormat& Format);
+
 /// One entry of the sound table: empty (no Buffer), a loaded sound (IsSound) or a channel.
 struct TSndSlot {
     std::unique_ptr<TSoundBuffer> Buffer;

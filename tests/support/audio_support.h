@@ -114,7 +114,8 @@ inline std::string UseDiskAudio() {
 inline std::vector<Frame> ReadFrames(const std::string& Path) {
     const std::string bytes = testing_support::ReadFile(Path);
     std::vector<Frame> frames(bytes.size() / 4);
-    std::memcpy(frames.data(), bytes.data(), frames.size() * 4);
+    // Nothing written yet leaves frames empty, and its data may be null.
+    if (!frames.empty()) std::memcpy(frames.data(), bytes.data(), frames.size() * 4);
     return frames;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -257,6 +258,24 @@ TEST_F(PadEventTest, AScriptPlaysItsTimedStepsFromAFileThatGrows) {
     EXPECT_TRUE(script.Apply(*Platform, "button y 1"));
     Pump();
     EXPECT_TRUE(InpPadButton(0, PAD_Y));
+}
+
+// The engine clock is 32 bits of milliseconds and wraps after 24.8 days; the delays count across
+// the wrap as across any other millisecond.
+TEST_F(PadEventTest, AScriptsDelaysCountAcrossTheClocksWrap) {
+    WriteFile("pad.txt", "0 button a 1\n30 button a 0\n");
+    Platform->Clock = INT32_MAX - 10;
+    os::PadScript script;
+    ASSERT_TRUE(script.Start(*Platform, "pad.txt"));
+    script.Run(*Platform, INT32_MAX - 10);
+    Pump();
+    EXPECT_TRUE(InpPadButton(0, PAD_A));
+    script.Run(*Platform, INT32_MIN + 18); // 29 ms after the press
+    Pump();
+    EXPECT_TRUE(InpPadButton(0, PAD_A));
+    script.Run(*Platform, INT32_MIN + 19);
+    Pump();
+    EXPECT_FALSE(InpPadButton(0, PAD_A));
 }
 
 TEST(PadScriptStart, RefusesAFileThatCannotBeRead) {

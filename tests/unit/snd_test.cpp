@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 #include <ostream>
 #include <random>
 #include <string>
@@ -767,5 +770,207 @@ INSTANTIATE_TEST_SUITE_P(Rates, SndFileRateTest, testing::Values(44100u, 22050u,
                          [](const testing::TestParamInfo<uint32_t>& info) {
                              return std::to_string(info.param) + "Hz";
                          });
+
+} // namespace
+
+// ---- Music files -------------------------------------------------------------------------------
+
+namespace {
+
+/// The first page of an Ogg stream holding one identification packet: Codec ("\x01vorbis" or
+/// "OpusHead"), then a version 0, Channels and Rate as a Vorbis header has them.
+std::string OggFirstPage(const std::string& Codec, uint8_t Channels, uint32_t Rate) {
+    std::string packet = Codec;
+    audio_support::Put32(packet, 0);
+    packet += static_cast<char>(Channels);
+    audio_support::Put32(packet, Rate);
+    packet += std::string(14, '\0'); // bit rates, block sizes, framing
+    std::string page = "OggS";
+    page += '\0';   // version
+    page += '\x02'; // beginning of stream
+    page += std::string(20, '\0');
+    page += '\x01'; // one segment
+    page += static_cast<char>(packet.size());
+    return page + packet;
+}
+
+/// A Standard MIDI File header with an empty track.
+std::string MidiFile(uint16_t Format, uint16_t Tracks, uint16_t Division) {
+    auto big16 = [](uint16_t v) {
+        return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+    };
+    std::string out = "MThd" + std::string("\0\0\0\x06", 4) + big16(Format) + big16(Tracks) + big16(Division);
+    return out + "MTrk" + std::string("\0\0\0\x04\0\xFF\x2F\0", 8);
+}
+
+/// What the game once died of in place of its music (SIGFPE in SDL's audio stream): 67 bytes,
+/// the extensible format tag, no channels, and a "data" chunk header cut off in its size.
+std::string ZeroChannelExtensibleWav() {
+    Wav w;
+    w.Tag = 0xFFFE, w.Channels = 0, w.FmtExtra = audio_support::Extensible(1, 16);
+    w.Samples = Constant16(0, 4);
+    const std::string file = WavFile(w).substr(0, 67);
+    EXPECT_EQ(file.size(), 67u);
+    return file;
+}
+
+struct MusicCase {
+    const char* Name;
+    std::string Bytes;
+    std::optional<os::MusicFormat> Format; ///< none: refused
+};
+void PrintTo(const MusicCase& c, std::ostream* out) { *out << c.Name; }
+
+std::vector<MusicCase> MusicCases() {
+    const std::string wav = ConstantWav(1000, 64);
+    const std::string mp3Frame = std::string("\xFF\xFB\x90\xC0", 4) + std::string(413, '\0');
+    using F = os::MusicFormat;
+    return {
+        {"wav", wav, F::Wav},
+        {"wav_eight_bit_stereo",
+         WavFile(With([](Wav& w) { w.Bits = 8, w.Channels = 2, w.Samples = "\x80\x90"; })), F::Wav},
+        {"wav_extensible_pcm",
+         WavFile(With([](Wav& w) { w.Tag = 0xFFFE, w.FmtExtra = audio_support::Extensible(1, 16); })),
+         F::Wav},
+        {"wav_zero_channels_extensible_67_bytes", ZeroChannelExtensibleWav(), std::nullopt},
+        {"wav_zero_channels", WavFile(With([](Wav& w) { w.Channels = 0; })), std::nullopt},
+        {"wav_three_channels", WavFile(With([](Wav& w) { w.Channels = 3; })), std::nullopt},
+        {"wav_truncated_in_its_data", wav.substr(0, wav.size() - 2), std::nullopt},
+        {"wav_truncated_in_its_header", wav.substr(0, 30), std::nullopt},
+        {"wav_no_samples", WavFile(With([](Wav& w) { w.Samples.clear(); })), std::nullopt},
+        {"wav_rate_zero", WavFile(With([](Wav& w) { w.Rate = 0; })), std::nullopt},
+        {"wav_rate_absurd", WavFile(With([](Wav& w) { w.Rate = 4000000000u; })), std::nullopt},
+        {"wav_rate_too_low", WavFile(With([](Wav& w) { w.Rate = 99; })), std::nullopt},
+        {"wav_float", WavFile(With([](Wav& w) { w.Tag = 3, w.Bits = 32; })), std::nullopt},
+        {"wav_not_wave", WavFile(With([](Wav& w) { w.Wave = "WAVX"; })), std::nullopt},
+        {"ogg_vorbis", OggFirstPage("\x01vorbis", 2, 44100), F::OggVorbis},
+        {"ogg_vorbis_zero_channels", OggFirstPage("\x01vorbis", 0, 44100), std::nullopt},
+        {"ogg_vorbis_six_channels", OggFirstPage("\x01vorbis", 6, 44100), std::nullopt},
+        {"ogg_vorbis_rate_absurd", OggFirstPage("\x01vorbis", 1, 0xFFFFFFFFu), std::nullopt},
+        {"ogg_vorbis_cut_short", OggFirstPage("\x01vorbis", 2, 44100).substr(0, 40), std::nullopt},
+        {"ogg_opus", OggFirstPage("OpusHead", 2, 48000), std::nullopt},
+        {"mp3_frames", mp3Frame + mp3Frame, F::Mp3},
+        {"mp3_id3_tag", std::string("ID3\x04\0\0\0\0\0\x10", 10) + std::string(16, '\0') + mp3Frame, F::Mp3},
+        {"mp3_id3_tag_size_not_syncsafe", std::string("ID3\x04\0\0\x80\0\0\x10", 10) + mp3Frame,
+         std::nullopt},
+        {"mpeg_layer_two", std::string("\xFF\xFD\x90\xC0", 4) + std::string(413, '\0'), std::nullopt},
+        {"mpeg_bad_rate", std::string("\xFF\xFB\x9C\xC0", 4) + std::string(413, '\0'), std::nullopt},
+        {"midi", MidiFile(0, 1, 96), F::Midi},
+        {"midi_no_tracks", MidiFile(1, 0, 96), std::nullopt},
+        {"midi_format_three", MidiFile(3, 1, 96), std::nullopt},
+        {"flac", "fLaC" + std::string(60, '\0'), std::nullopt},
+        {"module", std::string(1080, '\0') + "M.K." + std::string(64, '\0'), std::nullopt},
+        {"text", "not music at all, only words", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+}
+
+class MusicCheckTest : public testing::TestWithParam<MusicCase> {};
+
+TEST_P(MusicCheckTest, TellsTheFormatOrRefusesBeforeAnyDecoder) {
+    const MusicCase& c = GetParam();
+    // An exact-size heap copy, so that a read past the end is caught by the sanitizer build.
+    std::vector<uint8_t> bytes(c.Bytes.begin(), c.Bytes.end());
+    TMemoryStream stream(bytes.empty() ? nullptr : bytes.data(), static_cast<int32_t>(bytes.size()));
+    os::MusicFormat format{};
+    ASSERT_EQ(CheckMusic(stream, format), c.Format.has_value());
+    if (!c.Format) return;
+    EXPECT_EQ(format, *c.Format);
+    EXPECT_EQ(stream.Position(), 0); // the decoder reads from the start
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MusicCheckTest, testing::ValuesIn(MusicCases()),
+                         [](const testing::TestParamInfo<MusicCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+/// Music on SDL's real output (the disk driver, read back from its file) with SDL2_mixer's
+/// decoders behind it, no window: what the engine refuses never reaches a decoder.
+class SndMusicFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        AudioFile = audio_support::UseDiskAudio();
+        os::SetPlatform(os::CreateSdlPlatform());
+        OrvexStartup("XLOG.txt");
+        S = Reg.Snd;
+        ASSERT_TRUE(S->Init());
+        std::filesystem::create_directory("Data");
+    }
+    void TearDown() override {
+        OrvexShutdown();
+        testing_support::UseHeadlessPlatform();
+    }
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : ReadLogLines("XLOG.txt"))
+            lines.push_back(Unstamped(line));
+        return lines;
+    }
+    bool Logged(const std::string& Line) const {
+        const auto lines = LogLines();
+        return std::find(lines.begin(), lines.end(), Line) != lines.end();
+    }
+    /// Plays Name once and waits until Frames frames of Value (stereo) have reached the file.
+    void ExpectPlays(const char* Name, int16_t Value, size_t Frames) {
+        ASSERT_EQ(S->MusicPlay(Name, false), 0) << Name;
+        EXPECT_NE(S->MusicDevice, 0);
+        EXPECT_TRUE(audio_support::WaitFor([&] {
+            size_t n = 0;
+            for (const Frame& f : audio_support::ReadFrames(AudioFile))
+                n += f.L == Value && f.R == Value;
+            return n >= Frames;
+        })) << Name;
+        EXPECT_EQ(S->MusicStop(), 0);
+    }
+
+    testing_support::TempDir Dir;
+    std::string AudioFile;
+    TSnd* S = nullptr;
+};
+
+TEST_F(SndMusicFileTest, DamagedFilesAreRefusedWithALogLineAndMusicGoesOn) {
+    struct Damaged {
+        const char* Name;
+        std::string Bytes;
+    };
+    const std::string wav = ConstantWav(1000, 64);
+    const Damaged files[] = {
+        {"Data/vexmire.wav", ZeroChannelExtensibleWav()},
+        {"Data/zero_channels.wav", WavFile(With([](Wav& w) { w.Channels = 0; }))},
+        {"Data/truncated.wav", wav.substr(0, 30)},
+        {"Data/absurd_rate.wav", WavFile(With([](Wav& w) { w.Rate = 4000000000u; }))},
+        {"Data/signature.ogg", "OggX" + std::string(4000, '\x5A')},
+        {"Data/noise.ogg", OggFirstPage("\x01vorbis", 2, 44100) + std::string(4000, '\x5A')},
+        {"Data/words.mid", "not music at all, only words"},
+    };
+    for (const Damaged& f : files) {
+        testing_support::WriteFile(f.Name, f.Bytes);
+        EXPECT_EQ(S->MusicPlay(f.Name, true), os::MusicCantOpen) << f.Name;
+        EXPECT_EQ(S->MusicDevice, 0) << f.Name;
+        EXPECT_TRUE(Logged(std::string("Sound   : Invalid music format \"") + f.Name + "\"")) << f.Name;
+    }
+    // A folder or a named pipe in a music file's place is refused at once, never waited on.
+    std::filesystem::create_directory("Data/folder.ogg");
+    ASSERT_EQ(mkfifo("Data/pipe.wav", 0600), 0);
+    for (const char* name : {"Data/folder.ogg", "Data/pipe.wav", "Data/missing.wav"}) {
+        EXPECT_EQ(S->MusicPlay(name, false), os::MusicCantOpen) << name;
+        EXPECT_TRUE(Logged(std::string("Sound   : Can't load music \"") + name + "\"")) << name;
+    }
+    // The output still plays what is sound.
+    testing_support::WriteFile("Data/music.wav", audio_support::WavFile([] {
+                                   Wav w;
+                                   w.Channels = 2, w.Rate = 44100, w.Samples = Constant16(5000, 4410, 2);
+                                   return w;
+                               }()));
+    ExpectPlays("Data/music.wav", 5000, 4400);
+}
+
+// The decoder is the one of the format found in the file, whatever its name says.
+TEST_F(SndMusicFileTest, AFileIsDecodedAsWhatItHoldsNotAsItsNameSays) {
+    Wav w;
+    w.Channels = 2, w.Rate = 44100, w.Samples = Constant16(-6000, 4410, 2);
+    testing_support::WriteFile("Data/piece.mid", WavFile(w));
+    ExpectPlays("Data/piece.mid", -6000, 4400);
+}
 
 } // namespace
