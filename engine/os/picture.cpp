@@ -311,7 +311,8 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heig
     const JpegWalk walk = WalkJpeg(bytes, size);
     if (!walk.Whole) return Refuse(why, "bytes outside any marker segment");
     if (walk.Scans > PictureMaxScans)
-        return Refuse(why, std::to_string(walk.Scans) + " scans, more than " + std::to_string(PictureMaxScans));
+        return Refuse(why,
+                      std::to_string(walk.Scans) + " scans, more than " + std::to_string(PictureMaxScans));
     if (walk.UndefinedTable) return Refuse(why, "a scan uses a Huffman table no marker defines");
     if (!JpegCanHold(walk, w, h))
         return Refuse(why, SizeText(w, h) + " declared, but only " + std::to_string(walk.CodedBytes) +
@@ -476,14 +477,16 @@ bool DecodePng(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heigh
     if (!reader.Info) return Refuse(why, "libpng could not start");
     png_set_read_fn(reader.Png, &source, PngRead);
     png_uint_32 w = 0, h = 0;
-    if (!PngReadHeader(reader.Png, reader.Info, w, h)) return Refuse(why, std::string("libpng: ") + source.Message);
+    if (!PngReadHeader(reader.Png, reader.Info, w, h))
+        return Refuse(why, std::string("libpng: ") + source.Message);
     if (!SizeAllowed(w, h)) return RefuseSize(why, w, h);
     bgra = AllocatePixels(int32_t(w), int32_t(h));
     if (!bgra) return Refuse(why, "no memory for " + SizeText(w, h));
     std::vector<png_bytep> rows(h);
     for (png_uint_32 y = 0; y < h; ++y)
         rows[y] = bgra.get() + size_t(y) * size_t(w) * 4;
-    if (!PngReadRows(reader.Png, reader.Info, rows.data())) return Refuse(why, std::string("libpng: ") + source.Message);
+    if (!PngReadRows(reader.Png, reader.Info, rows.data()))
+        return Refuse(why, std::string("libpng: ") + source.Message);
     OverBlack(bgra.get(), size_t(w) * size_t(h));
     width = int32_t(w);
     height = int32_t(h);
@@ -585,7 +588,8 @@ bool DecodeGif(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heigh
         const int32_t first = frame.Interlace ? InterlacedStart[pass] : 0;
         const int32_t step = frame.Interlace ? InterlacedStep[pass] : 1;
         for (int32_t y = first; y < frame.Height; y += step) {
-            if (DGifGetLine(gif.get(), row.data(), frame.Width) == GIF_ERROR) return GifRefuse(why, gif->Error);
+            if (DGifGetLine(gif.get(), row.data(), frame.Width) == GIF_ERROR)
+                return GifRefuse(why, gif->Error);
             const int64_t canvasY = layout.Top + y;
             if (canvasY >= h || columns == 0) continue;
             uint8_t* dst = bgra.get() + (size_t(canvasY) * size_t(w) + size_t(layout.Left)) * 4;

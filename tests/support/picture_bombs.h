@@ -131,7 +131,7 @@ inline Bytes JpegArithmetic(uint32_t side, bool progressive) {
 /// exactly N scans that visits every coefficient as often as libjpeg allows (the costliest valid
 /// file of N scans). libjpeg cannot both optimise and use arithmetic coding.
 struct JpegSettings {
-    int Components = 3; ///< 1 grey, 3 YCbCr
+    int Components = 3;     ///< 1 grey, 3 YCbCr
     bool Subsampled = true; ///< 4:2:0 chroma (libjpeg's default) or 4:4:4
     int Quality = 75;
     bool Arithmetic = false;
@@ -221,7 +221,8 @@ inline std::vector<size_t> JpegMarkers(const Bytes& b, uint8_t kind) {
         if (marker == kind) found.push_back(pos);
         pos += 2 + (size_t(b[pos + 2]) << 8 | b[pos + 3]);
         if (marker != 0xDA) continue;
-        while (pos + 1 < b.size() && !(b[pos] == 0xFF && b[pos + 1] != 0 && (b[pos + 1] < 0xD0 || b[pos + 1] > 0xD7)))
+        while (pos + 1 < b.size() &&
+               !(b[pos] == 0xFF && b[pos + 1] != 0 && (b[pos + 1] < 0xD0 || b[pos + 1] > 0xD7)))
             ++pos;
     }
     return found;
@@ -350,7 +351,8 @@ inline Bytes PngWithChunks(const Bytes& png, const char* kind, size_t total, boo
 /// A PNG whose image data inflates to more rows than its header declares.
 inline Bytes PngTooMuchData(uint32_t side) {
     Bytes png = PngDeflated(side, side * 2, 8, 0, std::vector<uint8_t>((1 + side) * side * 2, 7));
-    png[20] = uint8_t(side >> 24), png[21] = uint8_t(side >> 16), png[22] = uint8_t(side >> 8), png[23] = uint8_t(side);
+    png[20] = uint8_t(side >> 24), png[21] = uint8_t(side >> 16), png[22] = uint8_t(side >> 8),
+    png[23] = uint8_t(side);
     const uint32_t crc = picture_files::Crc32(png.data() + 12, 17);
     for (int i = 0; i < 4; ++i)
         png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
@@ -361,14 +363,18 @@ inline Bytes PngTooMuchData(uint32_t side) {
 /// FrameHeight at (Left, Top), Index(x, y) its colour index (of four), and comment extensions of
 /// Padding bytes in all before the frame.
 inline Bytes GifEncode(uint16_t width, uint16_t height, uint16_t left, uint16_t top, uint16_t frameWidth,
-                       uint16_t frameHeight, const std::function<uint8_t(int, int)>& index, size_t padding = 0) {
+                       uint16_t frameHeight, const std::function<uint8_t(int, int)>& index,
+                       size_t padding = 0) {
     Bytes out;
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, [](GifFileType* f, const GifByteType* data, int n) {
-        auto* sink = static_cast<Bytes*>(f->UserData);
-        sink->insert(sink->end(), data, data + n);
-        return n;
-    }, &error);
+    GifFileType* gif = EGifOpen(
+        &out,
+        [](GifFileType* f, const GifByteType* data, int n) {
+            auto* sink = static_cast<Bytes*>(f->UserData);
+            sink->insert(sink->end(), data, data + n);
+            return n;
+        },
+        &error);
     if (!gif) return {};
     const GifColorType colours[4] = {{0, 0, 0}, {255, 255, 255}, {200, 40, 40}, {40, 40, 200}};
     ColorMapObject* map = GifMakeMapObject(4, colours);

@@ -115,39 +115,44 @@ std::vector<PictureCase> PictureCases() {
          [] { return JpegEncode(800, 600, {.Optimize = true, .Scans = -1}, BusyBlocks); }, 800, 600},
         {"arithmetic progressive jpeg",
          [] { return JpegEncode(800, 600, {.Arithmetic = true, .Scans = -1}, BusyBlocks); }, 800, 600},
-        {"jpeg of as many scans as allowed", [=] { return JpegEncode(512, 512, busy(os::PictureMaxScans), BusyBlocks); },
-         512, 512},
+        {"jpeg of as many scans as allowed",
+         [=] { return JpegEncode(512, 512, busy(os::PictureMaxScans), BusyBlocks); }, 512, 512},
         {"1024 square bmp", [] { return BmpPlain(1024, 1024); }, 1024, 1024},
         {"1024 square png", [] { return PngRgb(1024, 1024, PhotoLike(1024, 1024)); }, 1024, 1024},
         {"1024 square gif", [=] { return GifEncode(1024, 1024, 0, 0, 1024, 1024, gifStripes); }, 1024, 1024},
         // Hostile files that decode: each costs what its pixels cost.
         {"gif frame far out on an unset screen", [] { return GifFarFrame(4096); }, 4096, 4096},
-        {"gif of one colour", [] { return GifEncode(4096, 4096, 0, 0, 4096, 4096, [](int, int) { return 1; }); },
-         4096, 4096},
+        {"gif of one colour",
+         [] { return GifEncode(4096, 4096, 0, 0, 4096, 4096, [](int, int) { return 1; }); }, 4096, 4096},
         {"gif with 1 MiB of comments",
          [=] { return GifEncode(64, 64, 0, 0, 64, 64, gifStripes, size_t(1) << 20); }, 64, 64},
         {"rle8 bmp of only its end code", [] { return BmpRle8Empty(4096); }, 4096, 4096},
         {"black one-bit png", [] { return PngOneBit(4096); }, 4096, 4096},
         {"png with 1 MiB of private chunks", [] { return PngWithChunks(PngOneBit(1024), "prIv", 1 << 20); },
          1024, 1024},
-        {"black arithmetic jpeg", [=] { return JpegEncode(4096, 4096, arithmetic, [](uint32_t, uint32_t, int) { return uint8_t(0); }); },
+        {"black arithmetic jpeg",
+         [=] {
+             return JpegEncode(4096, 4096, arithmetic, [](uint32_t, uint32_t, int) { return uint8_t(0); });
+         },
          4096, 4096},
         // Hostile or damaged files that are refused.
         {"jpeg of one scan more than allowed",
-         [=] { return JpegEncode(512, 512, busy(os::PictureMaxScans + 1), BusyBlocks); }, 0, 0, "65 scans, more than 64"},
+         [=] { return JpegEncode(512, 512, busy(os::PictureMaxScans + 1), BusyBlocks); }, 0, 0,
+         "65 scans, more than 64"},
         {"arithmetic jpeg of 500 scans and 1 MiB of comments",
-         [=] { return JpegWithComments(JpegEncode(1024, 1024, busy(500), BusyBlocks), size_t(1) << 20); }, 0, 0,
-         "500 scans"},
+         [=] { return JpegWithComments(JpegEncode(1024, 1024, busy(500), BusyBlocks), size_t(1) << 20); }, 0,
+         0, "500 scans"},
         {"huffman jpeg cut short behind 1 MiB of comments",
-         [] { return JpegWithComments(JpegCut(JpegEncode(4096, 4096, {}, Smooth), 4000), size_t(1) << 20); }, 0, 0,
-         "4096 x 4096 pixels declared, but only 4000 bytes of coded data"},
+         [] { return JpegWithComments(JpegCut(JpegEncode(4096, 4096, {}, Smooth), 4000), size_t(1) << 20); },
+         0, 0, "4096 x 4096 pixels declared, but only 4000 bytes of coded data"},
         {"jpeg that repeats a scan",
          [=] { return JpegRepeatScan(JpegEncode(256, 256, progressive, BusyBlocks), 2); }, 0, 0,
          "libjpeg: Inconsistent progression sequence"},
-        {"jpeg without its Huffman tables", [] { return JpegWithoutTables(JpegEncode(256, 256, {}, Smooth)); }, 0,
-         0, "Huffman table no marker defines"},
-        {"jpeg with junk between markers", [] { return JpegWithJunk(JpegEncode(256, 256, {}, Smooth)); }, 0, 0,
-         "extraneous bytes before marker"},
+        {"jpeg without its Huffman tables",
+         [] { return JpegWithoutTables(JpegEncode(256, 256, {}, Smooth)); }, 0, 0,
+         "Huffman table no marker defines"},
+        {"jpeg with junk between markers", [] { return JpegWithJunk(JpegEncode(256, 256, {}, Smooth)); }, 0,
+         0, "libjpeg: Corrupt JPEG data: 3 extraneous bytes"},
         {"jpeg whose data runs out",
          [] {
              Bytes b = JpegEncode(256, 256, {}, BusyBlocks);
@@ -155,8 +160,8 @@ std::vector<PictureCase> PictureCases() {
              return b;
          },
          0, 0, "libjpeg: "},
-        {"png with a damaged private chunk", [] { return PngWithChunks(PngOneBit(256), "prIv", 100, true); }, 0, 0,
-         "libpng: "},
+        {"png with a damaged private chunk", [] { return PngWithChunks(PngOneBit(256), "prIv", 100, true); },
+         0, 0, "libpng: "},
         {"png with more image data than rows", [] { return PngTooMuchData(64); }, 0, 0, "libpng: "},
         {"gif whose data runs out",
          [=] {
@@ -165,7 +170,8 @@ std::vector<PictureCase> PictureCases() {
              return b;
          },
          0, 0, "giflib: "},
-        {"bmp over the size limit", [] { return BmpRle8Empty(20000); }, 0, 0, "20000 x 20000 pixels declared"},
+        {"bmp over the size limit", [] { return BmpRle8Empty(20000); }, 0, 0,
+         "20000 x 20000 pixels declared"},
     };
 }
 
@@ -207,7 +213,8 @@ TEST(PictureSafety, LargeValidFilesAreSmall) {
 // allocated for a JPEG with too many scans or too little coded data.
 TEST(PictureSafety, JpegIsRefusedBeforeAnythingIsAllocated) {
     using namespace picture_bombs;
-    const Bytes scans = JpegEncode(4096, 4096, {.Arithmetic = true, .Scans = os::PictureMaxScans + 1}, Smooth);
+    const Bytes scans =
+        JpegEncode(4096, 4096, {.Arithmetic = true, .Scans = os::PictureMaxScans + 1}, Smooth);
     const Bytes cut = JpegWithComments(JpegCut(JpegEncode(4096, 4096, {}, Smooth), 4000), size_t(1) << 20);
     for (const Bytes* file : {&scans, &cut}) {
         const ChildCost cost = CostInChild([&] {
@@ -254,8 +261,8 @@ TEST(PictureSafety, BudgetIsCheckedBeforeDecoding) {
         void* data = nullptr;
         const bool ok = PictureLoadMemory(png.data(), int32_t(png.size()), 0, limit, w, h, bpp, data);
         std::free(data);
-        return !ok && data == nullptr && limit.OverBudget &&
-               limit.DeclaredWidth == 2048 && limit.DeclaredHeight == 2048;
+        return !ok && data == nullptr && limit.OverBudget && limit.DeclaredWidth == 2048 &&
+               limit.DeclaredHeight == 2048;
     });
     ASSERT_TRUE(refused.Finished) << "signal " << refused.Signal;
     EXPECT_EQ(refused.Result, 1);
