@@ -37,17 +37,14 @@ bool PictureLoadMemory(const void* Mem, int32_t Size, uint32_t ColorKey, TPictur
         if (os::PictureDeclaredSize(bytes, size_t(Size), width, height)) {
             Limit.DeclaredWidth = width;
             Limit.DeclaredHeight = height;
-            if (!os::PictureInProportion(width, height, size_t(Size))) {
-                Limit.OutOfProportion = true;
-                return false;
-            }
             if (int64_t(width) * height * 4 > Limit.MaxBytes) {
                 Limit.OverBudget = true;
+                Limit.Why = "over the memory budget";
                 return false;
             }
         }
         uint8_t* bgra = nullptr;
-        if (!os::DecodePicture(bytes, size_t(Size), width, height, bgra)) return false;
+        if (!os::DecodePicture(bytes, size_t(Size), width, height, bgra, &Limit.Why)) return false;
         if (width <= 0 || height <= 0) {
             std::free(bgra);
             return false;
@@ -79,13 +76,20 @@ bool PictureLoadFile(const char* FileName, uint32_t ColorKey, TPictureLimit& Lim
             TFileStream stream(FileName);
             if (!stream.Valid()) return false;
             const int32_t size = stream.Size();
-            if (size <= 0 || uint64_t(size) > os::PictureMaxFileBytes) return false;
+            if (size <= 0) return false;
+            if (uint64_t(size) > os::PictureMaxFileBytes) {
+                Limit.Why = "file larger than any picture it could hold";
+                return false;
+            }
             // The signature first: a file of another kind is refused before the rest is read.
             const int32_t head = std::min(size, int32_t(os::PictureSignatureBytes));
             TReader in(stream);
             bytes.resize(size_t(head));
-            if (!in.Read(bytes.data(), size_t(head)) || !os::PictureRecognised(bytes.data(), bytes.size()))
+            if (!in.Read(bytes.data(), size_t(head))) return false;
+            if (!os::PictureRecognised(bytes.data(), bytes.size())) {
+                Limit.Why = "not a JPEG, BMP, GIF or PNG file";
                 return false;
+            }
             bytes.resize(size_t(size));
             if (!in.Read(bytes.data() + head, size_t(size - head))) return false;
         }

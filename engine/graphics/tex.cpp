@@ -35,6 +35,16 @@ TTex::~TTex() {
 
 void TTex::Print(const std::string& Text) { LogLine("Texture : ", Text); }
 
+void TTex::Refused(const std::string& Name, const std::string& Why) {
+    Print("Error Loading \"" + Name + "\"");
+    // The reason on a line of its own, so that the failure line stays the same for every cause.
+    if (!Why.empty()) Print("\"" + Name + "\": " + Why);
+}
+
+std::string TTex::BudgetText() const {
+    return "over the memory budget of " + std::to_string(MemoryBudget) + " bytes";
+}
+
 void TTex::SelectStage(uint32_t Stage) {
     if (ext::glActiveTextureARB) ext::glActiveTextureARB(GL_TEXTURE0_ARB + Stage);
     ActiveStage = Stage;
@@ -133,8 +143,7 @@ uint32_t TTex::Load(const char* Name, const void* Mem, int32_t Size, bool FromMe
         const int64_t bytes = int64_t(width) * height * (bpp / 8);
         if (bytes > MemoryBudget - MemoryInUse()) {
             FreeData(data);
-            Print("Error Loading \"" + name + "\": over the memory budget of " +
-                  std::to_string(MemoryBudget) + " bytes");
+            Refused(name, BudgetText());
             return result;
         }
         bool rgb = bpp == 24;
@@ -174,6 +183,7 @@ bool TTex::Decode(const char* Name, const void* Mem, int32_t Size, bool FromMemo
     std::string name = Name ? Name : "";
     Data = nullptr;
     bool ok;
+    std::string why;
     // Only ASCII letters are lowered here: the extension test is about "tga" alone.
     std::string extension = FileExt(name);
     for (char& c : extension)
@@ -186,20 +196,12 @@ bool TTex::Decode(const char* Name, const void* Mem, int32_t Size, bool FromMemo
         limit.MaxBytes = MaxBytes;
         ok = FromMemory ? PictureLoadMemory(Mem, Size, ColorKey, limit, Width, Height, BPP, Data)
                         : PictureLoadFile(name.c_str(), ColorKey, limit, Width, Height, BPP, Data);
-        if (!ok && limit.OverBudget) {
-            Print("Error Loading \"" + name + "\": over the memory budget of " +
-                  std::to_string(MemoryBudget) + " bytes");
-            return false;
-        }
-        if (!ok && limit.OutOfProportion) {
-            Print("Error Loading \"" + name + "\": " + std::to_string(limit.DeclaredWidth) + " x " +
-                  std::to_string(limit.DeclaredHeight) + " pixels declared by a file too small for them");
-            return false;
-        }
+        if (!ok && limit.OverBudget) limit.Why = BudgetText();
+        why = limit.Why;
     }
     if (!ok) {
         Data = nullptr;
-        Print("Error Loading \"" + name + "\"");
+        Refused(name, why);
     }
     return ok;
 }

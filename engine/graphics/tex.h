@@ -73,6 +73,9 @@ public:
 
 private:
     void Print(const std::string& Text);
+    /// The failure line of a load or decode, and Why (when known) on the next line.
+    void Refused(const std::string& Name, const std::string& Why);
+    std::string BudgetText() const;
     bool Ready(const char* Call) { return WindowReady("Texture : ", Call); }
     /// UnloadGroup and RenderTargetInit behind the guard; the destructor calls them directly.
     void DeleteMarked(int32_t Mask);

@@ -154,14 +154,10 @@ constexpr size_t PictureMaxBytes = size_t(256) << 20;
 /// The most bytes a picture file may have: the largest picture stored without compression, plus
 /// room for its metadata. A larger file is not a picture the decoders would accept.
 constexpr size_t PictureMaxFileBytes = PictureMaxBytes + (PictureMaxBytes >> 4);
-/// A picture's size must be in proportion to its file's: up to PictureFreePixels pixels any file
-/// may declare, beyond that at most PicturePixelsPerFileByte pixels for each byte of the file.
-/// No coding a real picture uses comes near that rate on a picture of such size, while a few
-/// dozen bytes of compressed data could otherwise ask for hundreds of megabytes and seconds.
-constexpr uint64_t PictureFreePixels = uint64_t(2048) * 2048;
-constexpr uint64_t PicturePixelsPerFileByte = 64;
-/// Whether Width x Height pixels are in proportion to a file of FileBytes bytes (see above).
-bool PictureInProportion(int64_t Width, int64_t Height, size_t FileBytes);
+/// The most scans a progressive JPEG may have. Encoders write 6 (grey), 10 (YCbCr), 14 (RGB) or
+/// 18 (CMYK) with their progressive settings; each scan is one more pass over the picture's
+/// coefficients, so a file with hundreds of them costs many times what its picture is worth.
+constexpr int32_t PictureMaxScans = 64;
 /// The size the picture file at Bytes declares, as DecodePicture would make it (a GIF's canvas),
 /// read from its headers without decoding anything; false when it declares none or one over the
 /// limits above.
@@ -175,15 +171,19 @@ bool PictureRecognised(const uint8_t* Bytes, size_t Size);
 /// memory, recognised by its leading bytes. Bgra receives Width x Height pixels, rows from the top
 /// down, bytes blue, green, red, alpha: the picture as drawn over black (transparent pixels come
 /// out black), alpha its own (255 where the format has none; BMP is always opaque). False, with
-/// nothing changed, for anything that cannot be decoded; never throws. A picture whose declared
-/// size is out of proportion to its file (PictureInProportion), and a JPEG whose data runs out
-/// before its last row, or is too short for the size its header declares, are refused. A GIF's
-/// canvas is its logical screen, its first frame placed on it at its offset and clipped to it.
+/// nothing changed, for anything that cannot be decoded; never throws. Any library error refuses
+/// the picture, and so does any warning of libjpeg or libpng about the image data (damaged
+/// entropy data, a bogus progression, data past the end, a bad checksum); a JPEG with more than
+/// PictureMaxScans scans, a scan that uses a Huffman table no marker defined, or too few coded
+/// bytes for the size its header declares is refused before decoding. A GIF's canvas is its
+/// logical screen, its first frame placed on it at its offset and clipped to it. Why, when given,
+/// receives the reason for a refusal in a few words.
 bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height,
-                   std::vector<uint8_t>& Bgra);
+                   std::vector<uint8_t>& Bgra, std::string* Why = nullptr);
 /// The same, decoded straight into a buffer from std::malloc that the caller releases with
 /// std::free (the texture manager hands such buffers out); Bgra is null on failure.
-bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height, uint8_t*& Bgra);
+bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height, uint8_t*& Bgra,
+                   std::string* Why = nullptr);
 
 // ---- Audio ---------------------------------------------------------------------------------
 

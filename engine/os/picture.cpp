@@ -1,19 +1,27 @@
-// Picture decoding for the texture manager: JPEG through TurboJPEG (libjpeg-turbo), GIF through
-// giflib, BMP and PNG through SDL2_image, all into 32-bit BGRA rows from the top down. Each file's
-// declared size is checked against the limits in os.h, and against the file's own size, before a
-// library is allowed to allocate or decode anything for it.
+// Picture decoding for the texture manager: JPEG through TurboJPEG (libjpeg-turbo), PNG through
+// libpng, GIF through giflib, BMP through SDL2_image, all into 32-bit BGRA rows from the top down.
+// Each file's declared size is checked against the limits in os.h before a library is allowed to
+// allocate or decode anything for it. What a picture costs to decode grows with its pixels, and
+// for a progressive JPEG with its scans too, so the scans are counted and held to a limit;
+// nothing else about a file's size (its comments, private chunks, extension blocks) earns it
+// pixels or is held against it. A library's complaint about the data refuses the picture.
 #include "os/os.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gif_lib.h>
+#include <png.h>
 #include <turbojpeg.h>
+
+#include <csetjmp>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,9 +44,20 @@ bool SizeAllowed(int64_t width, int64_t height) {
            uint64_t(width) * uint64_t(height) * 4 <= PictureMaxBytes;
 }
 
-// Both the limits and the proportion to the file's size: what a decoder may be asked to make.
-bool SizeAccepted(int64_t width, int64_t height, size_t fileBytes) {
-    return SizeAllowed(width, height) && PictureInProportion(width, height, fileBytes);
+// The words a refusal is logged with; Why may be null.
+bool Refuse(std::string* why, const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+}
+
+std::string SizeText(int64_t width, int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+bool RefuseSize(std::string* why, int64_t width, int64_t height) {
+    return Refuse(why, SizeText(width, height) + " declared, over the largest picture (" +
+                           std::to_string(PictureMaxSide) + " a side, " +
+                           std::to_string(PictureMaxBytes >> 20) + " MiB of pixels)");
 }
 
 Format Detect(const uint8_t* b, size_t n) {
@@ -185,30 +204,119 @@ Pixels AllocatePixels(int32_t width, int32_t height) {
     return Pixels(static_cast<uint8_t*>(std::malloc(size_t(width) * size_t(height) * 4)));
 }
 
-// The start-of-frame marker decides how the entropy data is coded: SOF9..SOF15 (not DHT, JPG, DAC
-// or the reserved C8) use arithmetic coding, which has no least number of bits per block.
-bool JpegArithmetic(const uint8_t* b, size_t n) {
-    const size_t pos = JpegFrame(b, n);
-    return pos != 0 && b[pos + 1] >= 0xC9;
+// What a walk over all of a JPEG's markers finds. Whole says the walk went from marker to marker
+// up to the end image marker (or the end of the file) without meeting bytes outside a segment.
+struct JpegWalk {
+    bool Whole = false;
+    bool Arithmetic = false;
+    int32_t Scans = 0;
+    /// Bytes of entropy-coded data after the scans' headers: what actually codes the picture.
+    uint64_t CodedBytes = 0;
+    bool UndefinedTable = false;
+};
+
+// The start-of-frame marker decides how the entropy data is coded: SOF9..SOF15 (not the reserved
+// C8, DHT C4 or DAC CC) use arithmetic coding, which has no least number of bits per block.
+JpegWalk WalkJpeg(const uint8_t* b, size_t n) {
+    JpegWalk walk;
+    bool defined[2][4] = {};
+    bool frame = false;
+    size_t pos = 2;
+    while (pos < n) {
+        if (b[pos] != 0xFF) return walk;
+        if (pos + 1 >= n) break;
+        const uint8_t marker = b[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        pos += 2;
+        if (marker == 0xD9) break;
+        // Markers without a length: restarts and TEM.
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;
+        if (pos + 2 > n) break;
+        const size_t length = (size_t(b[pos]) << 8) | b[pos + 1];
+        if (length < 2 || length > n - pos) break;
+        const uint8_t* seg = b + pos + 2;
+        const size_t segLength = length - 2;
+        pos += length;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (!frame) walk.Arithmetic = marker >= 0xC9;
+            frame = true;
+        } else if (marker == 0xC4) {
+            for (size_t at = 0; at + 17 <= segLength;) {
+                size_t codes = 0;
+                for (size_t i = 1; i <= 16; ++i)
+                    codes += seg[at + i];
+                defined[(seg[at] >> 4) & 1][seg[at] & 3] = true;
+                at += 17 + codes;
+            }
+        } else if (marker == 0xDA) {
+            ++walk.Scans;
+            const size_t components = segLength ? seg[0] : 0;
+            if (segLength >= 1 + 2 * components + 3 && !walk.Arithmetic) {
+                const uint8_t* spectral = seg + 1 + 2 * components;
+                const bool dc = spectral[0] == 0 && (spectral[2] >> 4) == 0;
+                const bool ac = spectral[1] > 0;
+                for (size_t c = 0; c < components; ++c) {
+                    const uint8_t tables = seg[2 + 2 * c];
+                    if ((dc && !defined[0][(tables >> 4) & 3]) || (ac && !defined[1][tables & 3]))
+                        walk.UndefinedTable = true;
+                }
+            }
+            // The entropy-coded data runs to the next marker that is neither a stuffed zero nor a
+            // restart.
+            while (pos < n) {
+                if (b[pos] != 0xFF) {
+                    ++pos;
+                    ++walk.CodedBytes;
+                    continue;
+                }
+                if (pos + 1 >= n) break;
+                const uint8_t next = b[pos + 1];
+                if (next == 0x00) {
+                    pos += 2;
+                    walk.CodedBytes += 2;
+                } else if (next >= 0xD0 && next <= 0xD7) {
+                    pos += 2;
+                } else {
+                    break;
+                }
+            }
+        }
+    }
+    walk.Whole = true;
+    return walk;
 }
 
 // With Huffman coding every 8 by 8 block of the full-resolution component costs at least one bit
-// (its first DC code, even in a progressive file), so a file below half of that cannot hold the
-// picture its header declares; it is refused before anything is allocated for it.
-bool JpegCanHold(const uint8_t* b, size_t n, int w, int h) {
-    if (JpegArithmetic(b, n)) return true;
+// (its first DC code, even in a progressive file), so coded data below half of that cannot hold
+// the picture its header declares. Only the scans' data counts: comments and application markers
+// hold no pixels.
+bool JpegCanHold(const JpegWalk& walk, int w, int h) {
+    if (walk.Arithmetic) return true;
     const uint64_t blocks = (uint64_t(w) + 7) / 8 * ((uint64_t(h) + 7) / 8);
-    return uint64_t(n) * 16 >= blocks;
+    return walk.CodedBytes * 16 >= blocks;
 }
 
-bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height, Pixels& bgra) {
+bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height, Pixels& bgra,
+                std::string* why) {
     std::unique_ptr<void, TjDestroy> tj(tjInitDecompress());
-    if (!tj) return false;
+    if (!tj) return Refuse(why, "TurboJPEG could not start");
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(tj.get(), bytes, static_cast<unsigned long>(size), &w, &h, &subsamp,
                             &colorspace) != 0)
-        return false;
-    if (!SizeAccepted(w, h, size) || !JpegCanHold(bytes, size, w, h)) return false;
+        return Refuse(why, std::string("libjpeg: ") + tjGetErrorStr2(tj.get()));
+    if (!SizeAllowed(w, h)) return RefuseSize(why, w, h);
+    const JpegWalk walk = WalkJpeg(bytes, size);
+    if (!walk.Whole) return Refuse(why, "bytes outside any marker segment");
+    if (walk.Scans > PictureMaxScans)
+        return Refuse(why,
+                      std::to_string(walk.Scans) + " scans, more than " + std::to_string(PictureMaxScans));
+    if (walk.UndefinedTable) return Refuse(why, "a scan uses a Huffman table no marker defines");
+    if (!JpegCanHold(walk, w, h))
+        return Refuse(why, SizeText(w, h) + " declared, but only " + std::to_string(walk.CodedBytes) +
+                               " bytes of coded data");
     // A file cut short must tell itself from one that merely lacks its end marker (some writers
     // leave it out): decoded with the marker in place, only the cut one runs out of data.
     std::vector<uint8_t> ended;
@@ -221,26 +329,14 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heig
         size = ended.size();
     }
     bgra = AllocatePixels(w, h);
-    if (!bgra) return false;
-    // TurboJPEG reports a fatal error that follows a warning as a warning too, with rows left
-    // unwritten. Rows are written top to bottom with an opaque alpha, so a last row that is still
-    // clear after a warning tells the two apart.
-    uint8_t* lastRow = bgra.get() + size_t(h - 1) * size_t(w) * 4;
-    std::memset(lastRow, 0, size_t(w) * 4);
-    // A progressive file may carry any number of scans; a limit keeps a hostile one from taking
-    // minutes to decode.
+    if (!bgra) return Refuse(why, "no memory for " + SizeText(w, h));
+    // Every warning stops the decoder: libjpeg warns only about the data (damaged entropy data, a
+    // bogus progression, data that runs out, bytes between markers), and a picture it had to
+    // patch up is not the picture the file meant. The library's own scan limit stays as a second
+    // guard.
     if (tjDecompress2(tj.get(), bytes, static_cast<unsigned long>(size), bgra.get(), w, 0, h, TJPF_BGRA,
-                      TJFLAG_LIMITSCANS) != 0) {
-        // Damaged entropy data is a warning and still leaves every row written (the library
-        // fills what is broken); data that runs out before the last row is a picture that is
-        // mostly not there, and is refused with the real errors.
-        if (tjGetErrorCode(tj.get()) != TJERR_WARNING) return false;
-        const char* why = tjGetErrorStr2(tj.get());
-        // libjpeg's "Premature end of JPEG file" and "...: premature end of data segment".
-        if (why && (std::strstr(why, "Premature end") || std::strstr(why, "premature end"))) return false;
-        for (int x = 0; x < w; ++x)
-            if (lastRow[size_t(x) * 4 + 3] != 0xFF) return false;
-    }
+                      TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
+        return Refuse(why, std::string("libjpeg: ") + tjGetErrorStr2(tj.get()));
     width = w;
     height = h;
     return true;
@@ -266,46 +362,134 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 // The library's surface is the one full-size copy besides the output: it is blitted straight into
 // the output's pixels rather than converted into a second surface first.
-bool DecodeWithSdlImage(Format format, const uint8_t* bytes, size_t size, int32_t& width, int32_t& height,
-                        Pixels& bgra) {
-    if (size > size_t(INT_MAX)) return false;
+bool DecodeBmp(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height, Pixels& bgra,
+               std::string* why) {
+    if (size > size_t(INT_MAX)) return Refuse(why, "file too large");
     std::unique_ptr<SDL_RWops, RWClose> rw(SDL_RWFromConstMem(bytes, static_cast<int>(size)));
-    if (!rw) return false;
-    SurfacePtr loaded;
-    switch (format) {
-    case Format::Bmp: loaded.reset(IMG_LoadBMP_RW(rw.get())); break;
-    case Format::Png:
-        if (!PngChunksWhole(bytes, size)) return false;
-        loaded.reset(IMG_LoadPNG_RW(rw.get()));
-        break;
-    default: return false;
-    }
-    if (!loaded || !SizeAllowed(loaded->w, loaded->h)) return false;
+    if (!rw) return Refuse(why, std::string("SDL: ") + SDL_GetError());
+    SurfacePtr loaded(IMG_LoadBMP_RW(rw.get()));
+    if (!loaded) return Refuse(why, std::string("SDL2_image: ") + IMG_GetError());
+    if (!SizeAllowed(loaded->w, loaded->h)) return RefuseSize(why, loaded->w, loaded->h);
     const int32_t w = loaded->w, h = loaded->h;
     const size_t bytesOut = size_t(w) * size_t(h) * 4;
     bgra = AllocatePixels(w, h);
-    if (!bgra) return false;
-    // A colour-keyed pixel is not copied by the blit and stays transparent black.
-    std::memset(bgra.get(), 0, bytesOut);
+    if (!bgra) return Refuse(why, "no memory for " + SizeText(w, h));
     SurfacePtr target(
         SDL_CreateRGBSurfaceWithFormatFrom(bgra.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_BGRA32));
-    if (!target) return false;
-    // Copied as stored, alpha included (a palette's alpha too), not blended over the zeroes.
+    if (!target) return Refuse(why, std::string("SDL: ") + SDL_GetError());
     if (SDL_SetSurfaceBlendMode(loaded.get(), SDL_BLENDMODE_NONE) != 0 ||
         SDL_BlitSurface(loaded.get(), nullptr, target.get(), nullptr) != 0)
-        return false;
+        return Refuse(why, std::string("SDL: ") + SDL_GetError());
     loaded.reset();
     target.reset();
-    if (format == Format::Bmp) {
-        // A bitmap's fourth byte is reserved, not alpha, whatever the loader made of it.
-        uint8_t* p = bgra.get();
-        for (size_t i = 3; i < bytesOut; i += 4)
-            p[i] = 255;
-    } else {
-        OverBlack(bgra.get(), size_t(w) * size_t(h));
-    }
+    // A bitmap's fourth byte is reserved, not alpha, whatever the loader made of it.
+    uint8_t* p = bgra.get();
+    for (size_t i = 3; i < bytesOut; i += 4)
+        p[i] = 255;
     width = w;
     height = h;
+    return true;
+}
+
+// libpng reports through callbacks and leaves by longjmp; the reading functions below keep no
+// object with a destructor alive across it.
+struct PngSource {
+    const uint8_t* Bytes;
+    size_t Size;
+    size_t Pos;
+    char Message[160];
+};
+
+void PngRead(png_structp png, png_bytep out, size_t count) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->Size - source->Pos) png_error(png, "data past the end of the file");
+    std::memcpy(out, source->Bytes + source->Pos, count);
+    source->Pos += count;
+}
+
+void PngError(png_structp png, png_const_charp message) {
+    auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    std::snprintf(source->Message, sizeof source->Message, "%s", message ? message : "error");
+    png_longjmp(png, 1);
+}
+
+// Every warning left once the chunks this decoder has no use for are skipped unread is about the
+// picture's data (a bad checksum, too much or too little image data), so it refuses the picture.
+void PngWarning(png_structp png, png_const_charp message) { PngError(png, message); }
+
+// The ancillary chunks libpng knows that say nothing about the pixels decoded here: skipped with
+// their checksum checked but their content not parsed, so a metadata quirk (an outdated colour
+// profile, say) is no reason to refuse a picture.
+constexpr png_byte PngIgnoredChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                        "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+constexpr int PngIgnoredCount = 17;
+
+// Reads the header and sets the transformations to 8-bit blue, green, red, alpha.
+bool PngReadHeader(png_structp png, png_infop info, png_uint_32& w, png_uint_32& h) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_benign_errors(png, 0);
+    png_set_user_limits(png, PictureMaxSide, PictureMaxSide);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, PngIgnoredChunks, PngIgnoredCount);
+    png_read_info(png, info);
+    w = png_get_image_width(png, info);
+    h = png_get_image_height(png, info);
+    const int colourType = png_get_color_type(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    if (!(colourType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected row layout");
+    return true;
+}
+
+// Decodes every row into Rows (interlaced pictures pass over them seven times) and reads the
+// chunks after the image data up to the end, checksums included.
+bool PngReadRows(png_structp png, png_infop info, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    return true;
+}
+
+struct PngDestroy {
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    ~PngDestroy() {
+        if (Png) png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
+    }
+};
+
+// Decoded row by row straight into the output: no copy of the picture but the output itself.
+bool DecodePng(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height, Pixels& bgra,
+               std::string* why) {
+    // A chunk that runs past the end of the file is damaged before libpng gets to it.
+    if (!PngChunksWhole(bytes, size)) return Refuse(why, "a chunk runs past the end of the file");
+    PngSource source{bytes, size, 0, {}};
+    PngDestroy reader;
+    reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngError, PngWarning);
+    if (!reader.Png) return Refuse(why, "libpng could not start");
+    reader.Info = png_create_info_struct(reader.Png);
+    if (!reader.Info) return Refuse(why, "libpng could not start");
+    png_set_read_fn(reader.Png, &source, PngRead);
+    png_uint_32 w = 0, h = 0;
+    if (!PngReadHeader(reader.Png, reader.Info, w, h))
+        return Refuse(why, std::string("libpng: ") + source.Message);
+    if (!SizeAllowed(w, h)) return RefuseSize(why, w, h);
+    bgra = AllocatePixels(int32_t(w), int32_t(h));
+    if (!bgra) return Refuse(why, "no memory for " + SizeText(w, h));
+    std::vector<png_bytep> rows(h);
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = bgra.get() + size_t(y) * size_t(w) * 4;
+    if (!PngReadRows(reader.Png, reader.Info, rows.data()))
+        return Refuse(why, std::string("libpng: ") + source.Message);
+    OverBlack(bgra.get(), size_t(w) * size_t(h));
+    width = int32_t(w);
+    height = int32_t(h);
     return true;
 }
 
@@ -324,6 +508,11 @@ int GifRead(GifFileType* gif, GifByteType* out, int count) {
     return static_cast<int>(n);
 }
 
+bool GifRefuse(std::string* why, int error) {
+    const char* text = GifErrorString(error);
+    return Refuse(why, std::string("giflib: ") + (text ? text : "error " + std::to_string(error)));
+}
+
 struct GifClose {
     void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
 };
@@ -331,44 +520,46 @@ struct GifClose {
 // The first frame of a GIF, decoded row by row straight onto its canvas (the logical screen):
 // no full-size copy but the output. What the frame does not cover, and its transparent index,
 // come out transparent black; what lies outside the canvas is decoded and dropped.
-bool DecodeGif(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height, Pixels& bgra) {
+bool DecodeGif(const uint8_t* bytes, size_t size, int32_t& width, int32_t& height, Pixels& bgra,
+               std::string* why) {
     GifLayout layout;
-    if (!GifLayoutOf(bytes, size, layout)) return false;
+    if (!GifLayoutOf(bytes, size, layout)) return Refuse(why, "no image in the file");
     // Every row of the frame is decoded whether it is seen or not, so the frame's own size is held
-    // to the same rules as the canvas.
-    if (!SizeAccepted(layout.CanvasWidth, layout.CanvasHeight, size) ||
-        !SizeAccepted(layout.FrameWidth, layout.FrameHeight, size))
-        return false;
+    // to the same limits as the canvas.
+    if (!SizeAllowed(layout.CanvasWidth, layout.CanvasHeight))
+        return RefuseSize(why, layout.CanvasWidth, layout.CanvasHeight);
+    if (!SizeAllowed(layout.FrameWidth, layout.FrameHeight))
+        return RefuseSize(why, layout.FrameWidth, layout.FrameHeight);
     GifSource source{bytes, size, 0};
     int error = 0;
     std::unique_ptr<GifFileType, GifClose> gif(DGifOpen(&source, GifRead, &error));
-    if (!gif) return false;
+    if (!gif) return GifRefuse(why, error);
 
     int transparent = -1;
     for (bool image = false; !image;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return false;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return GifRefuse(why, gif->Error);
         if (record == IMAGE_DESC_RECORD_TYPE) {
             image = true;
         } else if (record == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return false;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return GifRefuse(why, gif->Error);
             // The graphic control block: flags, delay, transparent index.
             if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
                 transparent = (block[1] & 1) ? block[4] : -1;
             while (block)
-                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return false;
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return GifRefuse(why, gif->Error);
         } else {
-            return false;
+            return Refuse(why, "no image before the end of the file");
         }
     }
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return false;
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return GifRefuse(why, gif->Error);
     const GifImageDesc& frame = gif->Image;
     // The descriptor giflib read is the one measured above.
     if (frame.Left != layout.Left || frame.Top != layout.Top || frame.Width != layout.FrameWidth ||
         frame.Height != layout.FrameHeight)
-        return false;
+        return Refuse(why, "the image descriptor is not where its blocks lead");
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
     // Each index's pixel as the four bytes blue, green, red, alpha in memory order.
     uint32_t palette[256];
@@ -384,7 +575,7 @@ bool DecodeGif(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heigh
 
     const int32_t w = int32_t(layout.CanvasWidth), h = int32_t(layout.CanvasHeight);
     bgra = AllocatePixels(w, h);
-    if (!bgra) return false;
+    if (!bgra) return Refuse(why, "no memory for " + SizeText(w, h));
     std::memset(bgra.get(), 0, size_t(w) * size_t(h) * 4);
     const int32_t columns = int32_t(std::clamp<int64_t>(w - layout.Left, 0, layout.FrameWidth));
     std::vector<GifPixelType> row(size_t(layout.FrameWidth));
@@ -397,7 +588,8 @@ bool DecodeGif(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heigh
         const int32_t first = frame.Interlace ? InterlacedStart[pass] : 0;
         const int32_t step = frame.Interlace ? InterlacedStep[pass] : 1;
         for (int32_t y = first; y < frame.Height; y += step) {
-            if (DGifGetLine(gif.get(), row.data(), frame.Width) == GIF_ERROR) return false;
+            if (DGifGetLine(gif.get(), row.data(), frame.Width) == GIF_ERROR)
+                return GifRefuse(why, gif->Error);
             const int64_t canvasY = layout.Top + y;
             if (canvasY >= h || columns == 0) continue;
             uint8_t* dst = bgra.get() + (size_t(canvasY) * size_t(w) + size_t(layout.Left)) * 4;
@@ -415,12 +607,6 @@ bool DecodeGif(const uint8_t* bytes, size_t size, int32_t& width, int32_t& heigh
 
 } // namespace
 
-bool PictureInProportion(int64_t Width, int64_t Height, size_t FileBytes) {
-    if (Width <= 0 || Height <= 0) return false;
-    const uint64_t pixels = uint64_t(Width) * uint64_t(Height);
-    return pixels <= PictureFreePixels || pixels / PicturePixelsPerFileByte <= FileBytes;
-}
-
 bool PictureDeclaredSize(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height) {
     if (!Bytes) return false;
     int64_t width = 0, height = 0;
@@ -435,47 +621,49 @@ bool PictureRecognised(const uint8_t* Bytes, size_t Size) {
     return Bytes && Detect(Bytes, Size) != Format::Unknown;
 }
 
-bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height, uint8_t*& Bgra) {
+bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height, uint8_t*& Bgra,
+                   std::string* Why) {
     Bgra = nullptr;
-    if (!Bytes || Size == 0) return false;
+    if (!Bytes || Size == 0) return Refuse(Why, "empty");
     try {
         int32_t width = 0, height = 0;
         Pixels pixels;
         const Format format = Detect(Bytes, Size);
+        if (format == Format::Unknown) return Refuse(Why, "not a JPEG, BMP, GIF or PNG file");
         // Refused from its headers before any library sees it. A JPEG whose markers this walk
         // cannot follow is still measured by the library's own header parser before it decodes.
         int64_t declaredWidth = 0, declaredHeight = 0;
         const bool declared = DeclaredSize(format, Bytes, Size, declaredWidth, declaredHeight);
-        if ((!declared && format != Format::Jpeg) ||
-            (declared && !SizeAccepted(declaredWidth, declaredHeight, Size)))
-            return false;
+        if (!declared && format != Format::Jpeg) return Refuse(Why, "no picture size in its header");
+        if (declared && !SizeAllowed(declaredWidth, declaredHeight))
+            return RefuseSize(Why, declaredWidth, declaredHeight);
         bool ok = false;
-        if (format == Format::Jpeg)
-            ok = DecodeJpeg(Bytes, Size, width, height, pixels);
-        else if (format == Format::Gif)
-            ok = DecodeGif(Bytes, Size, width, height, pixels);
-        else
-            ok = DecodeWithSdlImage(format, Bytes, Size, width, height, pixels);
+        switch (format) {
+        case Format::Jpeg: ok = DecodeJpeg(Bytes, Size, width, height, pixels, Why); break;
+        case Format::Gif: ok = DecodeGif(Bytes, Size, width, height, pixels, Why); break;
+        case Format::Png: ok = DecodePng(Bytes, Size, width, height, pixels, Why); break;
+        default: ok = DecodeBmp(Bytes, Size, width, height, pixels, Why); break;
+        }
         if (!ok) return false;
         Width = width;
         Height = height;
         Bgra = pixels.release();
         return true;
     } catch (...) {
-        return false;
+        return Refuse(Why, "no memory");
     }
 }
 
 bool DecodePicture(const uint8_t* Bytes, size_t Size, int32_t& Width, int32_t& Height,
-                   std::vector<uint8_t>& Bgra) {
+                   std::vector<uint8_t>& Bgra, std::string* Why) {
     int32_t width = 0, height = 0;
     uint8_t* decoded = nullptr;
-    if (!DecodePicture(Bytes, Size, width, height, decoded)) return false;
+    if (!DecodePicture(Bytes, Size, width, height, decoded, Why)) return false;
     const Pixels pixels(decoded);
     try {
         Bgra.assign(decoded, decoded + size_t(width) * size_t(height) * 4);
     } catch (...) {
-        return false;
+        return Refuse(Why, "no memory");
     }
     Width = width;
     Height = height;

@@ -39,12 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (ok1 != ok2) std::abort();
     if (ok1) {
         if (w1 != w2 || h1 != h2 || bpp1 != 32 || bpp2 != 32 || w1 <= 0 || h1 <= 0) std::abort();
-        if (!os::PictureInProportion(w1, h1, bytes.size())) std::abort();
         // The size checked before decoding is the size decoded.
         int32_t declaredW = 0, declaredH = 0;
         const bool declared = os::PictureDeclaredSize(bytes.data(), bytes.size(), declaredW, declaredH);
         // JPEG is the exception: its header walk may stop at another frame marker than the one
-        // libjpeg decodes, whose size the decoder then checks itself (the proportion above).
+        // libjpeg decodes, whose size the decoder then checks itself against the limits.
         if (bytes[0] != 0xFF && (!declared || declaredW != w1 || declaredH != h1)) std::abort();
         if (std::memcmp(fromMemory, fromFile, size_t(w1) * size_t(h1) * 4) != 0) std::abort();
     } else if (fromMemory || fromFile) {

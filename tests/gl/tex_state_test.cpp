@@ -11,6 +11,7 @@
 #include "graphics/tex.h"
 #include "graphics/vbo.h"
 #include "os/os.h"
+#include "picture_bombs.h"
 #include "picture_files.h"
 #include "tex_fixture.h"
 
@@ -134,8 +135,10 @@ TEST_F(TexStateTest, LoadedPicturesStayWithinTheMemoryBudget) {
     EXPECT_EQ(Manager->MemoryInUse(), 512);
     EXPECT_EQ(Tex->LoadFromMemory("c.bmp", bmp.data(), int32_t(bmp.size()), false, false, 1),
               Manager->DefaultTex);
-    EXPECT_GE(IndexOf(LogLines(), "Texture : Error Loading \"c.bmp\": over the memory budget of 600 bytes"),
-              0);
+    // The specified failure line, and the reason on the line after it.
+    const int failed = IndexOf(LogLines(), "Texture : Error Loading \"c.bmp\"");
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(LogLines()[size_t(failed) + 1], "Texture : \"c.bmp\": over the memory budget of 600 bytes");
     // The same name again takes no more memory.
     EXPECT_EQ(Tex->LoadFromMemory("a.bmp", bmp.data(), int32_t(bmp.size()), false, false, 1), a);
     Tex->Unload(a);
@@ -144,6 +147,29 @@ TEST_F(TexStateTest, LoadedPicturesStayWithinTheMemoryBudget) {
               Manager->DefaultTex);
     Tex->SetMemoryBudget(0);
     EXPECT_EQ(Manager->MemoryBudget, TTex::DefaultMemoryBudget);
+}
+
+// A large picture in a small file becomes a texture of its size; a damaged one padded out with
+// comments gives the default texture, the specified failure line and its reason on the next.
+TEST_F(TexStateTest, PicturesLoadByTheirDataNotTheirFileSize) {
+    Bytes smooth(size_t(4096) * 2048 * 3);
+    for (size_t i = 0; i < smooth.size(); ++i)
+        smooth[i] = uint8_t(i / 3 % 4096 / 16 + i / 3 / 4096 / 8);
+    const Bytes jpeg = JpegFile(4096, 2048, smooth, true, 75);
+    ASSERT_LT(jpeg.size(), size_t(4096) * 2048 / 64);
+    const uint32_t big = Tex->LoadFromMemory("big.jpg", jpeg.data(), int32_t(jpeg.size()), false, false, 1);
+    ASSERT_NE(big, Manager->DefaultTex);
+    EXPECT_EQ(LevelParam(big, 0, GL_TEXTURE_WIDTH), 4096);
+    EXPECT_EQ(LevelParam(big, 0, GL_TEXTURE_HEIGHT), 2048);
+    Tex->Unload(big);
+
+    const Bytes padded = picture_bombs::JpegWithComments(picture_bombs::JpegCut(jpeg, 1000), size_t(1) << 20);
+    EXPECT_EQ(Tex->LoadFromMemory("padded.jpg", padded.data(), int32_t(padded.size()), false, false, 1),
+              Manager->DefaultTex);
+    const int failed = IndexOf(LogLines(), "Texture : Error Loading \"padded.jpg\"");
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(LogLines()[size_t(failed) + 1],
+              "Texture : \"padded.jpg\": 4096 x 2048 pixels declared, but only 1000 bytes of coded data");
 }
 
 // Released while a texture is attached, the render target leaves nothing for the next detach

@@ -1,9 +1,11 @@
 // The picture path against hostile files: the GIF whose LZW data once made a decoder write past
-// its buffer, and decompression bombs of every format and coding, each decoded in a forked child
-// whose processor time and peak memory are measured. Real pictures of the same sizes still decode.
+// its buffer, decompression bombs of every format and coding, padded files, too many scans and
+// damaged data, beside valid pictures of every format that must still load. What they cost to
+// decode is measured by bench/picture_bench.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,51 +67,6 @@ TEST(PictureSafety, GifWithCircularLzwTableIsDecodedSafelyFromMemoryAndFile) {
     EXPECT_EQ(fromMemory.Result, fromFile.Result);
 }
 
-struct Bomb {
-    const char* Name;
-    Bytes File;
-};
-
-std::vector<Bomb> Bombs() {
-    using namespace picture_bombs;
-    std::vector<Bomb> bombs = {
-        {"gif frame far out on an unset screen", GifFarFrame(8192)},
-        {"rle8 bmp of only its end code", BmpRle8Empty(8192)},
-        {"one-bit png", PngOneBit(8192)},
-        {"arithmetic jpeg", JpegArithmetic(8192, false)},
-        {"progressive arithmetic jpeg", JpegArithmetic(4096, true)},
-        // The largest of each that any file may declare.
-        {"gif at the free size", GifFarFrame(2048)},
-        {"rle8 bmp at the free size", BmpRle8Empty(2048)},
-        {"one-bit png at the free size", PngOneBit(2048)},
-        {"arithmetic jpeg at the free size", JpegArithmetic(2048, false)},
-        {"progressive arithmetic jpeg at the free size", JpegArithmetic(2048, true)},
-    };
-    // The same kinds kept as the picture fuzz targets' regression inputs.
-    for (const char* file : {"picture_gif/bomb_gif_far_frame.gif", "picture_bmp/bomb_bmp_rle8_empty.bmp",
-                             "picture_png/bomb_png_one_bit.png", "picture_jpeg/bomb_jpeg_arithmetic.jpg",
-                             "picture_jpeg/bomb_jpeg_progressive_arithmetic.jpg"})
-        bombs.push_back({file, ReadBytes(FuzzFixtures + file)});
-    return bombs;
-}
-
-// Every picture file under 64 KB is refused or decoded within a quarter second of processor time
-// and 64 MB of memory, whatever its header declares.
-TEST(PictureSafety, DecompressionBombsAreRefusedOrCheap) {
-    constexpr double CpuLimit = 0.25;
-    constexpr int64_t MemoryLimit = int64_t(64) << 20;
-    for (const Bomb& bomb : Bombs()) {
-        SCOPED_TRACE(bomb.Name);
-        ASSERT_FALSE(bomb.File.empty());
-        ASSERT_LT(bomb.File.size(), 64u * 1024u);
-        const ChildCost cost = CostInChild([&] { return LoadFromMemory(bomb.File); });
-        ASSERT_TRUE(cost.Finished) << "signal " << cost.Signal;
-        EXPECT_TRUE(cost.Result == 0 || cost.Result == 1) << cost.Result;
-        EXPECT_LT(cost.CpuSeconds, CpuLimit) << bomb.File.size() << " bytes";
-        EXPECT_LT(cost.PeakGrowth, MemoryLimit) << bomb.File.size() << " bytes";
-    }
-}
-
 // Noise on a gradient: a picture that compresses as real content does.
 Bytes PhotoLike(int width, int height) {
     Bytes bgr(size_t(width) * size_t(height) * 3);
@@ -124,27 +81,150 @@ Bytes PhotoLike(int width, int height) {
     return bgr;
 }
 
-// The proportion rule leaves real content alone: large pictures whose files are what such
-// pictures weigh decode at their full size.
-TEST(PictureSafety, LargeRealPicturesStillDecode) {
-    const struct {
-        const char* Name;
-        Bytes File;
-        int32_t Width, Height;
-    } rows[] = {
-        {"1024 square photo-like jpeg", JpegFile(1024, 1024, PhotoLike(1024, 1024), false, 85), 1024, 1024},
-        {"4096 by 2048 progressive jpeg", JpegFile(4096, 2048, PhotoLike(4096, 2048), true, 75), 4096, 2048},
-        {"flat png at the free size", picture_bombs::PngOneBit(2048), 2048, 2048},
-        {"1024 square photo-like png", picture_bombs::PngRgb(1024, 1024, PhotoLike(1024, 1024)), 1024, 1024},
+struct PictureCase {
+    const char* Name;
+    std::function<Bytes()> Make;
+    int32_t Width = 0; ///< 0: refused
+    int32_t Height = 0;
+    const char* Why = ""; ///< a refusal's reason contains this
+};
+
+// Valid pictures of every format, small ones and large ones that code small, and hostile files of
+// each kind: what each must give. The valid large ones are what "at most 64 pixels a byte beyond
+// 2048 by 2048" refused; the hostile ones are refused for what makes them expensive or damaged,
+// and the rest (bombs whose decoding costs what their pixels do, padding) decode.
+std::vector<PictureCase> PictureCases() {
+    using namespace picture_bombs;
+    const JpegSettings progressive{.Scans = -1};
+    const JpegSettings arithmetic{.Subsampled = false, .Arithmetic = true};
+    const auto busy = [](int scans) {
+        return JpegSettings{.Subsampled = false, .Quality = 100, .Arithmetic = true, .Scans = scans};
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Name);
+    const auto gifStripes = [](int x, int y) { return uint8_t((x / 7 + y / 5) & 3); };
+    return {
+        // Valid files.
+        {"4096 square progressive jpeg of a smooth picture",
+         [=] { return JpegEncode(4096, 4096, progressive, Smooth); }, 4096, 4096},
+        {"4096 square run-length bmp in bands", [] { return BmpRle8(4096, 4096, 64); }, 4096, 4096},
+        {"4096 square one-bit png in stripes", [] { return PngStripes(4096, 32); }, 4096, 4096},
+        {"1024 square baseline jpeg", [] { return JpegFile(1024, 1024, PhotoLike(1024, 1024), false, 85); },
+         1024, 1024},
+        {"grey progressive jpeg", [] { return JpegEncode(640, 480, {.Components = 1, .Scans = -1}, Smooth); },
+         640, 480},
+        {"optimised progressive jpeg",
+         [] { return JpegEncode(800, 600, {.Optimize = true, .Scans = -1}, BusyBlocks); }, 800, 600},
+        {"arithmetic progressive jpeg",
+         [] { return JpegEncode(800, 600, {.Arithmetic = true, .Scans = -1}, BusyBlocks); }, 800, 600},
+        {"jpeg of as many scans as allowed",
+         [=] { return JpegEncode(512, 512, busy(os::PictureMaxScans), BusyBlocks); }, 512, 512},
+        {"1024 square bmp", [] { return BmpPlain(1024, 1024); }, 1024, 1024},
+        {"1024 square png", [] { return PngRgb(1024, 1024, PhotoLike(1024, 1024)); }, 1024, 1024},
+        {"1024 square gif", [=] { return GifEncode(1024, 1024, 0, 0, 1024, 1024, gifStripes); }, 1024, 1024},
+        // Hostile files that decode: each costs what its pixels cost.
+        {"gif frame far out on an unset screen", [] { return GifFarFrame(4096); }, 4096, 4096},
+        {"gif of one colour",
+         [] { return GifEncode(4096, 4096, 0, 0, 4096, 4096, [](int, int) { return 1; }); }, 4096, 4096},
+        {"gif with 1 MiB of comments",
+         [=] { return GifEncode(64, 64, 0, 0, 64, 64, gifStripes, size_t(1) << 20); }, 64, 64},
+        {"rle8 bmp of only its end code", [] { return BmpRle8Empty(4096); }, 4096, 4096},
+        {"black one-bit png", [] { return PngOneBit(4096); }, 4096, 4096},
+        {"png with 1 MiB of private chunks", [] { return PngWithChunks(PngOneBit(1024), "prIv", 1 << 20); },
+         1024, 1024},
+        {"black arithmetic jpeg",
+         [=] {
+             return JpegEncode(4096, 4096, arithmetic, [](uint32_t, uint32_t, int) { return uint8_t(0); });
+         },
+         4096, 4096},
+        // Hostile or damaged files that are refused.
+        {"jpeg of one scan more than allowed",
+         [=] { return JpegEncode(512, 512, busy(os::PictureMaxScans + 1), BusyBlocks); }, 0, 0,
+         "65 scans, more than 64"},
+        {"arithmetic jpeg of 500 scans and 1 MiB of comments",
+         [=] { return JpegWithComments(JpegEncode(1024, 1024, busy(500), BusyBlocks), size_t(1) << 20); }, 0,
+         0, "500 scans"},
+        {"huffman jpeg cut short behind 1 MiB of comments",
+         [] { return JpegWithComments(JpegCut(JpegEncode(4096, 4096, {}, Smooth), 4000), size_t(1) << 20); },
+         0, 0, "4096 x 4096 pixels declared, but only 4000 bytes of coded data"},
+        {"jpeg that repeats a scan",
+         [=] { return JpegRepeatScan(JpegEncode(256, 256, progressive, BusyBlocks), 2); }, 0, 0,
+         "libjpeg: Inconsistent progression sequence"},
+        {"jpeg without its Huffman tables",
+         [] { return JpegWithoutTables(JpegEncode(256, 256, {}, Smooth)); }, 0, 0,
+         "Huffman table no marker defines"},
+        {"jpeg with junk between markers", [] { return JpegWithJunk(JpegEncode(256, 256, {}, Smooth)); }, 0,
+         0, "libjpeg: Corrupt JPEG data: 3 extraneous bytes"},
+        {"jpeg whose data runs out",
+         [] {
+             Bytes b = JpegEncode(256, 256, {}, BusyBlocks);
+             b.resize(b.size() / 2);
+             return b;
+         },
+         0, 0, "libjpeg: "},
+        {"png with a damaged private chunk", [] { return PngWithChunks(PngOneBit(256), "prIv", 100, true); },
+         0, 0, "libpng: "},
+        {"png with more image data than rows", [] { return PngTooMuchData(64); }, 0, 0, "libpng: "},
+        {"gif whose data runs out",
+         [=] {
+             Bytes b = GifEncode(256, 256, 0, 0, 256, 256, gifStripes);
+             b.resize(b.size() * 2 / 3);
+             return b;
+         },
+         0, 0, "giflib: "},
+        {"bmp over the size limit", [] { return BmpRle8Empty(20000); }, 0, 0,
+         "20000 x 20000 pixels declared"},
+    };
+}
+
+// Every valid picture loads, whatever its size against its file's; every hostile file is refused
+// with its reason, or decodes to what it declares.
+TEST(PictureSafety, ValidPicturesLoadAndHostileOnesAreRefusedForTheirCost) {
+    for (const PictureCase& c : PictureCases()) {
+        SCOPED_TRACE(c.Name);
+        const Bytes file = c.Make();
+        ASSERT_FALSE(file.empty());
         int32_t w = 0, h = 0;
-        std::vector<uint8_t> bgra;
-        ASSERT_TRUE(os::DecodePicture(row.File.data(), row.File.size(), w, h, bgra)) << row.File.size();
-        EXPECT_EQ(w, row.Width);
-        EXPECT_EQ(h, row.Height);
-        EXPECT_EQ(bgra.size(), size_t(w) * size_t(h) * 4);
+        uint8_t* bgra = nullptr;
+        std::string why;
+        const bool ok = os::DecodePicture(file.data(), file.size(), w, h, bgra, &why);
+        std::free(bgra);
+        if (c.Width == 0) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(bgra, nullptr);
+            EXPECT_NE(why.find(c.Why), std::string::npos) << why;
+            continue;
+        }
+        ASSERT_TRUE(ok) << why << " (" << file.size() << " bytes)";
+        EXPECT_EQ(w, c.Width);
+        EXPECT_EQ(h, c.Height);
+    }
+}
+
+// The large valid files are as small as the pictures they hold allow: the files the old rule
+// refused for being small.
+TEST(PictureSafety, LargeValidFilesAreSmall) {
+    for (const PictureCase& c : PictureCases()) {
+        if (std::string(c.Name).rfind("4096 square", 0) != 0) continue;
+        SCOPED_TRACE(c.Name);
+        EXPECT_LT(c.Make().size(), size_t(4096) * 4096 / 64);
+    }
+}
+
+// Refused from what the file's headers and markers say: nothing of the picture's size is
+// allocated for a JPEG with too many scans or too little coded data.
+TEST(PictureSafety, JpegIsRefusedBeforeAnythingIsAllocated) {
+    using namespace picture_bombs;
+    const Bytes scans =
+        JpegEncode(4096, 4096, {.Arithmetic = true, .Scans = os::PictureMaxScans + 1}, Smooth);
+    const Bytes cut = JpegWithComments(JpegCut(JpegEncode(4096, 4096, {}, Smooth), 4000), size_t(1) << 20);
+    for (const Bytes* file : {&scans, &cut}) {
+        const ChildCost cost = CostInChild([&] {
+            int32_t w = 0, h = 0;
+            uint8_t* bgra = nullptr;
+            return os::DecodePicture(file->data(), file->size(), w, h, bgra) ? 1 : 0;
+        });
+        ASSERT_TRUE(cost.Finished) << "signal " << cost.Signal;
+        EXPECT_EQ(cost.Result, 0);
+        EXPECT_LT(cost.PeakGrowth, int64_t(8) << 20);
     }
 }
 
@@ -154,13 +234,12 @@ TEST(PictureSafety, DeclaredSizeIsKnownBeforeDecoding) {
         const char* Name;
         Bytes File;
         int32_t Width, Height;
-        bool InProportion;
     } rows[] = {
-        {"gif canvas from its far frame", GifFarFrame(8192), 8192, 8192, false},
-        {"gif screen", GifFile(4, 2, {255, 0, 0}, {{0, 0, 0, 0, 0, 0, 0, 0}}), 4, 2, true},
-        {"rle8 bmp", BmpRle8Empty(8192), 8192, 8192, false},
-        {"png", PngOneBit(4096), 4096, 4096, false},
-        {"jpeg", JpegFile(16, 8, Bytes(16 * 8 * 3, 9), false), 16, 8, true},
+        {"gif canvas from its far frame", GifFarFrame(8192), 8192, 8192},
+        {"gif screen", GifFile(4, 2, {255, 0, 0}, {{0, 0, 0, 0, 0, 0, 0, 0}}), 4, 2},
+        {"rle8 bmp", BmpRle8Empty(8192), 8192, 8192},
+        {"png", PngOneBit(4096), 4096, 4096},
+        {"jpeg", JpegFile(16, 8, Bytes(16 * 8 * 3, 9), false), 16, 8},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -168,13 +247,7 @@ TEST(PictureSafety, DeclaredSizeIsKnownBeforeDecoding) {
         ASSERT_TRUE(os::PictureDeclaredSize(row.File.data(), row.File.size(), w, h));
         EXPECT_EQ(w, row.Width);
         EXPECT_EQ(h, row.Height);
-        EXPECT_EQ(os::PictureInProportion(w, h, row.File.size()), row.InProportion);
     }
-    // The rule itself: free up to 2048 by 2048, then 64 pixels a byte.
-    EXPECT_TRUE(os::PictureInProportion(2048, 2048, 1));
-    EXPECT_FALSE(os::PictureInProportion(2048, 2049, 1));
-    EXPECT_TRUE(os::PictureInProportion(8192, 8192, 1 << 20));
-    EXPECT_FALSE(os::PictureInProportion(8192, 8192, (1 << 20) - 1));
 }
 
 // A load held to a budget is refused from the size the file declares, before anything is decoded
@@ -188,8 +261,8 @@ TEST(PictureSafety, BudgetIsCheckedBeforeDecoding) {
         void* data = nullptr;
         const bool ok = PictureLoadMemory(png.data(), int32_t(png.size()), 0, limit, w, h, bpp, data);
         std::free(data);
-        return !ok && data == nullptr && limit.OverBudget && !limit.OutOfProportion &&
-               limit.DeclaredWidth == 2048 && limit.DeclaredHeight == 2048;
+        return !ok && data == nullptr && limit.OverBudget && limit.DeclaredWidth == 2048 &&
+               limit.DeclaredHeight == 2048;
     });
     ASSERT_TRUE(refused.Finished) << "signal " << refused.Signal;
     EXPECT_EQ(refused.Result, 1);
@@ -203,12 +276,13 @@ TEST(PictureSafety, BudgetIsCheckedBeforeDecoding) {
     EXPECT_FALSE(enough.OverBudget);
     std::free(data);
 
-    // Out of proportion is told apart from over the budget.
-    const Bytes bomb = picture_bombs::GifFarFrame(8192);
+    // A refusal for another cause is told apart from over the budget, with its reason.
+    const Bytes scans = picture_bombs::JpegEncode(
+        64, 64, {.Arithmetic = true, .Scans = os::PictureMaxScans + 1}, picture_bombs::Smooth);
     TPictureLimit any;
-    EXPECT_FALSE(PictureLoadMemory(bomb.data(), int32_t(bomb.size()), 0, any, w, h, bpp, data));
-    EXPECT_TRUE(any.OutOfProportion);
+    EXPECT_FALSE(PictureLoadMemory(scans.data(), int32_t(scans.size()), 0, any, w, h, bpp, data));
     EXPECT_FALSE(any.OverBudget);
+    EXPECT_EQ(any.Why, "65 scans, more than 64");
 }
 
 } // namespace
