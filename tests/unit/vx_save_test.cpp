@@ -58,6 +58,8 @@ protected:
 
 const std::string GoodSettings = "vexmire3d settings 1\nfullscreen 1\nmusic 0\nsounds 1\nmousespeed 2\n";
 const std::string GoodSave = "vexmire3d savegame 1\nlevel 1\nherox 6.9\nheroy 17\ncamera 1\n";
+const std::string FlyView = "flyx 3.5\nflyy -10\nflyz -2.25\nflyyaw 90.5\nflypitch -12.3\n";
+const std::string GoodSave2 = "vexmire3d savegame 2\nlevel 1\nherox 6.9\nheroy 17\ncamera 1\n" + FlyView;
 
 } // namespace
 
@@ -110,6 +112,24 @@ TEST_F(SaveTest, SettingsAndSavedGameRoundTrip) {
     }
     EXPECT_TRUE(LogHas("Game    : Game saved to " + SavedGamePath()));
     EXPECT_FALSE(std::filesystem::exists(SavedGamePath() + ".new"));
+}
+
+// The game saves the fly camera's view (version 2); a file of version 1, without it, still loads.
+TEST_F(SaveTest, TheFlyCameraViewIsSavedAndOldFilesWithoutItStillLoad) {
+    TSavedGame game{1, 6.9f, 17.0f, 1, true, 3.5f, -10.0f, -2.25f, 90.5f, -12.3f};
+    EXPECT_EQ(SavedGameText(game), GoodSave2);
+    for (const TSavedGame view :
+         {game, TSavedGame{1, 3.0f, 21.0f, 0, true, -1e30f, 1e-20f, 3.4e38f, -2e8f, -1.4e-45f}}) {
+        ASSERT_TRUE(WriteSavedGame(view));
+        TSavedGame back;
+        ASSERT_TRUE(ReadSavedGame(back)) << SavedGameText(view);
+        EXPECT_EQ(back, view);
+    }
+    TSavedGame old;
+    ASSERT_TRUE(ParseSavedGame(GoodSave, old));
+    EXPECT_EQ(old, (TSavedGame{1, 6.9f, 17.0f, 1}));
+    EXPECT_FALSE(old.FlyViewSaved);
+    EXPECT_EQ(SavedGameText(old), GoodSave);
 }
 
 TEST_F(SaveTest, AFileWrittenElsewhereReadsTheSame) {
@@ -180,6 +200,15 @@ TEST_F(SaveTest, DamagedAndHostileSavedGamesAreNotLoaded) {
         {"a field missing", "vexmire3d savegame 1\nlevel 1\nherox 6.9\nheroy 17\n"},
         {"cut off", GoodSave.substr(0, 40)},
         {"too long", GoodSave + std::string(4100, '\n')},
+        {"version 2 without the view", "vexmire3d savegame 2\nlevel 1\nherox 6.9\nheroy 17\ncamera 1\n"},
+        {"version 1 with a view", GoodSave + FlyView},
+        {"version 3", "vexmire3d savegame 3" + GoodSave2.substr(20)},
+        {"a view field missing", GoodSave2.substr(0, GoodSave2.find("flypitch"))},
+        {"a view field twice", GoodSave2 + "flyx 1\n"},
+        {"a view that is not a number", GoodSave2.substr(0, GoodSave2.find("flyx")) + "flyx nan" +
+                                            GoodSave2.substr(GoodSave2.find("\nflyy"))},
+        {"a turn beyond the mouse look's",
+         GoodSave2.substr(0, GoodSave2.find("flyyaw")) + "flyyaw 300000000\nflypitch 0\n"},
     };
     std::filesystem::create_directories(ConfigFolder());
     const TSavedGame untouched{1, 2.0f, 3.0f, 0};
