@@ -120,6 +120,18 @@ void InstallQuitSignalHandler();
 /// The quit signal that arrived ("SIGTERM", "SIGINT"); null while none has.
 const char* QuitSignal();
 
+/// While one lives, a child process that this process forks (SDL shows its X11 message box from
+/// one) starts with the default signal dispositions and no blocked signals, dies with this
+/// process however it ends (even by SIGKILL), and is killed by a quit signal, so the quit ends
+/// what the child shows as well. One at a time, on the thread that forks.
+class ChildProcessGuard {
+public:
+    ChildProcessGuard();
+    ~ChildProcessGuard();
+    ChildProcessGuard(const ChildProcessGuard&) = delete;
+    ChildProcessGuard& operator=(const ChildProcessGuard&) = delete;
+};
+
 /// Installs what runs when the connection to the display is lost (the X server went away or
 /// closed the connection). OnLost runs once, on the thread that noticed, and ends the process
 /// without returning; from then on the platform makes no more calls to the display. Without a
