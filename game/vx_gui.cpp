@@ -167,6 +167,7 @@ bool ApplyFullScreen() {
 }
 
 void GuiLoad() {
+    RemoveUnfinishedWrites();
     ReadSettings(GameSettings);
     ClickSound = Snd->Load(ClickSoundFile, 0);
     ApplyMusic();

@@ -229,6 +229,14 @@ bool ParseSavedGame(const std::string& Text, TSavedGame& Out) {
     return true;
 }
 
+void RemoveUnfinishedWrites() {
+    const std::string folder = ConfigFolder();
+    if (folder.empty()) return;
+    for (const char* name : {"/settings.txt", "/savegame.txt"})
+        for (const std::string& removed : FileRemoveAbandoned(folder + name))
+            Print("Removed " + removed + ", left by a copy of the game that ended while saving");
+}
+
 bool ReadSettings(TSettings& Out) {
     Out = TSettings();
     const std::string path = SettingsPath();

@@ -49,6 +49,10 @@ const std::string& LastWriteFailure();
 std::string SettingsPath();
 std::string SavedGamePath();
 
+/// Removes the temporary files that a copy of the game killed while writing either file left
+/// beside it (settings.txt.new-PID, savegame.txt.new-PID), with a log line for each; those of a
+/// copy still running are kept. The game runs it at start-up.
+void RemoveUnfinishedWrites();
 /// The settings file's values over the defaults. False, with the defaults and a log line, when
 /// the file is missing or damaged.
 bool ReadSettings(TSettings& Out);

@@ -66,6 +66,10 @@ WholeFile ReadWholeFile(const std::string& Path, size_t MaxBytes, std::string& T
 /// flushed after. False, with Reason in the system's words and Path as it was, when a step
 /// before the rename fails; no temporary file is left behind.
 bool ReplaceFileContent(const std::string& Path, const std::string& Text, std::string& Reason);
+/// Removes the files ReplaceFileContent left beside Path when its process was killed while
+/// writing: regular files named Path.new-PID or Path.new-PID-N whose process PID is gone or runs
+/// another program (by its name). Returns the names removed.
+std::vector<std::string> RemoveAbandonedReplacements(const std::string& Path);
 /// Something (a file, folder or link, even a dangling one) has the name Path.
 bool NameTaken(const std::string& Path);
 /// Removes a file or link. False, with errno set, when it cannot.

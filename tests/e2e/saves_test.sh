@@ -15,6 +15,9 @@
 #   two_copies    two copies sharing the configuration folder, loaded and ended at the same
 #                 moment, several times: the file is always one whole save, both copies say
 #                 they saved, and no temporary file is left.
+#   leftovers     temporary files left by copies killed while saving (settings.txt.new-PID,
+#                 savegame.txt.new-PID) are removed when a copy starts, with a log line each, and
+#                 the one of a copy still running is kept.
 #   save_failed   no configuration folder can be made: OK in the options window shows why the
 #                 settings were not saved, and closing the window during play shows a message box
 #                 saying the game was not saved; both in the log too, exit code 0 once the box is
@@ -341,6 +344,41 @@ fly_view)
     [[ $(cat "$Config/savegame.txt") == "$saved" ]] ||
         fail "the fly camera's view was not the loaded one: $(tr '\n' ' ' <"$Config/savegame.txt"), loaded $(tr '\n' ' ' <<<"$saved")"
     echo "PASS: \"load\" restored the fly camera's view, saved again unchanged: $(tail -n 5 "$Config/savegame.txt" | tr '\n' ' ')"
+    ;;
+leftovers)
+    mkdir -p "$Config"
+    Second=$Work/second
+    mkdir "$Second"
+    ln -s ../Data "$Second/Data"
+    cp "$Work/$Program" "$Second/"
+    # A process that has ended: its number names no copy of the game.
+    bash -c 'exit 0' &
+    ended=$!
+    wait "$ended"
+    run_start
+    first=$GamePid first_window=$GameWindow
+    gone=("savegame.txt.new-$ended" "settings.txt.new-$ended-2")
+    for name in "${gone[@]}" "savegame.txt.new-$first"; do
+        printf 'vexmire3d savegame 1\nlevel 1\n' >"$Config/$name"
+    done
+    : >"$Second/XLOG.txt"
+    game_start "$Second" "./$Program"
+    game_expect_window 60 "the second copy" || fail "$GameProblem"
+    second=$GamePid
+    wait_for 60 "$second" grep -qaF 'Engine  : Main Loop start' "$Second/XLOG.txt" || fail "the second copy did not start"
+    for name in "${gone[@]}"; do
+        [[ ! -e $Config/$name ]] || fail "$name, left by a process that has ended, is still there"
+        grep -qaF "Game    : Removed $Config/$name, left by a copy of the game that ended while saving" "$Second/XLOG.txt" ||
+            fail "no line for the removed $name in the second copy's log"
+    done
+    [[ -f $Config/savegame.txt.new-$first ]] || fail "the temporary file of the copy still running was removed"
+    kill -TERM "$first" "$second"
+    for GamePid in "$first" "$second"; do
+        game_wait_exit 30 || fail "a copy did not end within 30 s of SIGTERM"
+        ((GameStatus == 0)) || fail "exit code $GameStatus after SIGTERM"
+    done
+    GameWindow=$first_window
+    echo "PASS: the temporary files of copies that ended were removed at the start, the running copy's kept"
     ;;
 *) fail "unknown mode '$mode'" ;;
 esac

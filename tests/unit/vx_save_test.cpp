@@ -445,3 +445,72 @@ TEST_F(SaveTest, CopiesSavingAtOnceLeaveOneWholeSave) {
     EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
     EXPECT_FALSE(LogHas("not saved"));
 }
+
+// What a copy of the game killed while saving leaves beside the files goes at the next start, and
+// nothing else: not the temporary file of a copy still running (another copy of this program, or
+// this one), not a name of another pattern, not a folder.
+TEST_F(SaveTest, TemporaryFilesOfKilledCopiesAreRemoved) {
+    std::filesystem::create_directories(ConfigFolder());
+    // A process that has ended, one running another program, and a running copy of this one.
+    const pid_t ended = fork();
+    ASSERT_NE(ended, -1);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    int hold[2];
+    ASSERT_EQ(pipe(hold), 0);
+    const pid_t copy = fork();
+    ASSERT_NE(copy, -1);
+    if (copy == 0) {
+        close(hold[1]);
+        char byte;
+        (void)!read(hold[0], &byte, 1);
+        _exit(0);
+    }
+    const pid_t other = fork();
+    ASSERT_NE(other, -1);
+    if (other == 0) {
+        close(hold[1]);
+        dup2(hold[0], 0);
+        execlp("cat", "cat", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(hold[0]);
+    // The other program has taken its own name once it runs.
+    for (int i = 0; i < 1000 && ReadFile("/proc/" + std::to_string(other) + "/comm") != "cat\n"; ++i)
+        usleep(2000);
+    ASSERT_EQ(ReadFile("/proc/" + std::to_string(other) + "/comm"), "cat\n");
+
+    const std::string folder = ConfigFolder() + "/";
+    const auto id = [](pid_t pid) { return std::to_string(pid); };
+    const std::vector<std::string> gone = {"savegame.txt.new-" + id(ended),
+                                           "settings.txt.new-" + id(ended) + "-2",
+                                           "savegame.txt.new-" + id(other)};
+    const std::vector<std::string> kept = {"savegame.txt.new-" + id(copy),
+                                           "settings.txt.new-" + id(getpid()),
+                                           "savegame.txt.new",
+                                           "savegame.txt.new-12x",
+                                           "savegame.txt.new--5",
+                                           "savegame.txt.new-0" + id(ended),
+                                           "savegame.txt.bak",
+                                           "other.txt.new-" + id(ended),
+                                           "savegame.txt"};
+    for (const std::string& name : gone)
+        WriteFile(folder + name, "vexmire3d savegame 1\n");
+    for (const std::string& name : kept)
+        WriteFile(folder + name, "vexmire3d savegame 1\n");
+    std::filesystem::create_directory(folder + "settings.txt.new-" + id(ended));
+
+    RemoveUnfinishedWrites();
+    close(hold[1]); // both children end now
+    waitpid(copy, nullptr, 0);
+    waitpid(other, nullptr, 0);
+    for (const std::string& name : gone) {
+        EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
+        EXPECT_TRUE(LogHas("Game    : Removed " + folder + name +
+                           ", left by a copy of the game that ended while saving"))
+            << name;
+    }
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(folder + name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "settings.txt.new-" + id(ended)));
+}
