@@ -35,14 +35,22 @@ constexpr float PadTurnDegrees = 2.0f;
 
 bool ScreenShotPending = false; ///< F was pressed: save the next frame once it is drawn
 
-// Saves the window under the first free screenshot name, so no earlier one is overwritten.
+// Saves the window under the first free screenshot name, so no earlier one is overwritten; in the
+// user's state folder when the working folder cannot be written.
 void SaveScreenShot() {
-    std::string name;
-    if (!NextScreenShotName(name))
-        Log->Print("Game    : Screenshot not saved: every name from screenshot0001.bmp to screenshot9999.bmp "
-                   "is taken");
+    std::string folder, reason, name;
+    if (!ScreenShotFolder(folder, reason))
+        Log->Print(("Game    : Screenshot not saved: " + reason).c_str());
+    else if (!NextScreenShotName(folder, name))
+        Log->Print(
+            ("Game    : Screenshot not saved: every name from screenshot0001.bmp to screenshot9999.bmp "
+             "is taken" +
+             (folder.empty() ? std::string() : " in " + folder))
+                .c_str());
     else if (OGL->ScreenShot(name.c_str()))
-        Log->Print(("Game    : Screenshot saved to " + name).c_str());
+        Log->Print(("Game    : Screenshot saved to " + name +
+                    (folder.empty() ? std::string() : " (the working folder cannot be written)"))
+                       .c_str());
     else
         Log->Print(("Game    : Screenshot not saved: " + name).c_str());
 }

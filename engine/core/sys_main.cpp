@@ -85,6 +85,8 @@ std::vector<std::string> FileRemoveAbandoned(const std::string& Path) {
 
 bool FileNameTaken(const std::string& Path) { return os::NameTaken(Path); }
 
+bool FolderWritable(const std::string& Path) { return os::FolderWritable(Path); }
+
 bool FolderMake(const std::string& Path, std::string& Reason) { return os::MakeFolders(Path, Reason); }
 
 TFileStream::TFileStream(const char* FileName) : Handle(FileOpen(FileName, false)) {}

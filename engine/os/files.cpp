@@ -364,6 +364,10 @@ std::vector<std::string> RemoveAbandonedReplacements(const std::string& Path) {
 
 bool NameTaken(const std::string& Path) { return Exists(Path); }
 
+bool FolderWritable(const std::string& Path) {
+    return IsFolder(Path) && ::access(Path.c_str(), W_OK | X_OK) == 0;
+}
+
 bool FileDelete(const char* Name) {
     if (Unnamed(Name)) return false;
     return ::unlink(ResolvePath(Name).c_str()) == 0;

@@ -72,6 +72,8 @@ bool ReplaceFileContent(const std::string& Path, const std::string& Text, std::s
 std::vector<std::string> RemoveAbandonedReplacements(const std::string& Path);
 /// Something (a file, folder or link, even a dangling one) has the name Path.
 bool NameTaken(const std::string& Path);
+/// Path is a folder in which this process may make files (its mode and the file system's).
+bool FolderWritable(const std::string& Path);
 /// Removes a file or link. False, with errno set, when it cannot.
 bool FileDelete(const char* Name);
 void FileClose(int32_t Handle);

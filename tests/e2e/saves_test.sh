@@ -18,6 +18,9 @@
 #   leftovers     temporary files left by copies killed while saving (settings.txt.new-PID,
 #                 savegame.txt.new-PID) are removed when a copy starts, with a log line each, and
 #                 the one of a copy still running is kept.
+#   shot_readonly the working folder cannot be written (a read-only mount; the log is a file
+#                 mounted into it): F saves the screenshot in the user's state folder instead and
+#                 logs where (needs root to mount; skipped otherwise).
 #   save_failed   no configuration folder can be made: OK in the options window shows why the
 #                 settings were not saved, and closing the window during play shows a message box
 #                 saying the game was not saved; both in the log too, exit code 0 once the box is
@@ -109,6 +112,30 @@ box_after_close() {
     "$Xclose" -id "$GameWindow" || fail "xclose could not ask the window to close"
     wait_for 30 "$GamePid" box || fail "no message box after closing the window during play with no place to save"
 }
+
+if [[ $mode == shot_readonly ]]; then
+    if ((EUID != 0)); then
+        echo "SKIP: mounting a read-only folder needs root"
+        exit 77
+    fi
+    Folder=$Work/share
+    mkdir "$Folder"
+    ln -s ../Data "$Folder/Data"
+    : >"$Work/log.txt"
+    : >"$Folder/XLOG.txt"
+    ln -s log.txt "$Work/XLOG.txt"
+    mount --bind "$Folder" "$Folder" && mount -o remount,bind,ro "$Folder" && mount --bind "$Work/log.txt" "$Folder/XLOG.txt" || {
+        umount -l "$Folder" 2>/dev/null
+        echo "SKIP: cannot mount a read-only folder here"
+        exit 77
+    }
+    # Unmounted before the folder goes; session_cleanup still sees the test's status.
+    trap 'status=$?; umount -l "$Folder/XLOG.txt" 2>/dev/null; umount -l "$Folder" 2>/dev/null; (exit $status); session_cleanup' EXIT
+    export XDG_STATE_HOME=$Work/state
+    # The game's working folder is the read-only one; exec keeps the game's process id.
+    printf '#!/bin/bash\ncd share && exec ../%s\n' "$Program" >"$Work/in-share"
+    chmod +x "$Work/in-share"
+fi
 
 case $mode in
 fifo)
@@ -379,6 +406,21 @@ leftovers)
     done
     GameWindow=$first_window
     echo "PASS: the temporary files of copies that ended were removed at the start, the running copy's kept"
+    ;;
+shot_readonly)
+    : >"$Work/XLOG.txt"
+    session_start 60 ./in-share
+    shot=$XDG_STATE_HOME/vexmire3d/screenshot0001.bmp
+    game_hold_key f
+    wait_for 30 "$GamePid" log_has "Game    : Screenshot saved to $shot (the working folder cannot be written)" ||
+        fail "F in a working folder that cannot be written did not save in the state folder"
+    game_release_key f
+    read -r width height _ <<<"$("$Shot" size "$shot")" || fail "the screenshot $shot cannot be read"
+    [[ "$width $height" == "1024 768" ]] || fail "the screenshot is $width x $height"
+    [[ -z $(find "$Folder" -name 'screenshot*') ]] || fail "a screenshot file is in the read-only folder"
+    game_hold_key_until_exit Escape 30 || fail "the game did not end within 30 s of Escape"
+    ((GameStatus == 0)) || fail "exit code $GameStatus"
+    echo "PASS: F in a read-only working folder saved $shot ($width x $height)"
     ;;
 *) fail "unknown mode '$mode'" ;;
 esac

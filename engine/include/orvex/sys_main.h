@@ -68,6 +68,9 @@ ORVEX_API bool FileReplaceContent(const std::string& Path, const std::string& Te
 ORVEX_API std::vector<std::string> FileRemoveAbandoned(const std::string& Path);
 /// Something (a file, folder or link, even a dangling one) has the name Path.
 ORVEX_API bool FileNameTaken(const std::string& Path);
+/// Path is a folder in which this process may make files: its mode allows it and its file system
+/// is not read-only.
+ORVEX_API bool FolderWritable(const std::string& Path);
 /// Path is a folder, or was made with its missing parents (owner-only access). False with Reason
 /// in the system's words when it cannot be.
 ORVEX_API bool FolderMake(const std::string& Path, std::string& Reason);
