@@ -17,6 +17,7 @@
 
 #include "vx_menu.h"
 #include "vx_pad.h"
+#include "vx_var.h"
 
 TSettings GameSettings;
 
@@ -25,6 +26,7 @@ namespace {
 enum class TWindowKind { None, Options, Message, NewGame };
 
 TWindowKind OpenKind = TWindowKind::None;
+bool OpenedInPlay = false; ///< the open window came from the menu called back during play
 bool SkinLoaded = false;
 int32_t ClickSound = -1;
 bool MusicPlaying = false;
@@ -51,6 +53,7 @@ void Print(const char* Text) { Log->Print((std::string("Game    : ") + Text).c_s
 // An empty window at the given place, the skin and font loaded the first time.
 void OpenWindow(int32_t X, int32_t Y, int32_t W, int32_t H) {
     WinX = X, WinY = Y;
+    OpenedInPlay = PlayStarted;
     PadItems.clear();
     GuiClear(Gui());
     if (!SkinLoaded) {
@@ -164,6 +167,7 @@ bool ApplyFullScreen() {
 }
 
 void GuiLoad() {
+    RemoveUnfinishedWrites();
     ReadSettings(GameSettings);
     ClickSound = Snd->Load(ClickSoundFile, 0);
     ApplyMusic();
@@ -238,6 +242,8 @@ bool GuiEnd() { return OpenKind != TWindowKind::Options || WriteSettings(GameSet
 
 bool GuiWindowOpen() { return OpenKind != TWindowKind::None; }
 
+bool GuiOpenedInPlay() { return OpenKind != TWindowKind::None && OpenedInPlay; }
+
 void GuiDismiss() {
     if (OpenKind == TWindowKind::Options) WriteSettings(GameSettings);
     GuiSetVisible(Gui(), false);
@@ -251,9 +257,10 @@ void GuiUpdate() {
     OpenKind = TWindowKind::None;
     // A failed write opens the message window in its place; the menu comes back after that one.
     if (closed == TWindowKind::Options && !SaveSettingsShown()) return;
-    // Yes starts play (the game takes the answer); the menu has gone already.
+    // Yes starts play (the game takes the answer); the menu has gone already. A window of a game
+    // in progress gives the play back.
     if (closed == TWindowKind::NewGame && NewGameYes) return;
-    MenuShow();
+    if (!OpenedInPlay) MenuShow();
 }
 
 void GuiDraw() {

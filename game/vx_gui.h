@@ -29,10 +29,13 @@ bool GuiTakeNewGameYes();
 bool GuiEnd();
 /// A window of ours is on the screen.
 bool GuiWindowOpen();
+/// The window on the screen was opened during play (from the menu called back then): play does
+/// not take it away, and closing it gives the play back instead of the menu.
+bool GuiOpenedInPlay();
 /// Once per update: a window closed by its OK button or close box brings the menu back (and the
 /// options window saves the settings; when that fails, a message window says why first).
 void GuiUpdate();
-/// Takes a window away without bringing the menu back (play has begun).
+/// Takes a window away without bringing the menu back (play has begun since it opened).
 void GuiDismiss();
 /// Draws the open window and the skin's pointer over everything; needs the 2D projection.
 void GuiDraw();

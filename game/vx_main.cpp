@@ -35,14 +35,22 @@ constexpr float PadTurnDegrees = 2.0f;
 
 bool ScreenShotPending = false; ///< F was pressed: save the next frame once it is drawn
 
-// Saves the window under the first free screenshot name, so no earlier one is overwritten.
+// Saves the window under the first free screenshot name, so no earlier one is overwritten; in the
+// user's state folder when the working folder cannot be written.
 void SaveScreenShot() {
-    std::string name;
-    if (!NextScreenShotName(name))
-        Log->Print("Game    : Screenshot not saved: every name from screenshot0001.bmp to screenshot9999.bmp "
-                   "is taken");
+    std::string folder, reason, name;
+    if (!ScreenShotFolder(folder, reason))
+        Log->Print(("Game    : Screenshot not saved: " + reason).c_str());
+    else if (!NextScreenShotName(folder, name))
+        Log->Print(
+            ("Game    : Screenshot not saved: every name from screenshot0001.bmp to screenshot9999.bmp "
+             "is taken" +
+             (folder.empty() ? std::string() : " in " + folder))
+                .c_str());
     else if (OGL->ScreenShot(name.c_str()))
-        Log->Print(("Game    : Screenshot saved to " + name).c_str());
+        Log->Print(("Game    : Screenshot saved to " + name +
+                    (folder.empty() ? std::string() : " (the working folder cannot be written)"))
+                       .c_str());
     else
         Log->Print(("Game    : Screenshot not saved: " + name).c_str());
 }
@@ -79,14 +87,28 @@ struct TFloatText {
 };
 TFloatText HeroXText, HeroYText;
 
-// Play from the saved game, or a word that there is none and the menu again.
+// Play from the saved game, or a word that there is none and the menu again. A hero where play on
+// its level cannot take it (below the ground, above the highest ladder) makes the save damaged.
 void LoadGame() {
     TSavedGame saved;
     if (!ReadSavedGame(saved)) {
         ShowMessage("No saved game yet");
         return;
     }
+    // The level on the screen stays when the save is refused (the start-up one, or the game in
+    // progress when Load was chosen during play).
+    uint8_t cells[sizeof(LevelCells)];
+    std::memcpy(cells, LevelCells, sizeof(cells));
+    const float heroX = HeroX, heroY = HeroY;
     LoadLevel(("Data\\Levels\\l" + std::to_string(saved.Level)).c_str());
+    // LoadLevel put the hero on the level's start cell.
+    if (!HeroCanReach(HeroY, saved.HeroY)) {
+        std::memcpy(LevelCells, cells, sizeof(cells));
+        HeroX = heroX, HeroY = heroY;
+        LogSavedGameDamaged();
+        ShowMessage("No saved game yet");
+        return;
+    }
     HeroX = saved.HeroX;
     HeroY = saved.HeroY;
     HeroVisible = true;
@@ -94,6 +116,8 @@ void LoadGame() {
     NewClicked = true;
     PlayStarted = true;
     FlyMode = saved.FlyMode;
+    if (saved.FlyViewSaved)
+        FlyCameraSetView(D3D.Get(), {saved.FlyX, saved.FlyY, saved.FlyZ, saved.FlyYaw, saved.FlyPitch});
     Log->Print(("Game    : Game loaded from " + SavedGamePath()).c_str());
 }
 
@@ -138,15 +162,23 @@ void GameMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam) { GuiMessage(Ms
 bool GameQuit() {
     bool saved = GuiEnd();
     // Play in progress (after "new" or "load") is kept for the next "load".
-    if (NewClicked) saved = WriteSavedGame({PlayableLevels, HeroX, HeroY, FlyMode}) && saved;
+    if (NewClicked) {
+        const TFlyView fly = FlyCameraView(D3D.Get());
+        saved = WriteSavedGame(
+                    {PlayableLevels, HeroX, HeroY, FlyMode, true, fly.X, fly.Y, fly.Z, fly.Yaw, fly.Pitch}) &&
+                saved;
+    }
     return saved;
 }
 
 void GameUpdate() {
     GameFPS = OGL->FPS();
     PadUpdate();
-    // Start brings the menu back over a game in progress (its exit ends the game, saved).
-    if (PadControls.Menu && NewClicked && !MenuActive) MenuShow();
+    // Start, or M, calls the menu back over a game in progress and sends it away again (its exit
+    // ends the game, saved); not while one of the windows is open. M is asked about in every
+    // update, so that a press made before play is not taken later.
+    const bool menuKey = InpKeyPressed(KEY_M);
+    if ((PadControls.Menu || menuKey) && NewClicked && !GuiWindowOpen()) MenuToggle();
     MenuUpdate();
     // "new" over a saved game asks first: the game would replace it on quitting. The menu's
     // press lasts several updates; while the question is open they change nothing.
@@ -165,13 +197,15 @@ void GameUpdate() {
         }
     }
     if (NewClicked) {
-        if (GuiWindowOpen()) GuiDismiss();
+        // A window opened from the menu before play goes; one opened during play stays.
+        if (GuiWindowOpen() && !GuiOpenedInPlay()) GuiDismiss();
         HeroUpdate();
     }
     // While one of the windows is open, the leaving menu's further clicks on these do nothing.
+    // Load during play goes back to the saved game, as New starts the level again.
     if (LoadClicked) {
         LoadClicked = false;
-        if (!GuiWindowOpen() && !NewClicked) LoadGame();
+        if (!GuiWindowOpen()) LoadGame();
     }
     if (SaveClicked) {
         SaveClicked = false;

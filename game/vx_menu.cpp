@@ -40,6 +40,7 @@ constexpr int32_t HitRight = 999;
 bool PressSounded = false;
 
 void Click(int32_t n) {
+    MenuChosen = true;
     switch (n) {
     case 1:
         NewClicked = true;
@@ -121,7 +122,9 @@ void MenuUpdate() {
     }
     if (pressed && !PressSounded) PlayClick();
     PressSounded = pressed;
-    if (NewClicked || LoadClicked || SaveClicked || OptionsClicked || ExitClicked) {
+    // A choice on this showing of the menu sends it away. Not the click flags themselves: "new"
+    // stays set through play, and a menu called back then would leave at once.
+    if (MenuChosen) {
         MenuHiding = true;
         MenuShowing = false;
     }
@@ -129,8 +132,17 @@ void MenuUpdate() {
 
 void MenuShow() {
     MenuVisible = MenuActive = MenuShowing = true;
-    MenuHiding = false;
+    MenuHiding = MenuChosen = false;
     PressSounded = false;
+}
+
+void MenuToggle() {
+    if (!MenuActive || MenuHiding) {
+        MenuShow();
+        return;
+    }
+    MenuHiding = true;
+    MenuShowing = false;
 }
 
 void MenuDraw() {

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 
 #include <orvex/orvex.h>
@@ -17,7 +18,9 @@ namespace {
 
 constexpr size_t MaxFileSize = 4096;
 constexpr const char* SettingsHeader = "vexmire3d settings 1";
-constexpr const char* SavedGameHeader = "vexmire3d savegame 1";
+// Version 2 added the fly camera's view; a file of version 1 still loads, without it.
+constexpr const char* SavedGameHeader1 = "vexmire3d savegame 1";
+constexpr const char* SavedGameHeader = "vexmire3d savegame 2";
 
 void Print(const std::string& Text) {
     if (Log) Log->Print(("Game    : " + Text).c_str());
@@ -77,7 +80,9 @@ bool ParseFloat(const std::string& Text, float Low, float High, float& Out) {
 }
 
 std::string FloatText(float Value) {
-    char buffer[32];
+    // The longest fixed text of a float: a sign, "0." and 45 decimals for the smallest subnormal,
+    // or 39 digits for the largest value.
+    char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof(buffer), Value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
 }
@@ -183,24 +188,53 @@ bool ParseSettings(const std::string& Text, TSettings& Out) {
 }
 
 std::string SavedGameText(const TSavedGame& Game) {
-    return std::string(SavedGameHeader) + "\nlevel " + std::to_string(Game.Level) + "\nherox " +
-           FloatText(Game.HeroX) + "\nheroy " + FloatText(Game.HeroY) + "\ncamera " +
-           std::to_string(Game.FlyMode) + "\n";
+    std::string text = std::string(Game.FlyViewSaved ? SavedGameHeader : SavedGameHeader1) + "\nlevel " +
+                       std::to_string(Game.Level) + "\nherox " + FloatText(Game.HeroX) + "\nheroy " +
+                       FloatText(Game.HeroY) + "\ncamera " + std::to_string(Game.FlyMode) + "\n";
+    if (Game.FlyViewSaved)
+        text += "flyx " + FloatText(Game.FlyX) + "\nflyy " + FloatText(Game.FlyY) + "\nflyz " +
+                FloatText(Game.FlyZ) + "\nflyyaw " + FloatText(Game.FlyYaw) + "\nflypitch " +
+                FloatText(Game.FlyPitch) + "\n";
+    return text;
 }
 
 bool ParseSavedGame(const std::string& Text, TSavedGame& Out) {
     std::map<std::string, std::string> fields;
-    if (!SplitLines(Text, SavedGameHeader, fields) || fields.size() != 4) return false;
     TSavedGame g;
-    // Where play can take the hero, and no further: walking stops one step (0.1) past the middles
-    // of columns 1 and 32, climbing a ladder in row 1 ends a step above that row's upper half,
-    // and no row lies below 22. A position inside a brick is fine: the hero walks through them.
+    if (SplitLines(Text, SavedGameHeader, fields)) {
+        g.FlyViewSaved = true;
+    } else {
+        fields.clear();
+        if (!SplitLines(Text, SavedGameHeader1, fields)) return false;
+    }
+    if (fields.size() != (g.FlyViewSaved ? 9u : 4u)) return false;
+    // Where play can take the hero on any level, and no further: walking stops one step (0.1)
+    // past the middles of columns 1 and 32, climbing a ladder in row 1 ends a step above that
+    // row's upper half, and no row lies below 22. A position inside a brick is fine: the hero walks
+    // through them. Whether the loaded level lets the hero get there is the game's to check.
     if (!ParseInt(fields["level"], 1, PlayableLevels, g.Level) ||
         !ParseFloat(fields["herox"], 0.85f, 32.15f, g.HeroX) ||
         !ParseFloat(fields["heroy"], 0.35f, 22.15f, g.HeroY) || !ParseInt(fields["camera"], 0, 1, g.FlyMode))
         return false;
+    // The fly camera may stand anywhere; its angles are the mouse look's sums of tenths of a
+    // degree in 32 bits.
+    constexpr float Far = std::numeric_limits<float>::max(), Turn = 214748364.0f;
+    if (g.FlyViewSaved &&
+        (!ParseFloat(fields["flyx"], -Far, Far, g.FlyX) || !ParseFloat(fields["flyy"], -Far, Far, g.FlyY) ||
+         !ParseFloat(fields["flyz"], -Far, Far, g.FlyZ) ||
+         !ParseFloat(fields["flyyaw"], -Turn, Turn, g.FlyYaw) ||
+         !ParseFloat(fields["flypitch"], -Turn, Turn, g.FlyPitch)))
+        return false;
     Out = g;
     return true;
+}
+
+void RemoveUnfinishedWrites() {
+    const std::string folder = ConfigFolder();
+    if (folder.empty()) return;
+    for (const char* name : {"/settings.txt", "/savegame.txt"})
+        for (const std::string& removed : FileRemoveAbandoned(folder + name))
+            Print("Removed " + removed + ", left by a copy of the game that ended while saving");
 }
 
 bool ReadSettings(TSettings& Out) {
@@ -233,11 +267,13 @@ bool ReadSavedGame(TSavedGame& Out) {
     // No saved game is the usual state of a new player, not a fault: no line for it.
     if (!ReadLogged(path, text, "Saved game", "not loaded", "")) return false;
     if (!ParseSavedGame(text, Out)) {
-        Print("Saved game " + path + " is damaged: not loaded");
+        LogSavedGameDamaged();
         return false;
     }
     return true;
 }
+
+void LogSavedGameDamaged() { Print("Saved game " + SavedGamePath() + " is damaged: not loaded"); }
 
 bool WriteSavedGame(const TSavedGame& Game) {
     return WriteLogged(SavedGamePath(), SavedGameText(Game), "Game");

@@ -28,6 +28,10 @@ struct TSavedGame {
     float HeroX = 0.0f;
     float HeroY = 0.0f;
     int32_t FlyMode = 0;
+    /// The fly camera's view below was saved (files of version 1 hold none; the game writes it).
+    bool FlyViewSaved = false;
+    float FlyX = 17.0f, FlyY = -10.0f, FlyZ = 0.0f; ///< where the fly camera stands
+    float FlyYaw = 0.0f, FlyPitch = 0.0f;           ///< its turn in degrees
 
     bool operator==(const TSavedGame&) const = default;
 };
@@ -45,6 +49,10 @@ const std::string& LastWriteFailure();
 std::string SettingsPath();
 std::string SavedGamePath();
 
+/// Removes the temporary files that a copy of the game killed while writing either file left
+/// beside it (settings.txt.new-PID, savegame.txt.new-PID), with a log line for each; those of a
+/// copy still running are kept. The game runs it at start-up.
+void RemoveUnfinishedWrites();
 /// The settings file's values over the defaults. False, with the defaults and a log line, when
 /// the file is missing or damaged.
 bool ReadSettings(TSettings& Out);
@@ -54,11 +62,15 @@ bool WriteSettings(const TSettings& Settings);
 /// The saved game. False (Out unchanged) when there is none; false with a log line when the file
 /// is damaged.
 bool ReadSavedGame(TSavedGame& Out);
+/// Logs the saved game as damaged and not loaded, as ReadSavedGame does a damaged text: for a
+/// saved game whose level refuses it (a hero where play cannot take it).
+void LogSavedGameDamaged();
 /// Writes the saved game, making the folder when needed. False with a log line on failure.
 bool WriteSavedGame(const TSavedGame& Game);
 
 /// The texts of both files, and their parsers; false for a damaged text. Parsing never reads
-/// beyond Text and refuses texts over 4 KiB.
+/// beyond Text and refuses texts over 4 KiB. A saved game's text is of version 2 when it holds
+/// the fly camera's view, else of version 1; both versions are read.
 std::string SettingsText(const TSettings& Settings);
 bool ParseSettings(const std::string& Text, TSettings& Out);
 std::string SavedGameText(const TSavedGame& Game);

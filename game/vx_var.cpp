@@ -16,6 +16,7 @@ TMouseState MenuMouse = {};
 int32_t MenuPadFocus = 0;
 bool NewClicked = false, LoadClicked = false, SaveClicked = false, OptionsClicked = false,
      ExitClicked = false;
+bool MenuChosen = false;
 bool PlayStarted = false;
 
 int32_t GameFPS = 0;
@@ -38,7 +39,7 @@ void ResetGameVariables() {
     }
     MenuMouse = {};
     MenuPadFocus = 0;
-    NewClicked = LoadClicked = SaveClicked = OptionsClicked = ExitClicked = false;
+    NewClicked = LoadClicked = SaveClicked = OptionsClicked = ExitClicked = MenuChosen = false;
     PlayStarted = false;
     GameFPS = GameFont = 0;
 }

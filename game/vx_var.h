@@ -21,6 +21,8 @@ extern int32_t MenuHover[6];  ///< buttons 1..5; entry 0 unused
 extern TMouseState MenuMouse;
 extern int32_t MenuPadFocus; ///< the button the gamepad's highlight is on, 1..5; 0 none
 extern bool NewClicked, LoadClicked, SaveClicked, OptionsClicked, ExitClicked;
+/// A button was pressed on this showing of the menu (it is leaving).
+extern bool MenuChosen;
 /// Play has begun: "new" (confirmed when a saved game exists) or "load".
 extern bool PlayStarted;
 

@@ -119,7 +119,13 @@ void TLog::PrintFromSignal(const char* Text) {
 }
 
 int32_t TLog::Msg(const char* Caption, const char* Text, uint32_t Flags) {
-    return os::Sys().MessageBox(Cp1251ToUtf8(Caption).c_str(), Cp1251ToUtf8(Text).c_str(), Flags);
+    const bool quitting = os::QuitSignal() != nullptr;
+    const int32_t pressed =
+        os::Sys().MessageBox(Cp1251ToUtf8(Caption).c_str(), Cp1251ToUtf8(Text).c_str(), Flags);
+    // A quit signal ends the box; after the main loop nothing else would name it.
+    const char* signal = os::QuitSignal();
+    if (signal && !quitting && QuitFlag) Print((std::string("Engine  : Quit asked by ") + signal).c_str());
+    return pressed;
 }
 
 void TLog::Close() { FileClose(File); }

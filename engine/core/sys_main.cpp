@@ -79,7 +79,13 @@ bool FileReplaceContent(const std::string& Path, const std::string& Text, std::s
     return os::ReplaceFileContent(Path, Text, Reason);
 }
 
+std::vector<std::string> FileRemoveAbandoned(const std::string& Path) {
+    return os::RemoveAbandonedReplacements(Path);
+}
+
 bool FileNameTaken(const std::string& Path) { return os::NameTaken(Path); }
+
+bool FolderWritable(const std::string& Path) { return os::FolderWritable(Path); }
 
 bool FolderMake(const std::string& Path, std::string& Reason) { return os::MakeFolders(Path, Reason); }
 

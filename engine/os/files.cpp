@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -14,7 +15,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace os {
@@ -284,7 +287,86 @@ bool ReplaceFileContent(const std::string& Path, const std::string& Text, std::s
     return true;
 }
 
+namespace {
+
+// The program's name and run state ('R', 'S', 'Z', ...) of process Pid from /proc/Pid/stat;
+// false when there is no such process (or no /proc).
+bool ProcessNameAndState(const std::string& Pid, std::string& Name, char& State) {
+    const int fd = Retry([&] { return ::open(("/proc/" + Pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) return false;
+    char buffer[512];
+    const ssize_t n = Retry([&] { return ::read(fd, buffer, sizeof(buffer) - 1); });
+    ::close(fd);
+    if (n <= 0) return false;
+    const std::string stat(buffer, static_cast<size_t>(n));
+    // "PID (NAME) STATE ...": the name may hold spaces and parentheses itself.
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open || close + 2 >= stat.size())
+        return false;
+    Name = stat.substr(open + 1, close - open - 1);
+    State = stat[close + 2];
+    return true;
+}
+
+// Process Pid runs a program of this one's name: another copy, whose write may be under way.
+// Where that cannot be told (no /proc), it counts as a copy.
+bool RunsThisProgram(const std::string& Pid) {
+    std::string self, other;
+    char selfState = 0, otherState = 0;
+    if (!ProcessNameAndState("self", self, selfState)) {
+        const long long pid = std::strtoll(Pid.c_str(), nullptr, 10);
+        return pid <= INT_MAX && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+    }
+    if (!ProcessNameAndState(Pid, other, otherState)) return false;
+    return otherState != 'Z' && otherState != 'X' && other == self;
+}
+
+// "PID" or "PID-N", decimal digits without a sign, as ReplaceFileContent makes them; the PID in Pid.
+bool TemporarySuffix(const std::string& Suffix, std::string& Pid) {
+    const size_t dash = Suffix.find('-');
+    Pid = Suffix.substr(0, dash);
+    const auto digits = [](const std::string& Text) {
+        return !Text.empty() && Text.size() <= 10 &&
+               std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return digits(Pid) && Pid[0] != '0' && (dash == std::string::npos || digits(Suffix.substr(dash + 1)));
+}
+
+} // namespace
+
+std::vector<std::string> RemoveAbandonedReplacements(const std::string& Path) {
+    std::vector<std::string> removed;
+    const size_t slash = Path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
+    const std::string prefix = Path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return removed;
+    const std::string self = std::to_string(::getpid());
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        std::string pid;
+        if (name.compare(0, prefix.size(), prefix) == 0 && TemporarySuffix(name.substr(prefix.size()), pid) &&
+            pid != self)
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        std::string pid;
+        TemporarySuffix(name.substr(prefix.size()), pid);
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || RunsThisProgram(pid)) continue;
+        if (::unlink(path.c_str()) == 0) removed.push_back(path);
+    }
+    return removed;
+}
+
 bool NameTaken(const std::string& Path) { return Exists(Path); }
+
+bool FolderWritable(const std::string& Path) {
+    return IsFolder(Path) && ::access(Path.c_str(), W_OK | X_OK) == 0;
+}
 
 bool FileDelete(const char* Name) {
     if (Unnamed(Name)) return false;

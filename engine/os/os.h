@@ -66,8 +66,14 @@ WholeFile ReadWholeFile(const std::string& Path, size_t MaxBytes, std::string& T
 /// flushed after. False, with Reason in the system's words and Path as it was, when a step
 /// before the rename fails; no temporary file is left behind.
 bool ReplaceFileContent(const std::string& Path, const std::string& Text, std::string& Reason);
+/// Removes the files ReplaceFileContent left beside Path when its process was killed while
+/// writing: regular files named Path.new-PID or Path.new-PID-N whose process PID is gone or runs
+/// another program (by its name). Returns the names removed.
+std::vector<std::string> RemoveAbandonedReplacements(const std::string& Path);
 /// Something (a file, folder or link, even a dangling one) has the name Path.
 bool NameTaken(const std::string& Path);
+/// Path is a folder in which this process may make files (its mode and the file system's).
+bool FolderWritable(const std::string& Path);
 /// Removes a file or link. False, with errno set, when it cannot.
 bool FileDelete(const char* Name);
 void FileClose(int32_t Handle);
@@ -119,6 +125,18 @@ void InstallFaultHandler(void (*OnFault)(const char* SignalName));
 void InstallQuitSignalHandler();
 /// The quit signal that arrived ("SIGTERM", "SIGINT"); null while none has.
 const char* QuitSignal();
+
+/// While one lives, a child process that this process forks (SDL shows its X11 message box from
+/// one) starts with the default signal dispositions and no blocked signals, dies with this
+/// process however it ends (even by SIGKILL), and is killed by a quit signal, so the quit ends
+/// what the child shows as well. One at a time, on the thread that forks.
+class ChildProcessGuard {
+public:
+    ChildProcessGuard();
+    ~ChildProcessGuard();
+    ChildProcessGuard(const ChildProcessGuard&) = delete;
+    ChildProcessGuard& operator=(const ChildProcessGuard&) = delete;
+};
 
 /// Installs what runs when the connection to the display is lost (the X server went away or
 /// closed the connection). OnLost runs once, on the thread that noticed, and ends the process

@@ -775,8 +775,17 @@ public:
         data.numbuttons = layout.Count;
         data.buttons = buttons;
 
+        // After a quit signal nobody may be there to close the box; one that comes while it is up
+        // ends the box's process (SDL forks one to show it on X11), which also must not outlive
+        // this one, whatever ends it.
+        if (QuitSignal()) return 0;
         int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;
+        int shown = -1;
+        {
+            const ChildProcessGuard guard;
+            shown = SDL_ShowMessageBox(&data, &pressed);
+        }
+        if (shown != 0) return 0;
         if (pressed < 0) // closed by the window manager
             return layout.EscapeCode ? layout.EscapeCode : layout.Buttons[layout.Count - 1].Code;
         return pressed;

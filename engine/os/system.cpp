@@ -1,12 +1,18 @@
 // Process-wide OS services: the monotonic clock, memory pages and regions, the fatal-signal and
-// quit-signal handlers and the choice of platform (SDL2 by default). Depends on <time.h>,
-// <sys/mman.h>, <signal.h> and, where it is installed, <valgrind/valgrind.h>.
+// quit-signal handlers, the guard of forked children and the choice of platform (SDL2 by
+// default). Depends on <time.h>, <sys/mman.h>, <signal.h>, <pthread.h>, <sys/prctl.h> and, where
+// it is installed, <valgrind/valgrind.h>.
 #include "os/os.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <new>
 
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
@@ -92,8 +98,46 @@ void OnSignal(int sig) {
 
 volatile sig_atomic_t QuitSignalNumber = 0;
 
-// Only records the signal (async-signal-safe); the main loop reads it.
+// What a guarded child and this process tell each other, in a page both keep after the fork:
+// the child's process id, and whether a quit signal has come. Each side writes its own field and
+// then reads the other's, so a child forked just as the signal comes is ended by one of them.
+struct TChildShared {
+    std::atomic<pid_t> Child;
+    std::atomic<int> Quit;
+};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the fields are shared between processes and read in a signal handler");
+TChildShared* ChildShared = nullptr;
+std::atomic<bool> ChildGuarded{false};
+pid_t GuardingProcess = 0;
+
+// Runs in the child right after fork (pthread_atfork), before the forking code goes on there.
+void OnForkedChild() {
+    if (!ChildGuarded.load()) return;
+    ChildGuarded.store(false); // the child's own forks are none of this
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent died before the line above took effect: nobody would end this child.
+    if (getppid() != GuardingProcess) _exit(1);
+    // The engine's handlers only record a quit for a main loop the child does not run.
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    ChildShared->Child.store(getpid());
+    if (ChildShared->Quit.load() != 0) _exit(1);
+}
+
+// Only records the signal (async-signal-safe); the main loop reads it. A guarded child ends now.
 void OnQuitSignal(int sig) {
+    if (ChildShared) {
+        ChildShared->Quit.store(1);
+        const pid_t child = ChildShared->Child.load();
+        if (child > 0) kill(child, SIGKILL);
+    }
     if (QuitSignalNumber != 0) {
         signal(sig, SIG_DFL);
         raise(sig);
@@ -134,6 +178,26 @@ void InstallQuitSignalHandler() {
     sa.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT})
         sigaction(sig, &sa, nullptr);
+}
+
+ChildProcessGuard::ChildProcessGuard() {
+    static const bool ready = [] {
+        void* page =
+            mmap(nullptr, sizeof(TChildShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) return false;
+        ChildShared = new (page) TChildShared{};
+        return pthread_atfork(nullptr, nullptr, OnForkedChild) == 0;
+    }();
+    if (!ready) return;
+    GuardingProcess = getpid();
+    ChildShared->Child.store(0);
+    ChildShared->Quit.store(QuitSignalNumber != 0 ? 1 : 0);
+    ChildGuarded.store(true);
+}
+
+ChildProcessGuard::~ChildProcessGuard() {
+    ChildGuarded.store(false);
+    if (ChildShared) ChildShared->Child.store(0);
 }
 
 const char* QuitSignal() {

@@ -172,3 +172,27 @@ void FlyCameraTurn(ID3D* D3D, float Yaw, float Pitch) {
     d3d->RestX += static_cast<double>(Yaw) * 10.0;
     d3d->RestY += static_cast<double>(Pitch) * 10.0;
 }
+
+TFlyView FlyCameraView(ID3D* D3D) {
+    const auto* d3d = dynamic_cast<TD3D*>(D3D);
+    if (!d3d) return {};
+    return {d3d->Pos.x, d3d->Pos.y, d3d->Pos.z, static_cast<float>(d3d->MouseX) / 10.0f,
+            static_cast<float>(d3d->MouseY) / 10.0f};
+}
+
+void FlyCameraSetView(ID3D* D3D, const TFlyView& View) {
+    auto* d3d = dynamic_cast<TD3D*>(D3D);
+    // The angles are the mouse's sums in tenths of a degree, which an int32 holds.
+    constexpr double Limit = 2147483647.0;
+    const double mouseX = std::round(static_cast<double>(View.Yaw) * 10.0);
+    const double mouseY = std::round(static_cast<double>(View.Pitch) * 10.0);
+    if (!d3d || !std::isfinite(View.X) || !std::isfinite(View.Y) || !std::isfinite(View.Z) ||
+        !(std::fabs(mouseX) <= Limit) || !(std::fabs(mouseY) <= Limit))
+        return;
+    d3d->Pos = {View.X, View.Y, View.Z};
+    d3d->MouseX = static_cast<int32_t>(mouseX);
+    d3d->MouseY = static_cast<int32_t>(mouseY);
+    d3d->Angle.y = static_cast<float>(d3d->MouseX) / 10.0f;
+    d3d->Angle.x = static_cast<float>(d3d->MouseY) / 10.0f;
+    d3d->RestX = d3d->RestY = 0;
+}

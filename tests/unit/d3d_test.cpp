@@ -147,3 +147,34 @@ TEST_F(FlyCameraTest, TurnsAddDegreesToTheMouseLook) {
     EXPECT_NEAR(d3d->Angle.y, 3.2f, 1e-5);
     EXPECT_NEAR(d3d->Angle.x, -0.5f, 1e-5);
 }
+
+// A view read back and set again is the same view, and the next FlyCamera goes on from it; values
+// that no view can have leave the camera as it was.
+TEST_F(FlyCameraTest, AViewSetIsTheViewReadAndTheCameraGoesOnFromIt) {
+    Step(1234, -567, {KEY_W, KEY_D});
+    FlyCameraTurn(D3D.Get(), 3.0f, 0); // a turn not taken yet is dropped by a view set
+    const TFlyView seen = FlyCameraView(D3D.Get());
+    EXPECT_FLOAT_EQ(seen.Yaw, 123.4f);
+    EXPECT_FLOAT_EQ(seen.Pitch, -56.7f);
+    EXPECT_EQ(seen.X, d3d->Pos.x);
+    for (int i = 0; i < 5; ++i)
+        Step(-700, 300, {KEY_S});
+    FlyCameraSetView(D3D.Get(), seen);
+    EXPECT_EQ(FlyCameraView(D3D.Get()), seen);
+    Step(0, 0);
+    EXPECT_EQ(FlyCameraView(D3D.Get()), seen);
+    EXPECT_FLOAT_EQ(d3d->Angle.y, 123.4f);
+    EXPECT_FLOAT_EQ(d3d->Angle.x, -56.7f);
+    Step(10, 0, {KEY_W});
+    EXPECT_FLOAT_EQ(d3d->Angle.y, 124.4f);
+    EXPECT_NE(d3d->Pos.x, seen.X);
+
+    const TFlyView before = FlyCameraView(D3D.Get());
+    const TFlyView bad[] = {
+        {std::nanf(""), 0, 0, 0, 0}, {0, INFINITY, 0, 0, 0}, {0, 0, 0, 3e8f, 0}, {0, 0, 0, 0, -3e8f}};
+    for (const TFlyView& view : bad)
+        FlyCameraSetView(D3D.Get(), view);
+    FlyCameraSetView(nullptr, seen);
+    EXPECT_EQ(FlyCameraView(D3D.Get()), before);
+    EXPECT_EQ(FlyCameraView(nullptr), TFlyView());
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/inp.h"
+#include "orvex/camera.h"
 #include "orvex/orvex.h"
 #include "test_support.h"
 #include "vx_3d.h"
@@ -306,13 +307,17 @@ TEST_F(GameTest, LoadPlaysFromTheSavedGame) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string oldValue = old ? old : "";
     setenv("XDG_CONFIG_HOME", (Dir.Path() + "/config").c_str(), 1);
-    // The start-up level and the playable one, each with its own start cell.
+    // The playable level, with its start cell and a ladder from the start row up to row 17.
     std::filesystem::create_directories("Data/Levels");
     std::string l1(704, '\0');
     l1[(21 - 1) * 32 + (3 - 1)] = CellStart;
-    l1[(18 - 1) * 32 + (6 - 1)] = CellLadder;
+    for (int row = 18; row <= 21; ++row)
+        l1[(row - 1) * 32 + (6 - 1)] = CellLadder;
     WriteFile("Data/Levels/l1.txtx", l1);
-    ASSERT_TRUE(WriteSavedGame({1, 6.2f, 17.5f, 1}));
+    TSavedGame game{1, 6.2f, 17.5f, 1};
+    game.FlyViewSaved = true;
+    game.FlyX = 3.25f, game.FlyY = -4.5f, game.FlyZ = 12.0f, game.FlyYaw = -37.5f, game.FlyPitch = 12.3f;
+    ASSERT_TRUE(WriteSavedGame(game));
 
     FlyMode = 0;
     Mouse(900, 325, 1); // "load"
@@ -322,19 +327,106 @@ TEST_F(GameTest, LoadPlaysFromTheSavedGame) {
     EXPECT_EQ(HeroX, 6.2f);
     EXPECT_EQ(HeroY, 17.5f);
     EXPECT_EQ(FlyMode, 1);
+    EXPECT_EQ(FlyCameraView(D3D.Get()), (TFlyView{3.25f, -4.5f, 12.0f, -37.5f, 12.3f}));
     EXPECT_EQ(LevelCell(6, 18), CellLadder);
     EXPECT_TRUE(MenuHiding);
-    // Play goes on from there, and quitting saves where it ended.
+    // Play goes on from there, and quitting saves where it ended, the fly camera's view with it.
     Mouse(0, 0);
     Platform->Keys[KEY_RIGHT] = 0x80;
     GameUpdate();
     Platform->Keys[KEY_RIGHT] = 0;
     EXPECT_NEAR(HeroX, 6.3f, 1e-5);
+    FlyCameraSetView(D3D.Get(), {1.5f, 2.5f, -3.5f, 720.1f, -0.4f});
     GameQuit();
     TSavedGame saved;
     ASSERT_TRUE(ReadSavedGame(saved));
-    EXPECT_EQ(saved, (TSavedGame{1, HeroX, 17.5f, 1}));
+    game.HeroX = HeroX;
+    game.FlyX = 1.5f, game.FlyY = 2.5f, game.FlyZ = -3.5f, game.FlyYaw = 720.1f, game.FlyPitch = -0.4f;
+    EXPECT_EQ(saved, game);
+
+    // A saved game of the first version has no view: the fly camera stays where it is.
+    WriteFile(SavedGamePath(), "vexmire3d savegame 1\nlevel 1\nherox 6.9\nheroy 17\ncamera 1\n");
+    ResetGameVariables();
+    Mouse(900, 325, 1);
+    GameUpdate();
+    EXPECT_EQ(HeroX, 6.9f);
+    EXPECT_EQ(FlyCameraView(D3D.Get()), (TFlyView{1.5f, 2.5f, -3.5f, 720.1f, -0.4f}));
     FlyMode = 0;
+    FlyCameraSetView(D3D.Get(), TFlyView());
+    old ? setenv("XDG_CONFIG_HOME", oldValue.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+}
+
+// The heights a level's ladders take the hero to from its start row, and nowhere else: a saved
+// game with the hero in the ground row, or above a ladder's reach, is refused.
+TEST_F(GameTest, TheHeroReachesTheHeightsItsLaddersLeadTo) {
+    // Start row 21 on a floor of row 22; a ladder in column 6 from row 21 up to 18, another in
+    // column 20 from row 17 up to 14, and one in column 9 in rows 1 to 5 that none of them reaches.
+    for (int row = 18; row <= 21; ++row)
+        SetCell(6, row, CellLadder);
+    for (int row = 14; row <= 17; ++row)
+        SetCell(20, row, CellLadder);
+    for (int row = 1; row <= 5; ++row)
+        SetCell(9, row, CellLadder);
+    const std::pair<float, bool> heights[] = {
+        {21.0f, true},  {21.1f, true},  {19.35f, true}, {17.0f, true}, {13.0f, true}, {12.9f, true},
+        {22.0f, false}, {21.5f, false}, {12.5f, false}, {5.0f, false}, {0.5f, false},
+    };
+    for (auto [y, reachable] : heights)
+        EXPECT_EQ(HeroCanReach(21.0f, y), reachable) << y;
+    // Joined up, the top ladder leads to the field's upper half-row, no higher.
+    for (int row = 6; row <= 13; ++row)
+        SetCell(9, row, CellLadder);
+    EXPECT_TRUE(HeroCanReach(21.0f, 0.4f));
+    EXPECT_FALSE(HeroCanReach(21.0f, 0.3f));
+    // A ladder into the bottom row ends half a row above it: the hero never stands in row 22
+    // unless it starts there.
+    SetCell(3, 22, CellLadder);
+    SetCell(3, 21, CellLadder);
+    EXPECT_TRUE(HeroCanReach(21.0f, 21.6f));
+    EXPECT_FALSE(HeroCanReach(21.0f, 22.0f));
+    EXPECT_TRUE(HeroCanReach(22.0f, 22.0f));
+
+    // Climbing to every height the rule allows, in the game's own steps, stays inside it.
+    std::fill(std::begin(LevelCells), std::end(LevelCells), 0);
+    for (int row = 18; row <= 21; ++row)
+        SetCell(6, row, CellLadder);
+    HeroX = 6.0f, HeroY = 21.0f;
+    for (uint8_t key : {KEY_UP, KEY_DOWN}) {
+        Platform->Keys[key] = 0x80;
+        for (int i = 0; i < 60; ++i) {
+            HeroUpdate();
+            EXPECT_TRUE(HeroCanReach(21.0f, HeroY)) << HeroY;
+        }
+        Platform->Keys[key] = 0;
+    }
+}
+
+TEST_F(GameTest, LoadRefusesAHeroWherePlayCannotTakeIt) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string oldValue = old ? old : "";
+    setenv("XDG_CONFIG_HOME", (Dir.Path() + "/config").c_str(), 1);
+    std::filesystem::create_directories("Data/Levels");
+    std::string l1(704, static_cast<char>(CellEmpty));
+    l1[(21 - 1) * 32 + (3 - 1)] = CellStart;
+    for (int column = 1; column <= 32; ++column)
+        l1[(22 - 1) * 32 + (column - 1)] = CellBrick;
+    WriteFile("Data/Levels/l1.txtx", l1);
+    std::filesystem::create_directories(ConfigFolder());
+    WriteFile(SavedGamePath(), "vexmire3d savegame 1\nlevel 1\nherox 6.9\nheroy 22\ncamera 0\n");
+    SetCell(10, 10, CellClay); // the start-up level on the screen
+    HeroX = 17.0f, HeroY = 11.0f;
+
+    Mouse(900, 325, 1); // "load"
+    GameUpdate();
+    EXPECT_FALSE(NewClicked || HeroVisible);
+    EXPECT_EQ(LevelCell(10, 10), CellClay) << "the start-up level stays";
+    EXPECT_EQ(LevelCell(5, 22), CellEmpty);
+    EXPECT_EQ(HeroX, 17.0f);
+    EXPECT_EQ(HeroY, 11.0f);
+    bool logged = false;
+    for (const std::string& line : ReadLogLines("XLOG.txt"))
+        logged |= Unstamped(line) == "Game    : Saved game " + SavedGamePath() + " is damaged: not loaded";
+    EXPECT_TRUE(logged);
     old ? setenv("XDG_CONFIG_HOME", oldValue.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
 }
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/eng.h"
 #include "orvex/input.h"
 #include "orvex/orvex.h"
 #include "platform/inp.h"
@@ -195,4 +196,53 @@ TEST_F(GamePadTest, StartBringsTheMenuBackOverAGameInProgress) {
     EXPECT_TRUE(MenuActive);
     EXPECT_TRUE(MenuVisible);
     EXPECT_TRUE(MenuShowing);
+}
+
+// A menu called back during play stays, at rest, with the pointer resting in its column (over
+// "new", no button held); the same press sends it away again, and the mouse works it meanwhile.
+// Start on the pad and M on the keyboard do the same.
+TEST_F(GamePadTest, StartOrMCallsTheMenuBackWhereverThePointerRests) {
+    const std::pair<const char*, bool> ways[] = {{"Start", true}, {"M", false}};
+    for (auto [name, pad] : ways) {
+        SCOPED_TRACE(name);
+        ResetGameVariables();
+        MenuActive = MenuVisible = false;
+        NewClicked = PlayStarted = HeroVisible = true;
+        const auto press = [&, pad = pad] {
+            if (pad) {
+                Press(PAD_START);
+                GameUpdate();
+            } else {
+                Platform->Keys[KEY_M] = 0x80;
+                GameUpdate();
+                Platform->Keys[KEY_M] = 0;
+            }
+        };
+        Platform->CursorX = 900, Platform->CursorY = 270;
+        GameUpdate();
+        press();
+        for (int i = 0; i < 60; ++i)
+            GameUpdate();
+        EXPECT_TRUE(MenuActive && MenuVisible && !MenuHiding);
+        EXPECT_EQ(std::vector<int32_t>(MenuOffset + 1, MenuOffset + 6), std::vector<int32_t>(5, 0));
+        EXPECT_EQ(MenuHover[1], 1);
+        EXPECT_FALSE(LevelSwitchPending) << "resting on \"new\" is no click";
+
+        press();
+        for (int i = 0; i < 60 && MenuActive; ++i)
+            GameUpdate();
+        EXPECT_FALSE(MenuActive || MenuVisible) << "a second press sends the menu away";
+
+        press();
+        for (int i = 0; i < 60; ++i)
+            GameUpdate();
+        Platform->CursorY = 470; // "exit"
+        Platform->Buttons[0] = 0x80;
+        GameUpdate();
+        Platform->Buttons[0] = 0;
+        EXPECT_TRUE(ExitClicked);
+        EXPECT_TRUE(MenuHiding);
+        QuitFlag = false;
+        Platform->CursorX = Platform->CursorY = 0;
+    }
 }

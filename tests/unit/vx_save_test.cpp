@@ -58,6 +58,8 @@ protected:
 
 const std::string GoodSettings = "vexmire3d settings 1\nfullscreen 1\nmusic 0\nsounds 1\nmousespeed 2\n";
 const std::string GoodSave = "vexmire3d savegame 1\nlevel 1\nherox 6.9\nheroy 17\ncamera 1\n";
+const std::string FlyView = "flyx 3.5\nflyy -10\nflyz -2.25\nflyyaw 90.5\nflypitch -12.3\n";
+const std::string GoodSave2 = "vexmire3d savegame 2\nlevel 1\nherox 6.9\nheroy 17\ncamera 1\n" + FlyView;
 
 } // namespace
 
@@ -110,6 +112,24 @@ TEST_F(SaveTest, SettingsAndSavedGameRoundTrip) {
     }
     EXPECT_TRUE(LogHas("Game    : Game saved to " + SavedGamePath()));
     EXPECT_FALSE(std::filesystem::exists(SavedGamePath() + ".new"));
+}
+
+// The game saves the fly camera's view (version 2); a file of version 1, without it, still loads.
+TEST_F(SaveTest, TheFlyCameraViewIsSavedAndOldFilesWithoutItStillLoad) {
+    TSavedGame game{1, 6.9f, 17.0f, 1, true, 3.5f, -10.0f, -2.25f, 90.5f, -12.3f};
+    EXPECT_EQ(SavedGameText(game), GoodSave2);
+    for (const TSavedGame view :
+         {game, TSavedGame{1, 3.0f, 21.0f, 0, true, -1e30f, 1e-20f, 3.4e38f, -2e8f, -1.4e-45f}}) {
+        ASSERT_TRUE(WriteSavedGame(view));
+        TSavedGame back;
+        ASSERT_TRUE(ReadSavedGame(back)) << SavedGameText(view);
+        EXPECT_EQ(back, view);
+    }
+    TSavedGame old;
+    ASSERT_TRUE(ParseSavedGame(GoodSave, old));
+    EXPECT_EQ(old, (TSavedGame{1, 6.9f, 17.0f, 1}));
+    EXPECT_FALSE(old.FlyViewSaved);
+    EXPECT_EQ(SavedGameText(old), GoodSave);
 }
 
 TEST_F(SaveTest, AFileWrittenElsewhereReadsTheSame) {
@@ -180,6 +200,15 @@ TEST_F(SaveTest, DamagedAndHostileSavedGamesAreNotLoaded) {
         {"a field missing", "vexmire3d savegame 1\nlevel 1\nherox 6.9\nheroy 17\n"},
         {"cut off", GoodSave.substr(0, 40)},
         {"too long", GoodSave + std::string(4100, '\n')},
+        {"version 2 without the view", "vexmire3d savegame 2\nlevel 1\nherox 6.9\nheroy 17\ncamera 1\n"},
+        {"version 1 with a view", GoodSave + FlyView},
+        {"version 3", "vexmire3d savegame 3" + GoodSave2.substr(20)},
+        {"a view field missing", GoodSave2.substr(0, GoodSave2.find("flypitch"))},
+        {"a view field twice", GoodSave2 + "flyx 1\n"},
+        {"a view that is not a number", GoodSave2.substr(0, GoodSave2.find("flyx")) + "flyx nan" +
+                                            GoodSave2.substr(GoodSave2.find("\nflyy"))},
+        {"a turn beyond the mouse look's",
+         GoodSave2.substr(0, GoodSave2.find("flyyaw")) + "flyyaw 300000000\nflypitch 0\n"},
     };
     std::filesystem::create_directories(ConfigFolder());
     const TSavedGame untouched{1, 2.0f, 3.0f, 0};
@@ -415,4 +444,73 @@ TEST_F(SaveTest, CopiesSavingAtOnceLeaveOneWholeSave) {
     }
     EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
     EXPECT_FALSE(LogHas("not saved"));
+}
+
+// What a copy of the game killed while saving leaves beside the files goes at the next start, and
+// nothing else: not the temporary file of a copy still running (another copy of this program, or
+// this one), not a name of another pattern, not a folder.
+TEST_F(SaveTest, TemporaryFilesOfKilledCopiesAreRemoved) {
+    std::filesystem::create_directories(ConfigFolder());
+    // A process that has ended, one running another program, and a running copy of this one.
+    const pid_t ended = fork();
+    ASSERT_NE(ended, -1);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    int hold[2];
+    ASSERT_EQ(pipe(hold), 0);
+    const pid_t copy = fork();
+    ASSERT_NE(copy, -1);
+    if (copy == 0) {
+        close(hold[1]);
+        char byte;
+        (void)!read(hold[0], &byte, 1);
+        _exit(0);
+    }
+    const pid_t other = fork();
+    ASSERT_NE(other, -1);
+    if (other == 0) {
+        close(hold[1]);
+        dup2(hold[0], 0);
+        execlp("cat", "cat", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(hold[0]);
+    // The other program has taken its own name once it runs.
+    for (int i = 0; i < 1000 && ReadFile("/proc/" + std::to_string(other) + "/comm") != "cat\n"; ++i)
+        usleep(2000);
+    ASSERT_EQ(ReadFile("/proc/" + std::to_string(other) + "/comm"), "cat\n");
+
+    const std::string folder = ConfigFolder() + "/";
+    const auto id = [](pid_t pid) { return std::to_string(pid); };
+    const std::vector<std::string> gone = {"savegame.txt.new-" + id(ended),
+                                           "settings.txt.new-" + id(ended) + "-2",
+                                           "savegame.txt.new-" + id(other)};
+    const std::vector<std::string> kept = {"savegame.txt.new-" + id(copy),
+                                           "settings.txt.new-" + id(getpid()),
+                                           "savegame.txt.new",
+                                           "savegame.txt.new-12x",
+                                           "savegame.txt.new--5",
+                                           "savegame.txt.new-0" + id(ended),
+                                           "savegame.txt.bak",
+                                           "other.txt.new-" + id(ended),
+                                           "savegame.txt"};
+    for (const std::string& name : gone)
+        WriteFile(folder + name, "vexmire3d savegame 1\n");
+    for (const std::string& name : kept)
+        WriteFile(folder + name, "vexmire3d savegame 1\n");
+    std::filesystem::create_directory(folder + "settings.txt.new-" + id(ended));
+
+    RemoveUnfinishedWrites();
+    close(hold[1]); // both children end now
+    waitpid(copy, nullptr, 0);
+    waitpid(other, nullptr, 0);
+    for (const std::string& name : gone) {
+        EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
+        EXPECT_TRUE(LogHas("Game    : Removed " + folder + name +
+                           ", left by a copy of the game that ended while saving"))
+            << name;
+    }
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(folder + name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "settings.txt.new-" + id(ended)));
 }

@@ -1,8 +1,15 @@
 // The game's screenshot names: the first free number, where a name taken by anything (a file, a
-// folder, a link that leads nowhere) counts as taken, and the end of the numbers.
+// folder, a link that leads nowhere) counts as taken, and the end of the numbers; and their
+// folder, the user's state folder when the working folder cannot be written.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "test_support.h"
@@ -67,6 +74,76 @@ TEST(ScreenShotNameEndTest, AGapIsFilledAndNoNameIsLeftAfter9999) {
     name = "unchanged";
     EXPECT_FALSE(NextScreenShotName(name));
     EXPECT_EQ(name, "unchanged");
+}
+
+// Sets an environment variable for the scope and puts the old value back.
+class EnvVar {
+public:
+    EnvVar(const char* Name, const char* Value) : Name(Name) {
+        if (const char* old = std::getenv(Name)) Old = old;
+        Value ? setenv(Name, Value, 1) : unsetenv(Name);
+    }
+    ~EnvVar() { Old ? setenv(Name, Old->c_str(), 1) : unsetenv(Name); }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    const char* Name;
+    std::optional<std::string> Old;
+};
+
+// A working folder that cannot be written sends the screenshots to the state folder, made when
+// missing; with no state folder to be had, nothing is offered and the reason says so. The folder
+// is made read-only by its mode and, for a user whom modes do not stop (root), by a read-only
+// mount onto itself.
+TEST(ScreenShotFolderTest, AWorkingFolderThatCannotBeWrittenGivesTheStateFolder) {
+    TempDir dir;
+    const std::string base = dir.Path();
+    EnvVar state("XDG_STATE_HOME", (base + "/state").c_str());
+    EnvVar home("HOME", (base + "/home").c_str());
+    std::string folder = "unchanged", reason, name;
+    ASSERT_TRUE(ScreenShotFolder(folder, reason));
+    EXPECT_EQ(folder, "");
+
+    struct ReadOnly {
+        std::string Folder;
+        bool Mounted = false;
+        ~ReadOnly() {
+            if (chdir(Folder.c_str()) == 0 && chdir("..") == 0) {}
+            if (Mounted) umount2(Folder.c_str(), MNT_DETACH);
+            chmod(Folder.c_str(), 0755);
+        }
+    } readOnly{base + "/share"};
+    std::filesystem::create_directory(readOnly.Folder);
+    ASSERT_EQ(chmod(readOnly.Folder.c_str(), 0555), 0);
+    if (access(readOnly.Folder.c_str(), W_OK) == 0) {
+        if (mount(readOnly.Folder.c_str(), readOnly.Folder.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "neither the folder's mode nor a read-only mount stops this user";
+        readOnly.Mounted = true;
+        ASSERT_EQ(mount(nullptr, readOnly.Folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+                  0);
+    }
+    ASSERT_EQ(chdir(readOnly.Folder.c_str()), 0);
+
+    ASSERT_TRUE(ScreenShotFolder(folder, reason));
+    EXPECT_EQ(folder, base + "/state/vexmire3d");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    ASSERT_TRUE(NextScreenShotName(folder, name));
+    EXPECT_EQ(name, base + "/state/vexmire3d/screenshot0001.bmp");
+    {
+        EnvVar noState("XDG_STATE_HOME", nullptr);
+        ASSERT_TRUE(ScreenShotFolder(folder, reason));
+        EXPECT_EQ(folder, base + "/home/.local/state/vexmire3d");
+    }
+    {
+        WriteFile(base + "/file", "not a folder");
+        EnvVar fileState("XDG_STATE_HOME", (base + "/file").c_str());
+        EnvVar noHome("HOME", nullptr);
+        EXPECT_FALSE(ScreenShotFolder(folder, reason));
+        EXPECT_EQ(folder, "");
+        EXPECT_EQ(reason,
+                  "the working folder cannot be written, nor " + base + "/file/vexmire3d (Not a directory)");
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "export.h"
 
 /// An open file; InvalidFile when none.
@@ -61,8 +62,15 @@ ORVEX_API TWholeFile FileReadWhole(const std::string& Path, size_t MaxBytes, std
 /// folder flushed after. False, with Reason in the system's words and Path as it was, on failure;
 /// no temporary file is left behind.
 ORVEX_API bool FileReplaceContent(const std::string& Path, const std::string& Text, std::string& Reason);
+/// Removes the temporary files FileReplaceContent left beside Path when its process was killed
+/// while writing (Path.new-PID, Path.new-PID-N), unless process PID is still a running copy of
+/// this program, whose write may be under way. Returns the names removed.
+ORVEX_API std::vector<std::string> FileRemoveAbandoned(const std::string& Path);
 /// Something (a file, folder or link, even a dangling one) has the name Path.
 ORVEX_API bool FileNameTaken(const std::string& Path);
+/// Path is a folder in which this process may make files: its mode allows it and its file system
+/// is not read-only.
+ORVEX_API bool FolderWritable(const std::string& Path);
 /// Path is a folder, or was made with its missing parents (owner-only access). False with Reason
 /// in the system's words when it cannot be.
 ORVEX_API bool FolderMake(const std::string& Path, std::string& Reason);
