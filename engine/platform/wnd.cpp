@@ -90,7 +90,12 @@ bool TWnd::Create(const char* Caption, bool TopMost) {
         sys.WindowRaise();
         sys.WindowShow();
     }
-    ApplyMode();
+    // A full-screen mode recorded before the window existed is tried now, with SetMode's
+    // fallback to windowed presentation; a windowed one only needs the window fitted to it.
+    if (!Attached && !Windowed)
+        SetMode(true, FWidth, FHeight, BPP, Freq);
+    else
+        ApplyMode();
     return true;
 }
 
@@ -131,6 +136,13 @@ void TWnd::ApplyMode() {
 }
 
 bool TWnd::SetMode(bool FullScreen, int32_t W, int32_t H, int32_t B, int32_t F) {
+    if (!Created) {
+        // Before the window exists the mode is only recorded: Create opens the window in it.
+        if (!Running("IWnd::SetMode") || Attached) return false;
+        Windowed = !FullScreen;
+        FWidth = W, FHeight = H, BPP = B, Freq = F;
+        return true;
+    }
     if (!Ready("IWnd::SetMode")) return false;
     if (Attached) return false;
     os::Platform& sys = os::Sys();
