@@ -311,6 +311,14 @@ bool TASE::CornersMatchVertices(const TMesh& Mesh) {
     const size_t faces = Mesh.Faces.size();
     const bool normals = !Mesh.Normals.empty() && Mesh.Normals.size() >= faces * 3;
     const bool textured = Mesh.HasTexture && Mesh.TexFaces.size() >= faces;
+    // One vertex per corner, in corner order (the game's meshes): the lists are the corners' own.
+    bool ownVertices = true;
+    for (size_t f = 0; f < faces && ownVertices; ++f)
+        for (size_t k = 0; k < 3; ++k)
+            ownVertices = ownVertices && size_t(Mesh.Faces[f][k]) == f * 3 + k &&
+                          (!textured || size_t(Mesh.TexFaces[f][k]) == f * 3 + k);
+    if (ownVertices) return true;
+    // Shared vertices: each corner's values against those its vertex index reads, bit for bit.
     const size_t normalCount = Mesh.Normals.size(), texCount = Mesh.TexVerts.size();
     for (size_t f = 0; f < faces; ++f)
         for (size_t k = 0; k < 3; ++k) {
@@ -319,8 +327,7 @@ bool TASE::CornersMatchVertices(const TMesh& Mesh) {
                 (v >= normalCount || std::memcmp(&Mesh.Normals[v], &Mesh.Normals[f * 3 + k], 12) != 0))
                 return false;
             const size_t t = textured ? size_t(Mesh.TexFaces[f][k]) : v;
-            if (textured && t != v &&
-                (v >= texCount || std::memcmp(&Mesh.TexVerts[v], &Mesh.TexVerts[t], 8) != 0))
+            if (t != v && (v >= texCount || std::memcmp(&Mesh.TexVerts[v], &Mesh.TexVerts[t], 8) != 0))
                 return false;
         }
     return true;
