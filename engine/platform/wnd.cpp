@@ -49,6 +49,8 @@ bool TWnd::Create(const char* Caption, bool TopMost) {
         }
         Created = true;
         // The host decides the size: the viewport covers its client area, and follows it (MSG_SIZE).
+        // A mode recorded before does not apply to a window the engine never restyles.
+        Windowed = true;
         int32_t w = 0, h = 0;
         sys.WindowClientSize(w, h);
         if (w > 0 && h > 0) FWidth = w, FHeight = h;

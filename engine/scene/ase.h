@@ -79,6 +79,17 @@ public:
     /// immediate path does: where the file's lists read by vertex would not, from lists made for it.
     int32_t BuildUnit(TMesh& Mesh);
 
+    std::vector<std::unique_ptr<TMesh>> Meshes;
+    std::vector<TScn> Scenes;
+
+private:
+    void Print(const std::string& Text);
+    /// The window guard with this subsystem's log tag.
+    bool Ready(const char* Call) { return WindowReady("Scene   : ", Call); }
+    /// The shut-down guard, for what needs no window (reading mesh and scene files).
+    bool Running(const char* Call) { return EngineRunning("Scene   : ", Call); }
+    /// Loads the texture a scene item names (group 1, as the scene loader does) and forgets the name.
+    void LoadItemTexture(TScnItem& Item);
     /// Per-vertex lists in which every corner of the mesh finds its own normal and texture coordinate.
     struct TCornerLists {
         std::vector<TFace> Faces;    ///< renumbered faces; empty when the mesh's own serve
@@ -93,15 +104,4 @@ public:
     /// The mesh's vertices, each repeated once for every other normal and texture coordinate its
     /// corners carry, with the faces renumbered to match.
     static TCornerLists CornerLists(const TMesh& Mesh);
-
-    std::vector<std::unique_ptr<TMesh>> Meshes;
-    std::vector<TScn> Scenes;
-
-private:
-    void Print(const std::string& Text);
-    /// The window guard with this subsystem's log tag.
-    bool Ready(const char* Call) { return WindowReady("Scene   : ", Call); }
-    /// The shut-down guard, for what needs no window (reading mesh and scene files).
-    bool Running(const char* Call) { return EngineRunning("Scene   : ", Call); }
-    void LoadItemTexture(TScnItem& Item);
 };
