@@ -41,11 +41,19 @@ void LogLine(const char* Tag, const std::string& Text) {
     if (Reg.Log) Reg.Log->Print((std::string(Tag) + Text).c_str());
 }
 
+bool WindowUp() { return !ShutdownBegun && Reg.OGL && Reg.OGL->Ready; }
+
 bool WindowReady(const char* Tag, const char* Call) {
-    if (!ShutdownBegun && Reg.OGL && Reg.OGL->Ready) return true;
+    if (WindowUp()) return true;
     const char* why =
         ShutdownBegun ? "the engine is shutting down" : "no window yet (IWnd::Create has not succeeded)";
     LogLine(Tag, std::string(Call) + " refused: " + why);
+    return false;
+}
+
+bool EngineRunning(const char* Tag, const char* Call) {
+    if (!ShutdownBegun) return true;
+    LogLine(Tag, std::string(Call) + " refused: the engine is shutting down");
     return false;
 }
 

@@ -61,6 +61,15 @@ extern bool ShutdownBegun;
 /// false, and the operation returns its failure result.
 bool WindowReady(const char* Tag, const char* Call);
 
+/// WindowReady without the line: whether the context made by IWnd::Create is up and shut-down has
+/// not begun, for work that can run either way and only waits for the context (a GL upload).
+bool WindowUp();
+
+/// The guard of the interface operations that need no window (recording a mode, reading mesh
+/// files): false once shut-down has begun, with the line "<Tag><Call> refused: the engine is
+/// shutting down"; true otherwise.
+bool EngineRunning(const char* Tag, const char* Call);
+
 /// Creates every subsystem object once, in order (log first, opened on LogName when given),
 /// and returns the engine. A second call creates nothing and returns the same engine.
 Ref<IEng> CreateEngine(const char* LogName);

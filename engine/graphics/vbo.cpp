@@ -19,6 +19,12 @@ constexpr int32_t ElementSize[VBOKinds] = {4, 12, 12, 4, 8, 8};
 
 const void* AsPointer(uintptr_t Value) { return reinterpret_cast<const void*>(Value); }
 
+// The driver offers buffer objects and their entry points resolved.
+bool BufferObjects() {
+    return VertexBufferSupported && ext::glGenBuffersARB && ext::glBindBufferARB && ext::glBufferDataARB &&
+           ext::glDeleteBuffersARB;
+}
+
 template <typename Block> void ReleaseBlock(Block& Data) { Block().swap(Data); }
 
 // The low bytes of each 32-bit index, little-endian as the blocks are.
@@ -83,7 +89,7 @@ void TVBO::Stage(uint32_t Kind, int32_t Count, const void* Data, bool Copy) {
 }
 
 int32_t TVBO::Compile() {
-    if (!Ready("IVBO::Compile")) return -1;
+    if (!Running("IVBO::Compile")) return -1;
     TVBOunit* unit = Unit(VBOid);
     if (!unit || unit->Compiled) {
         Print("VBOid is not created");
@@ -150,8 +156,9 @@ int32_t TVBO::Compile() {
         unit->IndexType = GL_UNSIGNED_INT;
         unit->IndexSize = 4;
     }
-    const bool upload = VertexBufferSupported && ext::glGenBuffersARB && ext::glBindBufferARB &&
-                        ext::glBufferDataARB && ext::glDeleteBuffersARB;
+    // Without a context yet, the unit is packed as for client arrays and uploaded when first drawn.
+    const bool context = WindowUp();
+    const bool upload = context && BufferObjects();
     // A unit kept in memory draws a kind lent for its life (AddBorrowed), handed over whole with one
     // element per position, where it lies; only the other kinds are copied into its vertex block.
     bool inPlace[VBOKinds] = {};
@@ -199,25 +206,12 @@ int32_t TVBO::Compile() {
         ReleaseBlock(merged[k]);
     }
 
-    if (upload) {
-        ext::glGenBuffersARB(1, &unit->IndexBuffer);
-        ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, unit->IndexBuffer);
-        ext::glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptrARB(unit->IndexData.size()),
-                             unit->IndexData.data(), GL_STATIC_DRAW_ARB);
-        ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-        ext::glGenBuffersARB(1, &unit->VertexBuffer);
-        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, unit->VertexBuffer);
-        ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(unit->VertexData.size()),
-                             unit->VertexData.data(), GL_STATIC_DRAW_ARB);
-        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        unit->IndexCopy = std::move(unit->IndexData);
-        unit->IndexData.clear();
-        ReleaseBlock(unit->VertexData);
-    }
-    const uintptr_t vertexBase = upload ? 0 : reinterpret_cast<uintptr_t>(unit->VertexData.data());
+    const uintptr_t vertexBase = reinterpret_cast<uintptr_t>(unit->VertexData.data());
     for (uint32_t k = 1; k < VBOKinds; ++k)
         unit->KindPtr[k] = !unit->HasKind[k] ? 0 : inPlace[k] ? lent[k] : vertexBase + kindStart[k];
-    unit->KindPtr[0] = upload ? 0 : reinterpret_cast<uintptr_t>(unit->IndexData.data());
+    unit->KindPtr[0] = reinterpret_cast<uintptr_t>(unit->IndexData.data());
+    if (upload) Upload(*unit);
+    unit->UploadPending = !context;
 
     const int32_t result = VBOid;
     VBOid = -1;
@@ -236,6 +230,45 @@ int32_t TVBO::Compile() {
         RefuseDraw(*unit, result);
     }
     return result;
+}
+
+void TVBO::Upload(TVBOunit& Unit) {
+    // Every present kind holds VertexCount elements where it lies (packed into the vertex block, or
+    // in the lender's array); the buffer takes them as one block in kind order.
+    const size_t count = size_t(Unit.VertexCount);
+    TArray<uint8_t> assembled;
+    const TArray<uint8_t>* block = &Unit.VertexData;
+    if (Unit.VertexData.size() != count * size_t(Unit.VertexSize)) {
+        assembled.resize(count * size_t(Unit.VertexSize));
+        size_t start = 0;
+        for (uint32_t k = 1; k < VBOKinds; ++k) {
+            if (!Unit.HasKind[k]) continue;
+            const size_t run = count * size_t(ElementSize[k]);
+            std::memcpy(assembled.data() + start, AsPointer(Unit.KindPtr[k]), run);
+            start += run;
+        }
+        block = &assembled;
+    }
+    ext::glGenBuffersARB(1, &Unit.IndexBuffer);
+    ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, Unit.IndexBuffer);
+    ext::glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptrARB(Unit.IndexData.size()),
+                         Unit.IndexData.data(), GL_STATIC_DRAW_ARB);
+    ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    ext::glGenBuffersARB(1, &Unit.VertexBuffer);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, Unit.VertexBuffer);
+    ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(block->size()), block->data(),
+                         GL_STATIC_DRAW_ARB);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    Unit.IndexCopy = std::move(Unit.IndexData);
+    Unit.IndexData.clear();
+    ReleaseBlock(Unit.VertexData);
+    size_t start = 0;
+    for (uint32_t k = 1; k < VBOKinds; ++k) {
+        if (!Unit.HasKind[k]) continue;
+        Unit.KindPtr[k] = start;
+        start += count * size_t(ElementSize[k]);
+    }
+    Unit.KindPtr[0] = 0;
 }
 
 void TVBO::Free(int32_t Index) {
@@ -304,6 +337,10 @@ void TVBO::Render(int32_t Index, uint32_t Mode, int32_t Count) {
         return;
     }
     if (Count == 0) return;
+    if (unit->UploadPending) {
+        unit->UploadPending = false;
+        if (BufferObjects()) Upload(*unit);
+    }
 
     const bool buffers = unit->VertexBuffer != 0 && ext::glBindBufferARB;
     if (buffers) {
@@ -368,7 +405,7 @@ void TVBO::Render(int32_t Index, uint32_t Mode, int32_t Count) {
 }
 
 int32_t TVBO::LoadMesh(const char* FileName) {
-    if (!Ready("IVBO::LoadMesh")) return 0;
+    if (!Running("IVBO::LoadMesh")) return 0;
     const std::string name = FileName ? FileName : "";
     TFileHandle file = FileOpen(name.c_str(), false);
     if (!FileValid(file)) {

@@ -47,7 +47,10 @@ struct TVBOunit {
     int32_t CheckedFirst = -1; ///< the index range whose largest index was found last
     int32_t CheckedCount = 0;
     uint32_t CheckedMax = 0;
-    bool Faulty = false;   ///< an index reaches past the positions: never drawn
+    bool Faulty = false; ///< an index reaches past the positions: never drawn
+    /// Compiled before the context existed: its blocks wait in memory and go into buffer objects
+    /// at its first draw, when the driver has them.
+    bool UploadPending = false;
     bool Reported = false; ///< the refusal to draw has been logged once
 };
 
@@ -83,6 +86,11 @@ private:
     void FreeUnit(int32_t Index);
     /// The window guard with this subsystem's log tag.
     bool Ready(const char* Call) { return WindowReady("VBuffer : ", Call); }
+    /// The shut-down guard, for what needs no context (compiling, reading a mesh file).
+    bool Running(const char* Call) { return EngineRunning("VBuffer : ", Call); }
+    /// Puts a unit held in memory into buffer objects: its indexes, and its vertex kinds packed in
+    /// kind order, wherever each lies now; the kinds' places become offsets into the buffer.
+    void Upload(TVBOunit& Unit);
     /// Whether drawing Count indexes with the unit's offsets stays inside its blocks.
     bool InRange(TVBOunit& Unit, int32_t Count);
     void RefuseDraw(TVBOunit& Unit, int32_t Index);

@@ -49,6 +49,8 @@ bool TWnd::Create(const char* Caption, bool TopMost) {
         }
         Created = true;
         // The host decides the size: the viewport covers its client area, and follows it (MSG_SIZE).
+        // A mode recorded before does not apply to a window the engine never restyles.
+        Windowed = true;
         int32_t w = 0, h = 0;
         sys.WindowClientSize(w, h);
         if (w > 0 && h > 0) FWidth = w, FHeight = h;
@@ -90,7 +92,12 @@ bool TWnd::Create(const char* Caption, bool TopMost) {
         sys.WindowRaise();
         sys.WindowShow();
     }
-    ApplyMode();
+    // A full-screen mode recorded before the window existed is tried now, with SetMode's
+    // fallback to windowed presentation; a windowed one only needs the window fitted to it.
+    if (!Attached && !Windowed)
+        SetMode(true, FWidth, FHeight, BPP, Freq);
+    else
+        ApplyMode();
     return true;
 }
 
@@ -131,6 +138,13 @@ void TWnd::ApplyMode() {
 }
 
 bool TWnd::SetMode(bool FullScreen, int32_t W, int32_t H, int32_t B, int32_t F) {
+    if (!Created) {
+        // Before the window exists the mode is only recorded: Create opens the window in it.
+        if (!Running("IWnd::SetMode") || Attached) return false;
+        Windowed = !FullScreen;
+        FWidth = W, FHeight = H, BPP = B, Freq = F;
+        return true;
+    }
     if (!Ready("IWnd::SetMode")) return false;
     if (Attached) return false;
     os::Platform& sys = os::Sys();

@@ -42,4 +42,6 @@ private:
     void Print(const std::string& Text);
     /// The window guard with this subsystem's log tag.
     bool Ready(const char* Call) { return WindowReady("Window  : ", Call); }
+    /// The shut-down guard, for what needs no window (a mode recorded before Create).
+    bool Running(const char* Call) { return EngineRunning("Window  : ", Call); }
 };

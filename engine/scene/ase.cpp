@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/eng.h"
 #include "core/pool.h"
@@ -37,6 +39,22 @@ const std::string MeshVersionHead = "\xD4\xE0\xE9\xEB \xEC\xEE\xE4\xE5\xEB\xE8 (
 const std::string SceneVersionHead = "\xD4\xE0\xE9\xEB \xF1\xF6\xE5\xED\xFB (\"";
 const std::string VersionTail = "\") \xED\xE5\xF1\xEE\xEE\xF2\xE2\xE5\xF6\xF2\xE2\xF3\xFE\xF9\xE5\xE9 "
                                 "\xE2\xE5\xF0\xF1\xE8\xE8";
+
+// A corner as the immediate path draws it: its vertex, normal and texture coordinate, compared
+// bit for bit.
+struct TCornerKey {
+    int32_t Vertex;
+    TVec3 Normal;
+    TVec2 Tex;
+    bool operator==(const TCornerKey& Other) const { return std::memcmp(this, &Other, sizeof(*this)) == 0; }
+};
+static_assert(sizeof(TCornerKey) == 24, "no padding among the compared bytes");
+struct TCornerKeyHash {
+    size_t operator()(const TCornerKey& Key) const {
+        return std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(&Key), sizeof(Key)));
+    }
+};
 
 // Branch-free, so the check runs at memory speed on large meshes.
 bool IndexesBelow(const TArray<TFace>& Faces, int32_t Limit) {
@@ -289,24 +307,112 @@ void TASE::ComputeNormals(int32_t Index) {
     }
 }
 
+bool TASE::CornersMatchVertices(const TMesh& Mesh) {
+    const size_t faces = Mesh.Faces.size();
+    const bool normals = !Mesh.Normals.empty() && Mesh.Normals.size() >= faces * 3;
+    const bool textured = Mesh.HasTexture && Mesh.TexFaces.size() >= faces;
+    // One vertex per corner, in corner order (the game's meshes): the lists are the corners' own.
+    bool ownVertices = true;
+    for (size_t f = 0; f < faces && ownVertices; ++f)
+        for (size_t k = 0; k < 3; ++k)
+            ownVertices = ownVertices && size_t(Mesh.Faces[f][k]) == f * 3 + k &&
+                          (!textured || size_t(Mesh.TexFaces[f][k]) == f * 3 + k);
+    if (ownVertices) return true;
+    // Shared vertices: each corner's values against those its vertex index reads, bit for bit.
+    const size_t normalCount = Mesh.Normals.size(), texCount = Mesh.TexVerts.size();
+    for (size_t f = 0; f < faces; ++f)
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t v = size_t(Mesh.Faces[f][k]);
+            if (normals &&
+                (v >= normalCount || std::memcmp(&Mesh.Normals[v], &Mesh.Normals[f * 3 + k], 12) != 0))
+                return false;
+            const size_t t = textured ? size_t(Mesh.TexFaces[f][k]) : v;
+            if (t != v && (v >= texCount || std::memcmp(&Mesh.TexVerts[v], &Mesh.TexVerts[t], 8) != 0))
+                return false;
+        }
+    return true;
+}
+
 int32_t TASE::BuildUnit(TMesh& Mesh) {
     if (!Reg.VBO) return -1;
-    // Normals and texture vertices are not per-vertex lists; only as many elements as both the
-    // list and the positions have are handed over (the unit pads the rest with zeros).
-    auto perVertex = [&](size_t available) {
-        return static_cast<int32_t>(std::min(available, Mesh.Vertices.size()));
-    };
-    // The mesh's arrays live as long as the program (meshes are never freed) and do not change
-    // once loaded, so the unit reads them in place rather than through copies.
-    Reg.VBO->AddBorrowed(0, static_cast<int32_t>(Mesh.Faces.size() * 3), Mesh.Faces.data());
-    Reg.VBO->AddBorrowed(1, static_cast<int32_t>(Mesh.Vertices.size()), Mesh.Vertices.data());
-    Reg.VBO->AddBorrowed(2, perVertex(Mesh.Normals.size()), Mesh.Normals.data());
-    if (Mesh.HasTexture) Reg.VBO->AddBorrowed(4, perVertex(Mesh.TexVerts.size()), Mesh.TexVerts.data());
+    // The mesh's arrays live as long as the program (meshes are never freed) and do not change once
+    // loaded, so the unit reads them in place rather than through copies wherever they serve.
+    if (CornersMatchVertices(Mesh)) {
+        // Past the last vertex a corner names, the lists hold nothing drawn: only as many elements as
+        // both the list and the positions have are handed over (the unit pads the rest with zeros).
+        auto perVertex = [&](size_t available) {
+            return static_cast<int32_t>(std::min(available, Mesh.Vertices.size()));
+        };
+        Reg.VBO->AddBorrowed(0, static_cast<int32_t>(Mesh.Faces.size() * 3), Mesh.Faces.data());
+        Reg.VBO->AddBorrowed(1, static_cast<int32_t>(Mesh.Vertices.size()), Mesh.Vertices.data());
+        Reg.VBO->AddBorrowed(2, perVertex(Mesh.Normals.size()), Mesh.Normals.data());
+        if (Mesh.HasTexture) Reg.VBO->AddBorrowed(4, perVertex(Mesh.TexVerts.size()), Mesh.TexVerts.data());
+        return Reg.VBO->Compile();
+    }
+    const TCornerLists lists = CornerLists(Mesh);
+    if (lists.Vertices.empty()) {
+        Reg.VBO->AddBorrowed(0, static_cast<int32_t>(Mesh.Faces.size() * 3), Mesh.Faces.data());
+        Reg.VBO->AddBorrowed(1, static_cast<int32_t>(Mesh.Vertices.size()), Mesh.Vertices.data());
+    } else {
+        Reg.VBO->AddData(0, static_cast<int32_t>(lists.Faces.size() * 3), lists.Faces.data());
+        Reg.VBO->AddData(1, static_cast<int32_t>(lists.Vertices.size()), lists.Vertices.data());
+    }
+    Reg.VBO->AddData(2, static_cast<int32_t>(lists.Normals.size()), lists.Normals.data());
+    Reg.VBO->AddData(4, static_cast<int32_t>(lists.TexVerts.size()), lists.TexVerts.data());
     return Reg.VBO->Compile();
 }
 
+TASE::TCornerLists TASE::CornerLists(const TMesh& Mesh) {
+    const size_t faces = Mesh.Faces.size(), vertices = Mesh.Vertices.size();
+    const bool normals = !Mesh.Normals.empty() && Mesh.Normals.size() >= faces * 3;
+    const bool textured = Mesh.HasTexture && Mesh.TexFaces.size() >= faces;
+    TCornerLists out;
+    if (normals) out.Normals.assign(vertices, TVec3{0, 0, 0});
+    if (textured) out.TexVerts.assign(vertices, TVec2{0, 0});
+    out.Faces.resize(faces);
+    // A vertex keeps the attributes of the first corner that names it; a corner with others gets a
+    // copy of the vertex with its own, one copy for each distinct set, after the mesh's vertices.
+    std::vector<bool> claimed(vertices);
+    std::vector<int32_t> copied; // the vertex each copy repeats
+    std::unordered_map<TCornerKey, int32_t, TCornerKeyHash> copies;
+    for (size_t f = 0; f < faces; ++f)
+        for (size_t k = 0; k < 3; ++k) {
+            const int32_t v = Mesh.Faces[f][k];
+            const TCornerKey key{v, normals ? Mesh.Normals[f * 3 + k] : TVec3{0, 0, 0},
+                                 textured ? Mesh.TexVerts[size_t(Mesh.TexFaces[f][k])] : TVec2{0, 0}};
+            int32_t& index = out.Faces[f][k];
+            index = v;
+            if (!claimed[size_t(v)]) {
+                claimed[size_t(v)] = true;
+                if (normals) out.Normals[size_t(v)] = key.Normal;
+                if (textured) out.TexVerts[size_t(v)] = key.Tex;
+                continue;
+            }
+            if ((!normals || std::memcmp(&out.Normals[size_t(v)], &key.Normal, 12) == 0) &&
+                (!textured || std::memcmp(&out.TexVerts[size_t(v)], &key.Tex, 8) == 0))
+                continue;
+            const auto [copy, added] =
+                copies.try_emplace(key, static_cast<int32_t>(vertices + copied.size()));
+            if (added) {
+                copied.push_back(v);
+                if (normals) out.Normals.push_back(key.Normal);
+                if (textured) out.TexVerts.push_back(key.Tex);
+            }
+            index = copy->second;
+        }
+    if (copied.empty()) {
+        out.Faces.clear();
+        return out;
+    }
+    out.Vertices.reserve(vertices + copied.size());
+    out.Vertices.assign(Mesh.Vertices.begin(), Mesh.Vertices.end());
+    for (int32_t v : copied)
+        out.Vertices.push_back(Mesh.Vertices[size_t(v)]);
+    return out;
+}
+
 int32_t TASE::LoadMesh(const char* FileName, bool CalcNormals) {
-    if (!Ready("IASE::LoadMesh")) return 0;
+    if (!Running("IASE::LoadMesh")) return 0;
     const std::string name = FileName ? FileName : "";
     if (LowerCase(FileExt(name)) != "mxs") {
         Print("Wrong File \"" + name + "\"");
@@ -385,7 +491,7 @@ void TASE::RenderMesh(int32_t Mesh, bool UseVBO) {
 }
 
 int32_t TASE::LoadScene(const char* FileName) {
-    if (!Ready("IASE::LoadScene")) return 0;
+    if (!Running("IASE::LoadScene")) return 0;
     const std::string name = FileName ? FileName : "";
     if (LowerCase(FileExt(name)) != "mxss") {
         Print("Wrong File \"" + name + "\"");
@@ -452,10 +558,10 @@ int32_t TASE::LoadScene(const char* FileName) {
         const uint8_t* entry = entries.data() + size_t(i) * SceneEntrySize;
         TScnItem& item = scene.Items[size_t(i)];
         item.HasTexture = entry[0] != 0;
-        if (item.HasTexture && Reg.Tex) {
-            const std::string texture(reinterpret_cast<const char*>(entry + 67), entry[66]);
-            item.Texture =
-                static_cast<int32_t>(Reg.Tex->LoadFromFile((folder + texture).c_str(), false, false, 1));
+        if (item.HasTexture) {
+            item.TextureFile = folder + std::string(reinterpret_cast<const char*>(entry + 67), entry[66]);
+            // A texture needs the context: one loaded before the window waits for the first draw.
+            if (WindowUp()) LoadItemTexture(item);
         }
         const std::string mesh(reinterpret_cast<const char*>(entry + 2), entry[1]);
         item.Mesh = LoadMesh((folder + mesh).c_str(), true);
@@ -465,10 +571,17 @@ int32_t TASE::LoadScene(const char* FileName) {
     return index;
 }
 
+void TASE::LoadItemTexture(TScnItem& Item) {
+    if (Reg.Tex)
+        Item.Texture = static_cast<int32_t>(Reg.Tex->LoadFromFile(Item.TextureFile.c_str(), false, false, 1));
+    Item.TextureFile.clear();
+}
+
 void TASE::RenderScene(int32_t Scene) {
     if (!Ready("IASE::RenderScene")) return;
     if (Scene < 0 || size_t(Scene) >= Scenes.size()) return;
-    for (const TScnItem& item : Scenes[size_t(Scene)].Items) {
+    for (TScnItem& item : Scenes[size_t(Scene)].Items) {
+        if (!item.TextureFile.empty()) LoadItemTexture(item);
         if (item.HasTexture && Reg.Tex) Reg.Tex->Enable(static_cast<uint32_t>(item.Texture), 0);
         RenderMesh(item.Mesh, false);
         if (Reg.Tex) Reg.Tex->Disable(0);

@@ -45,6 +45,7 @@ struct TScnItem {
     bool HasTexture = false;
     int32_t Mesh = 0;
     int32_t Texture = 0;
+    std::string TextureFile; ///< the texture still to load (the scene was read before the window)
 };
 
 struct TScn {
@@ -74,7 +75,8 @@ public:
     /// Replaces the normals of mesh Index with one flat normal per triangle (zero for a degenerate one).
     void ComputeNormals(int32_t Index);
     /// Hands the mesh's arrays to the vertex-buffer manager and compiles them; returns the unit, -1 on
-    /// failure.
+    /// failure. The unit pairs each corner's normal and texture coordinate with its position as the
+    /// immediate path does: where the file's lists read by vertex would not, from lists made for it.
     int32_t BuildUnit(TMesh& Mesh);
 
     std::vector<std::unique_ptr<TMesh>> Meshes;
@@ -84,4 +86,22 @@ private:
     void Print(const std::string& Text);
     /// The window guard with this subsystem's log tag.
     bool Ready(const char* Call) { return WindowReady("Scene   : ", Call); }
+    /// The shut-down guard, for what needs no window (reading mesh and scene files).
+    bool Running(const char* Call) { return EngineRunning("Scene   : ", Call); }
+    /// Loads the texture a scene item names (group 1, as the scene loader does) and forgets the name.
+    void LoadItemTexture(TScnItem& Item);
+    /// Per-vertex lists in which every corner of the mesh finds its own normal and texture coordinate.
+    struct TCornerLists {
+        std::vector<TFace> Faces;    ///< renumbered faces; empty when the mesh's own serve
+        std::vector<TVec3> Vertices; ///< the mesh's vertices and their copies; empty when none was copied
+        std::vector<TVec3> Normals;  ///< one per vertex; empty when the mesh has none
+        std::vector<TVec2> TexVerts; ///< one per vertex; empty unless the mesh is textured
+    };
+    /// Whether the mesh's own lists, read by vertex index, give every corner the normal and texture
+    /// coordinate the immediate path sends for it (one vertex per corner, or shared vertices whose
+    /// corners agree).
+    static bool CornersMatchVertices(const TMesh& Mesh);
+    /// The mesh's vertices, each repeated once for every other normal and texture coordinate its
+    /// corners carry, with the faces renumbered to match.
+    static TCornerLists CornerLists(const TMesh& Mesh);
 };

@@ -70,6 +70,61 @@ TEST_F(WndTest, CreateOnceAndPlaceTheClientAreaAtTheTopLeft) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Window  : Create main window"), 1);
 }
 
+struct EarlyModeCase {
+    const char* what;
+    bool fullScreen;
+    int32_t width, height, freq;
+    std::vector<std::string> lines; ///< what Create logs about the mode, in order
+};
+
+class WndEarlyModeTest : public WndTest, public testing::WithParamInterface<EarlyModeCase> {};
+
+// A mode asked for before the window exists is recorded, and the window opens in it: windowed at
+// its size, or, for a full-screen mode the display cannot show, with the fallback SetMode takes
+// once the window is there.
+TEST_P(WndEarlyModeTest, TheWindowOpensInTheModeSetBeforeCreate) {
+    const EarlyModeCase& c = GetParam();
+    EXPECT_TRUE(Wnd->SetMode(c.fullScreen, c.width, c.height, 32, c.freq));
+    EXPECT_EQ(Wnd->Handle(), 0u) << "recording the mode makes no window";
+    ASSERT_TRUE(Wnd->Create("Orvex GL test", false));
+    EXPECT_TRUE(static_cast<TWnd*>(Wnd.Get())->Windowed);
+    EXPECT_EQ(Wnd->Width(), c.width);
+    EXPECT_EQ(Wnd->Height(), c.height);
+    XDisplay x;
+    ASSERT_NE(x.D, nullptr);
+    XSync(x.D, False);
+    int left = -1, top = -1;
+    unsigned width = 0, height = 0;
+    ClientGeometry(x.D, static_cast<Window>(Wnd->Handle()), left, top, width, height);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(width, unsigned(c.width));
+    EXPECT_EQ(height, unsigned(c.height));
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], c.width);
+    EXPECT_EQ(viewport[3], c.height);
+
+    std::vector<std::string> logged;
+    for (const std::string& line : LogLines())
+        if (line.find("video mode") != std::string::npos || line.find(" refused: ") != std::string::npos)
+            logged.push_back(line);
+    EXPECT_EQ(logged, c.lines);
+}
+
+const EarlyModeCase EarlyModes[] = {
+    {"Windowed", false, 800, 600, 60, {}},
+    // Xvfb offers only its own screen size.
+    {"RefusedFullScreen",
+     true,
+     1000,
+     700,
+     100,
+     {"Window  : Can't set video mode: 1000x700x32x0", "Window  : Can't set video mode: 1000x700x32x100"}},
+};
+INSTANTIATE_TEST_SUITE_P(Modes, WndEarlyModeTest, testing::ValuesIn(EarlyModes),
+                         [](const testing::TestParamInfo<EarlyModeCase>& Info) { return Info.param.what; });
+
 TEST_F(WndTest, RefusedFullScreenModeFallsBackToWindowed) {
     ASSERT_TRUE(Wnd->Create("Orvex GL test", false));
     // Xvfb offers only its own screen size: 1000 by 700 at 100 Hz cannot be shown.

@@ -95,6 +95,56 @@ inline Mesh Cube(int32_t Kind = 3, uint8_t NormalMode = 1) {
     return m;
 }
 
+/// The cube with every corner its own vertex, as the game's meshes are made: the per-corner
+/// normals and texture coordinates read by vertex index are each corner's own.
+inline Mesh UnsharedCube(int32_t Kind = 3) {
+    const Mesh cube = Cube(Kind, 1);
+    Mesh m = cube;
+    m.Vertices.clear();
+    m.TexVerts.clear();
+    m.Faces.clear();
+    m.TexFaces.clear();
+    for (size_t f = 0; f < cube.Faces.size(); ++f) {
+        for (size_t k = 0; k < 3; ++k) {
+            m.Vertices.push_back(cube.Vertices[size_t(cube.Faces[f][k])]);
+            m.TexVerts.push_back(cube.TexVerts[size_t(cube.TexFaces[f][k])]);
+        }
+        const int32_t b = int32_t(f * 3);
+        m.Faces.push_back({b, b + 1, b + 2});
+        m.TexFaces.push_back({b, b + 1, b + 2});
+    }
+    return m;
+}
+
+/// A cube on its eight corners, each shared by the three sides that meet there. A side's corners
+/// carry its flat normal, so each vertex is named with three normals, and the texture faces name
+/// four texture vertices, not the vertex indexes.
+inline Mesh SharedCube(int32_t Kind = 3) {
+    Mesh m;
+    m.Kind = Kind;
+    m.NormalMode = 1;
+    for (int32_t i = 0; i < 8; ++i)
+        m.Vertices.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+    m.TexVerts = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int32_t axis = 0; axis < 3; ++axis)
+        for (int32_t side = 0; side < 2; ++side) {
+            const int32_t u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3), base = side << axis;
+            const int32_t corners[4] = {base, base | u, base | u | v, base | v};
+            float normal[3] = {0, 0, 0};
+            normal[axis] = side ? 1.0f : -1.0f;
+            for (const Face& t : {Face{0, 1, 2}, Face{0, 2, 3}}) {
+                // Wound counter-clockwise seen from outside: u, v and the outward axis are
+                // right-handed on the far side only.
+                const Face corner = side ? t : Face{t[0], t[2], t[1]};
+                m.Faces.push_back({corners[corner[0]], corners[corner[1]], corners[corner[2]]});
+                m.TexFaces.push_back(corner);
+                for (int k = 0; k < 3; ++k)
+                    m.Normals.push_back({normal[0], normal[1], normal[2]});
+            }
+        }
+    return m;
+}
+
 /// A gently waved grid of Columns by Rows squares (two triangles each) over -1..1 in the file's x-y
 /// plane, a flat colour and one upward normal per corner: a large mesh for the benchmarks.
 inline Mesh Grid(int32_t Columns, int32_t Rows) {

@@ -91,8 +91,8 @@ TEST_F(ContentMeshTest, LoadThroughTheMeshManagerWithNormalsAndTheirMaterialKind
                 EXPECT_LE(t.y, 1.0f) << path;
             }
         }
-        // The vertex buffers take per-vertex normals and coordinates from the per-corner lists:
-        // they agree only if every corner has its own vertex, in order.
+        // Every corner has its own vertex, in order: the mesh's vertex buffer then reads the
+        // per-corner lists in place, with no per-vertex copies made for it.
         for (int f = 0; f < m.FaceCount; ++f)
             for (int k = 0; k < 3; ++k) {
                 ASSERT_EQ(m.Faces[size_t(f)][size_t(k)], 3 * f + k) << path;

@@ -12,6 +12,7 @@
 #include "scene/ase.h"
 #include "core/eng.h"
 #include "mesh_files.h"
+#include "mesh_unit.h"
 #include "orvex/orvex.h"
 #include "test_support.h"
 #include "graphics/vbo.h"
@@ -87,10 +88,7 @@ protected:
     void ExpectUnit(const TMesh& m) {
         const TVBOunit* unit = vbo->Unit(m.VBOUnit);
         ASSERT_NE(unit, nullptr);
-        EXPECT_TRUE(unit->Compiled);
-        EXPECT_FALSE(unit->Faulty);
-        EXPECT_EQ(unit->IndexCount, m.FaceCount * 3);
-        EXPECT_EQ(unit->VertexCount, m.VertexCount);
+        ExpectUnitDrawsEveryCorner(m, *unit);
     }
 
     TempDir dir;

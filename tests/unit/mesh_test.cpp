@@ -17,6 +17,7 @@
 #include "core/eng.h"
 #include "core/pool.h"
 #include "mesh_files.h"
+#include "mesh_unit.h"
 #include "orvex/orvex.h"
 #include "test_support.h"
 #include "graphics/vbo.h"
@@ -379,29 +380,36 @@ TEST_F(MeshTest, ComputedNormalsMatchTheVectorObjectToTheBit) {
     EXPECT_GT(rescaled, file.Faces.size() / 10);
 }
 
+// Every corner of the unit is drawn with its own normal and texture coordinate, as the immediate
+// path draws it. The mesh's own arrays serve the unit where they give the corners that (one vertex
+// per corner, or shared vertices whose corners agree); otherwise per-vertex lists are made, and a
+// vertex whose corners disagree is repeated once for each of their normals and texture coordinates.
 TEST_F(MeshTest, EveryLoadedMeshGetsAUnit) {
     struct Case {
         const char* name;
-        std::function<void(mesh_files::Mesh&)> change;
+        mesh_files::Mesh file;
         std::string list;
+        bool ownPositions, ownNormals;
     };
+    mesh_files::Mesh untextured = Cube(1, 0);
+    // Texture vertices shared by the corners of a side, each corner still its vertex's.
+    mesh_files::Mesh sharedTexture = Cube(3, 1);
+    sharedTexture.TexVerts.resize(4);
+    for (Face& f : sharedTexture.TexFaces)
+        for (int32_t& i : f)
+            i %= 4;
+    // Vertices no corner names, past the corners' own: the lists are shorter than the positions.
+    mesh_files::Mesh unused = mesh_files::UnsharedCube(3);
+    unused.Vertices.insert(unused.Vertices.end(), 4, TVec3{9, 9, 9});
     const std::vector<Case> cases = {
-        {"textured cube with normals", [](mesh_files::Mesh&) {}, "( 0: 36 1: 24 2: 24 4: 24 )"},
-        {"untextured, no normals",
-         [](mesh_files::Mesh& m) {
-             m.Kind = 1;
-             m.NormalMode = 0;
-         },
-         "( 0: 36 1: 24 )"},
-        // Fewer texture vertices than positions: only those are handed over, the rest is padding.
-        {"shared texture vertices",
-         [](mesh_files::Mesh& m) {
-             m.TexVerts.resize(4);
-             for (Face& f : m.TexFaces)
-                 for (int32_t& i : f)
-                     i %= 4;
-         },
-         "( 0: 36 1: 24 2: 24 4: 4 )"},
+        {"a vertex per corner", mesh_files::UnsharedCube(3), "( 0: 36 1: 36 2: 36 4: 36 )", true, true},
+        // Shorter than the positions, the lists are copied and padded.
+        {"unused vertices after the corners'", unused, "( 0: 36 1: 40 2: 36 4: 36 )", true, false},
+        {"four vertices per side", Cube(3, 1), "( 0: 36 1: 24 2: 24 4: 24 )", true, false},
+        {"untextured, no normals", untextured, "( 0: 36 1: 24 )", true, false},
+        {"shared texture vertices", sharedTexture, "( 0: 36 1: 24 2: 24 4: 24 )", true, false},
+        {"eight vertices, each on three sides", mesh_files::SharedCube(3), "( 0: 36 1: 24 2: 24 4: 24 )",
+         false, false},
     };
     // Three units first, so the first case compiles unit 3.
     for (int i = 0; i < 3; ++i) {
@@ -413,29 +421,26 @@ TEST_F(MeshTest, EveryLoadedMeshGetsAUnit) {
     int32_t unit = 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mesh_files::Mesh file = Cube(3, 1);
-        c.change(file);
-        WriteFile("u.mxs", MeshFile(file));
+        WriteFile("u.mxs", MeshFile(c.file));
         const TMesh& m = MeshAt(ASE->LoadMesh("u.mxs", false));
         EXPECT_EQ(m.VBOUnit, unit);
         EXPECT_TRUE(Logged("VBuffer : Compile #" + std::to_string(unit) + "\t" + c.list));
         const TVBOunit* u = vbo->Unit(unit);
         ASSERT_NE(u, nullptr);
-        EXPECT_TRUE(u->Compiled);
-        EXPECT_EQ(u->VertexCount, 24);
-        // Kept in memory, the unit draws the mesh's own per-vertex arrays, not copies of them.
-        EXPECT_EQ(u->KindPtr[1], reinterpret_cast<uintptr_t>(m.Vertices.data()));
+        ExpectUnitDrawsEveryCorner(m, *u);
+        // Kept in memory, the unit draws the mesh's own arrays where they serve, not copies of them.
+        EXPECT_EQ(u->KindPtr[1] == reinterpret_cast<uintptr_t>(m.Vertices.data()), c.ownPositions);
         if (u->HasKind[2]) {
-            EXPECT_EQ(u->KindPtr[2], reinterpret_cast<uintptr_t>(m.Normals.data()));
+            EXPECT_EQ(u->KindPtr[2] == reinterpret_cast<uintptr_t>(m.Normals.data()), c.ownNormals);
         }
         ++unit;
     }
-    // The padded tail of the texture coordinates is zero and the given part is intact.
-    const TVBOunit* u = vbo->Unit(5);
-    const auto* tex = reinterpret_cast<const TVec2*>(u->KindPtr[4]);
-    EXPECT_EQ(tex[1].x, 1.0f);
-    for (int i = 4; i < 24; ++i)
-        EXPECT_EQ(tex[i].x + tex[i].y, 0.0f) << i;
+    // The padded tail of the second case's normals is zero and the given part is intact.
+    const auto* normals = reinterpret_cast<const TVec3*>(vbo->Unit(4)->KindPtr[2]);
+    EXPECT_EQ(normals[35].x, 0.0f);
+    EXPECT_EQ(normals[35].z, -1.0f);
+    for (int i = 36; i < 40; ++i)
+        EXPECT_EQ(normals[i].x + normals[i].y + normals[i].z, 0.0f) << i;
 }
 
 TEST_F(MeshTest, VertexBufferLoadMesh) {

@@ -1,6 +1,8 @@
 // The window guard: every interface operation that needs the main window or its OpenGL context,
 // called before IWnd::Create succeeded or once shut-down has begun, writes one line naming the
-// call and returns its failure result, on the headless platform (no window, no context).
+// call and returns its failure result, on the headless platform (no window, no context). The
+// operations that need neither (recording a mode, reading meshes and scenes, compiling a unit) run
+// before the window and are refused only once shut-down has begun.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,6 +52,8 @@ struct Call {
     const char* Name;
     std::function<std::string(THeld&)> Make; ///< the call; its result as text, "" for none
     const char* Result;
+    /// For a call that needs no window: its result before the window exists (null: it needs one).
+    const char* Early = nullptr;
 };
 
 const char Shader[] = "[VP main]\nvoid main() { gl_Position = ftransform(); }\n";
@@ -61,7 +65,7 @@ const std::vector<Call>& Calls() {
         {"Window  : ", "IWnd::Width", [](THeld& e) { return R(e.Wnd->Width()); }, "0"},
         {"Window  : ", "IWnd::Height", [](THeld& e) { return R(e.Wnd->Height()); }, "0"},
         {"Window  : ", "IWnd::SetMode", [](THeld& e) { return R(e.Wnd->SetMode(false, 640, 480, 32, 60)); },
-         "false"},
+         "false", "true"},
         {"Window  : ", "IWnd::Minimize", [](THeld& e) { return e.Wnd->Minimize(true), ""; }, ""},
 
         {"OpenGL  : ", "IOGL::Clear", [](THeld& e) { return e.OGL->Clear(true, true, true), ""; }, ""},
@@ -105,10 +109,10 @@ const std::vector<Call>& Calls() {
         {"Texture : ", "ITex::RenderTargetDetach", [](THeld& e) { return e.Tex->RenderTargetDetach(), ""; },
          ""},
 
-        {"VBuffer : ", "IVBO::Compile", [](THeld& e) { return R(e.VBO->Compile()); }, "-1"},
+        {"VBuffer : ", "IVBO::Compile", [](THeld& e) { return R(e.VBO->Compile()); }, "-1", "-1"},
         {"VBuffer : ", "IVBO::Free", [](THeld& e) { return e.VBO->Free(0), ""; }, ""},
         {"VBuffer : ", "IVBO::Render", [](THeld& e) { return e.VBO->Render(0, 4, 0), ""; }, ""},
-        {"VBuffer : ", "IVBO::LoadMesh", [](THeld& e) { return R(e.VBO->LoadMesh("mesh.mxs")); }, "0"},
+        {"VBuffer : ", "IVBO::LoadMesh", [](THeld& e) { return R(e.VBO->LoadMesh("mesh.mxs")); }, "0", "0"},
 
         {"Shader  : ", "IVFP::Reset", [](THeld& e) { return e.VFP->Reset(), ""; }, ""},
         {"Shader  : ", "IVFP::AddFromFile", [](THeld& e) { return R(e.VFP->AddFromFile("s.txt", nullptr)); },
@@ -149,9 +153,10 @@ const std::vector<Call>& Calls() {
         {"Draw3D  : ", "ID3D::SkyRender", [](THeld& e) { return e.D3D->SkyRender(), ""; }, ""},
         {"Draw3D  : ", "ID3D::Box", [](THeld& e) { return e.D3D->Box(0, 0, 0, 1, 1, 1), ""; }, ""},
 
-        {"Scene   : ", "IASE::LoadScene", [](THeld& e) { return R(e.ASE->LoadScene("s.mxss")); }, "0"},
+        {"Scene   : ", "IASE::LoadScene", [](THeld& e) { return R(e.ASE->LoadScene("s.mxss")); }, "0", "0"},
         {"Scene   : ", "IASE::RenderScene", [](THeld& e) { return e.ASE->RenderScene(0), ""; }, ""},
-        {"Scene   : ", "IASE::LoadMesh", [](THeld& e) { return R(e.ASE->LoadMesh("m.mxs", false)); }, "0"},
+        {"Scene   : ", "IASE::LoadMesh", [](THeld& e) { return R(e.ASE->LoadMesh("m.mxs", false)); }, "0",
+         "0"},
         {"Scene   : ", "IASE::RenderMesh", [](THeld& e) { return e.ASE->RenderMesh(0, true), ""; }, ""},
 
         {"GuiWin  : ", "IGuiWin::Init",
@@ -213,9 +218,18 @@ TEST_P(WindowGuardTest, EveryCallThatNeedsTheWindowLogsOneLineAndFails) {
         why = "the engine is shutting down";
         break;
     }
+    const bool early = GetParam() != When::ShuttingDown;
     for (const Call& call : Calls()) {
         SCOPED_TRACE(call.Name);
         const size_t before = LogLines().size();
+        if (early && call.Early) {
+            // Runs as it would with the window (the files it names do not exist).
+            EXPECT_EQ(call.Make(held), call.Early);
+            const std::vector<std::string> lines = LogLines();
+            for (size_t i = before; i < lines.size(); ++i)
+                EXPECT_EQ(lines[i].find(" refused: "), std::string::npos) << lines[i];
+            continue;
+        }
         EXPECT_EQ(call.Make(held), call.Result);
         const std::vector<std::string> lines = LogLines();
         ASSERT_EQ(lines.size(), before + 1);

@@ -116,7 +116,8 @@ struct ILog : IInterface {
 /// The main window and the display mode.
 struct IWnd : IInterface {
     /// Creates the window (once; later calls return true) and starts input, OpenGL and sound on it;
-    /// false when the window or the OpenGL context cannot be made. Call SetMode next to size it.
+    /// false when the window or the OpenGL context cannot be made. It opens in the mode SetMode
+    /// recorded before it (640 by 480, windowed, without one); SetMode after it resizes.
     virtual bool Create(const char* Caption, bool TopMost) = 0;
     /// Takes over a window a host program made and starts the subsystems on it as Create does; false
     /// when a window already exists or the handle cannot be adopted.
@@ -131,7 +132,8 @@ struct IWnd : IInterface {
     virtual int32_t Height() = 0;
     /// Windowed or full-screen presentation at Width by Height pixels, BPP bits a pixel, Freq Hz (0 any;
     /// a refused Freq is tried again as 0); false when the display refuses the mode (the window is then
-    /// windowed at that size) or the window was adopted (nothing changes).
+    /// windowed at that size) or the window was adopted (nothing changes). Before Create it only
+    /// records the mode, returns true, and Create opens the window in it.
     virtual bool SetMode(bool FullScreen, int32_t Width, int32_t Height, int32_t BPP, int32_t Freq) = 0;
     /// Minimizes (true) or restores (false) the window; nothing for an adopted window.
     virtual void Minimize(bool Value) = 0;
@@ -274,6 +276,7 @@ struct IVBO : IInterface {
     /// and 1, 2 floats. Element i of kinds 2 to 5 belongs to position i.
     virtual void AddData(uint32_t Kind, int32_t Count, const void* Data) = 0;
     /// Packs the staged data; returns the new unit's index, -1 on failure. The manager owns the unit.
+    /// Before the window exists the unit waits in memory and goes into buffer objects when first drawn.
     virtual int32_t Compile() = 0;
     /// Deletes a compiled unit; anything else is left alone.
     virtual void Free(int32_t Index) = 0;
@@ -282,8 +285,8 @@ struct IVBO : IInterface {
     /// Draws Count indexes (0 = all from the offset) with one call; nothing for an invalid unit or a
     /// range outside the unit's data.
     virtual void Render(int32_t Index, uint32_t Mode, int32_t Count) = 0;
-    /// Loads an .mxs mesh file into a unit; returns the unit's index, 0 when the file is missing,
-    /// refused or the mesh empty, -1 when the unit cannot be built.
+    /// Loads an .mxs mesh file into a unit (also before the window exists); returns the unit's index,
+    /// 0 when the file is missing, refused or the mesh empty, -1 when the unit cannot be built.
     virtual int32_t LoadMesh(const char* FileName) = 0;
 };
 
@@ -451,12 +454,13 @@ struct ID3D : IInterface {
 /// Meshes (.mxs) and scenes (.mxss).
 struct IASE : IInterface {
     /// Loads an .mxss scene with its meshes and textures; returns the scene index, 0 when the name
-    /// or file is wrong (a scene of the wrong version or a damaged one is added empty).
+    /// or file is wrong (a scene of the wrong version or a damaged one is added empty). Before the
+    /// window exists the textures are loaded at the scene's first draw.
     virtual int32_t LoadScene(const char* FileName) = 0;
     /// Draws every item of a scene; nothing for an unknown index.
     virtual void RenderScene(int32_t Scene) = 0;
-    /// Loads an .mxs mesh and its vertex-buffer unit; returns the mesh index, 0 on failure. The
-    /// manager owns the mesh for the rest of the program.
+    /// Loads an .mxs mesh and its vertex-buffer unit (also before the window exists); returns the
+    /// mesh index, 0 on failure. The manager owns the mesh for the rest of the program.
     virtual int32_t LoadMesh(const char* FileName, bool CalcNormals) = 0;
     /// Draws a mesh with its colour or material, immediate or through its unit, turned -90 degrees
     /// about x (the file's z up); binds no texture.
