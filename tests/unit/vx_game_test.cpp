@@ -38,10 +38,15 @@ protected:
     void TearDown() override { OrvexShutdown(); }
 
     void Mouse(int32_t x, int32_t y, uint8_t button = 0) {
-        Platform->CursorX = x;
-        Platform->CursorY = y;
+        Platform->PostMove(x, y);
         for (int i = 0; i < 3; ++i)
-            Platform->Buttons[i] = button == i + 1 ? 0x80 : 0;
+            Platform->PostButton(i, button == i + 1);
+        Platform->DispatchAll();
+    }
+    /// The keyboard with exactly these keys held.
+    void Keys(const std::vector<uint8_t>& held) {
+        Platform->PostKeysHeld(held);
+        Platform->DispatchAll();
     }
     std::vector<int32_t> Offsets() const { return {MenuOffset + 1, MenuOffset + 6}; }
 
@@ -184,9 +189,7 @@ TEST_F(GameTest, HeroMovementRules) {
             SetCell(x, y, CellLadder);
         HeroX = c.X;
         HeroY = c.Y;
-        std::fill(std::begin(Platform->Keys), std::end(Platform->Keys), 0);
-        for (uint8_t key : c.Keys)
-            Platform->Keys[key] = 0x80;
+        Keys(c.Keys);
         for (int i = 0; i < c.Updates; ++i)
             HeroUpdate();
         EXPECT_NEAR(HeroX, c.ExpectX, 1e-4) << c.Name;
@@ -200,7 +203,7 @@ TEST_F(GameTest, ClimbingStopsWhereTheRowRoundsPastTheLadderWithoutAClimbOut) {
     SetCell(4, 10, CellLadder);
     HeroX = 4.0f;
     HeroY = 10.0f;
-    Platform->Keys[KEY_UP] = 0x80;
+    Keys({KEY_UP});
     float previous = HeroY;
     for (int i = 0; i < 40; ++i) {
         HeroUpdate();
@@ -286,19 +289,18 @@ TEST_F(GameTest, QHeldWithAnArrowHeldTogglesTheCameraOnce) {
     FlyMode = 0;
     Mouse(0, 0);
     GameUpdate(); // nothing held: the toggle has seen Q up
-    Platform->Keys[KEY_LEFT] = 0x80;
-    Platform->Keys[KEY_Q] = 0x80;
+    Keys({KEY_LEFT, KEY_Q});
     for (int i = 0; i < 10; ++i)
         GameUpdate();
     EXPECT_EQ(FlyMode, 1);
-    Platform->Keys[KEY_Q] = 0;
+    Keys({KEY_LEFT});
     GameUpdate();
     EXPECT_EQ(FlyMode, 1);
-    Platform->Keys[KEY_Q] = 0x80;
+    Keys({KEY_LEFT, KEY_Q});
     for (int i = 0; i < 10; ++i)
         GameUpdate();
     EXPECT_EQ(FlyMode, 0);
-    std::fill(std::begin(Platform->Keys), std::end(Platform->Keys), 0);
+    Keys({});
     GameUpdate();
 }
 
@@ -326,9 +328,9 @@ TEST_F(GameTest, LoadPlaysFromTheSavedGame) {
     EXPECT_TRUE(MenuHiding);
     // Play goes on from there, and quitting saves where it ended.
     Mouse(0, 0);
-    Platform->Keys[KEY_RIGHT] = 0x80;
+    Keys({KEY_RIGHT});
     GameUpdate();
-    Platform->Keys[KEY_RIGHT] = 0;
+    Keys({});
     EXPECT_NEAR(HeroX, 6.3f, 1e-5);
     GameQuit();
     TSavedGame saved;
