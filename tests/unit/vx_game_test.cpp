@@ -123,6 +123,25 @@ TEST_F(GameTest, AClickDuringTheSlideInReversesIt) {
     EXPECT_EQ(MenuOffset[5], 330 - 60);
 }
 
+// A click that goes down and up between two updates, as a quick user or a test tool makes it:
+// the menu, which reads the mouse once an update, takes it as the press it was.
+TEST_F(GameTest, AClickQuickerThanAnUpdateClicksTheMenu) {
+    Mouse(0, 0);
+    for (int update = 0; update < 60; ++update)
+        MenuUpdate();
+    Platform->PostMove(900, 320); // load
+    Platform->PostButton(0, true);
+    Platform->PostButton(0, false);
+    Platform->DispatchAll();
+    MenuUpdate();
+    EXPECT_TRUE(LoadClicked);
+    EXPECT_TRUE(MenuHiding);
+    // Once: the next update finds the button up.
+    LoadClicked = false;
+    MenuUpdate();
+    EXPECT_FALSE(LoadClicked);
+}
+
 TEST_F(GameTest, HoverBandsColumnsAndButtons) {
     struct Case {
         int32_t X, Y;
