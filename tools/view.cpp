@@ -257,16 +257,18 @@ void Render() {
 
 void Update() {
     // Every press counts, even one quicker than an update.
+    bool switched = false;
     while (InpKeyPressed(KEY_Q)) {
         View.Fly = !View.Fly;
         View.Dragging = false;
+        switched = true;
     }
     while (InpKeyPressed(KEY_F))
         View.Wireframe = !View.Wireframe;
     if (Inp->KeyDown(KEY_ESCAPE, false)) Eng->Quit();
-    // The orbit camera takes the mouse from its messages; the motion meanwhile is not the fly
-    // camera's, which would jump with it when it is back.
-    if (!View.Fly) {
+    // The orbit camera takes the mouse from its messages. The motion until the fly camera takes
+    // over is not the fly camera's: it would turn away from its start view at once.
+    if (!View.Fly || switched) {
         TMouseState motion{};
         Inp->MouseDelta(motion);
     }
