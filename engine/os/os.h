@@ -361,8 +361,9 @@ public:
 
     // Messages
     virtual void SetWindowProc(WindowProc Proc) = 0;
-    /// Takes the next pending platform event, turns it into a message and hands it to the window
-    /// procedure. False when nothing was pending.
+    /// Takes the next pending platform event and hands it on: a window event as a message to the
+    /// window procedure, a keyboard, mouse or gamepad event to the input procedure. False when
+    /// nothing was pending.
     virtual bool DispatchNext() = 0;
     /// Blocks until an event is pending.
     virtual void WaitMessage() = 0;
@@ -444,8 +445,8 @@ Platform& Sys();
 void SetPlatform(std::unique_ptr<Platform> P);
 std::unique_ptr<Platform> CreateSdlPlatform();
 
-/// No window and no devices: a scripted clock, keyboard and mouse (posted as input events), a message queue and an audio
-/// output pumped by hand, for tests.
+/// No window and no devices: a scripted clock, keyboard and mouse (posted as input events), a message
+/// queue and an audio output pumped by hand, for tests.
 class HeadlessPlatform : public Platform {
 public:
     // Script

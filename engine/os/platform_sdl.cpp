@@ -1,5 +1,5 @@
-// The SDL2 platform: the main window and its GL context, SDL events turned into engine messages
-// and into keyboard, mouse and gamepad events, display modes and message boxes. Depends on SDL2 (video and
+// The SDL2 platform: the main window and its GL context, SDL events turned into engine messages and
+// into keyboard, mouse and gamepad events, display modes and message boxes. Depends on SDL2 (video and
 // events), the layer's code page conversion, and X11 through SDL_syswm.h for native window ids and geometry.
 #include "os/os.h"
 #include "orvex/keys.h"
