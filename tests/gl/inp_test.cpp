@@ -147,3 +147,22 @@ TEST_F(InpFocusTest, EachHeldKeysPressIsReportedOnceWhateverElseIsHeld) {
     ASSERT_TRUE(Xdotool("keyup", "q"));
     ASSERT_TRUE(Xdotool("keyup", "Left"));
 }
+
+// Twenty taps of Q sent at once, each released as soon as pressed: every one is a press and a
+// release, however few passes of the loop they span.
+TEST_F(InpFocusTest, EveryInstantTapIsAPressAndARelease) {
+    ASSERT_TRUE(PumpUntil([] { return !Inp->KeyDown(KEY_Q, false); }));
+    while (InpKeyPressed(KEY_Q) || InpKeyReleased(KEY_Q)) {}
+    ASSERT_TRUE(XdotoolToWindow("key", "--repeat 20 --delay 10 q"));
+    int pressed = 0, released = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        while (InpKeyPressed(KEY_Q))
+            ++pressed;
+        while (InpKeyReleased(KEY_Q))
+            ++released;
+        return pressed >= 20 && released >= 20;
+    })) << pressed
+        << " presses and " << released << " releases";
+    EXPECT_EQ(pressed, 20);
+    EXPECT_EQ(released, 20);
+}
