@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include <orvex/input.h>
 #include <orvex/orvex.h>
 
 #include "view_model.h"
@@ -67,8 +68,8 @@ struct TViewer {
     float Distance = 30; ///< eye to centre when the model is framed
     float Yaw = StartYaw, Pitch = StartPitch, Zoom = 1;
     bool Fly = false, Wireframe = false, Hud = true;
-    bool Dragging = false, FlyKeyWasDown = false, WireKeyWasDown = false;
-    int32_t DragX = 0, DragY = 0;
+    bool Dragging = false;
+    int32_t DragX = 0, DragY = 0; ///< the drag's last point
 };
 TViewer View;
 
@@ -254,41 +255,56 @@ void Render() {
     glEnable(GL_DEPTH_TEST);
 }
 
-// A key's press, once: the engine's one-shot latch serves one key at a time, so edges are kept here.
-bool Pressed(uint8_t Key, bool& WasDown) {
-    const bool down = Inp->KeyDown(Key, false);
-    const bool pressed = down && !WasDown;
-    WasDown = down;
-    return pressed;
-}
-
 void Update() {
-    if (Pressed(KEY_Q, View.FlyKeyWasDown)) View.Fly = !View.Fly;
-    if (Pressed(KEY_F, View.WireKeyWasDown)) View.Wireframe = !View.Wireframe;
-    if (Inp->KeyDown(KEY_ESCAPE, false)) Eng->Quit();
-    if (View.Fly) {
+    // Every press counts, even one quicker than an update.
+    bool switched = false;
+    while (InpKeyPressed(KEY_Q)) {
+        View.Fly = !View.Fly;
         View.Dragging = false;
-        return;
+        switched = true;
     }
-    // Reading the pointer also uses up the motion, so the fly camera does not jump when it is back.
-    TMouseState mouse{};
-    Inp->MouseState(mouse);
-    if (mouse.Button == 1) {
-        if (View.Dragging) {
-            View.Yaw += float(mouse.X - View.DragX) * 0.5f;
-            View.Pitch = std::clamp(View.Pitch + float(mouse.Y - View.DragY) * 0.5f, -89.0f, 89.0f);
-        }
-        View.Dragging = true;
-        View.DragX = mouse.X, View.DragY = mouse.Y;
-    } else {
-        View.Dragging = false;
+    while (InpKeyPressed(KEY_F))
+        View.Wireframe = !View.Wireframe;
+    if (Inp->KeyDown(KEY_ESCAPE, false)) Eng->Quit();
+    // The orbit camera takes the mouse from its messages. The motion until the fly camera takes
+    // over is not the fly camera's: it would turn away from its start view at once.
+    if (!View.Fly || switched) {
+        TMouseState motion{};
+        Inp->MouseDelta(motion);
     }
 }
 
-void Message(uint32_t Msg, uint32_t WParam, uint32_t) {
-    if (Msg != MSG_MOUSEWHEEL || View.Fly) return;
-    const int16_t delta = int16_t(WParam >> 16);
-    View.Zoom = std::clamp(View.Zoom * std::pow(0.9f, float(delta) / 120.0f), 0.05f, 20.0f);
+// Turns the orbit camera by the pointer's motion from the last point of the drag to X, Y.
+void DragTo(int32_t X, int32_t Y) {
+    View.Yaw += float(X - View.DragX) * 0.5f;
+    View.Pitch = std::clamp(View.Pitch + float(Y - View.DragY) * 0.5f, -89.0f, 89.0f);
+    View.DragX = X, View.DragY = Y;
+}
+
+// The drag and the wheel come as messages, each in its order, so a drag quicker than an update
+// still turns the model by the whole of its motion.
+void Message(uint32_t Msg, uint32_t WParam, uint32_t LParam) {
+    if (View.Fly) return;
+    const int32_t x = int16_t(LParam & 0xFFFF), y = int16_t(LParam >> 16);
+    switch (Msg) {
+    case MSG_LBUTTONDOWN:
+        View.Dragging = true;
+        View.DragX = x, View.DragY = y;
+        break;
+    case MSG_MOUSEMOVE:
+        if (View.Dragging) DragTo(x, y);
+        break;
+    case MSG_LBUTTONUP:
+        if (View.Dragging) DragTo(x, y);
+        View.Dragging = false;
+        break;
+    case MSG_MOUSEWHEEL: {
+        const int16_t delta = int16_t(WParam >> 16);
+        View.Zoom = std::clamp(View.Zoom * std::pow(0.9f, float(delta) / 120.0f), 0.05f, 20.0f);
+        break;
+    }
+    default: break;
+    }
 }
 
 // The viewer's program on the started engine; returns the exit code.

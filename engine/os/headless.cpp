@@ -1,10 +1,9 @@
-// The headless platform: no window, no GL, no devices. Tests script its clock, keyboard,
-// mouse, gamepads and message queue and pump its audio output, and it answers the engine exactly as the
-// SDL2 platform would.
+// The headless platform: no window, no GL, no devices. Tests script its clock, its message queue
+// and the input events of a keyboard, a mouse and gamepads, and pump its audio output; it answers
+// the engine exactly as the SDL2 platform would.
 #include "os/os.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "orvex/messages.h"
@@ -49,19 +48,43 @@ int32_t HeadlessPlatform::ProbeMultisample(int32_t, bool& QueryAvailable) {
     return 0;
 }
 
-bool HeadlessPlatform::KeyboardRead(uint8_t Out[256]) {
-    if (!DevicesReadable) return false;
-    std::memcpy(Out, Keys, 256);
-    return true;
+void HeadlessPlatform::PostKey(uint8_t Key, bool Down) {
+    const bool repeat = Down && KeysDown_[Key];
+    // A key let go that is not down sends nothing, as a real keyboard does.
+    if (!Down && !KeysDown_[Key]) return;
+    KeysDown_[Key] = Down;
+    Post(KeyEvent{Key, Down, repeat});
 }
 
-bool HeadlessPlatform::MouseRead(int32_t& DX, int32_t& DY, uint8_t Out[3]) {
-    if (!DevicesReadable) return false;
-    DX = MouseDX;
-    DY = MouseDY;
-    MouseDX = MouseDY = 0;
-    std::memcpy(Out, Buttons, 3);
-    return true;
+void HeadlessPlatform::PostKeysHeld(const std::vector<uint8_t>& Held) {
+    for (int key = 0; key < 256; ++key)
+        if (KeysDown_[key] && std::find(Held.begin(), Held.end(), key) == Held.end())
+            PostKey(static_cast<uint8_t>(key), false);
+    for (uint8_t key : Held)
+        if (!KeysDown_[key]) PostKey(key, true);
+}
+
+void HeadlessPlatform::PostChar(uint32_t CodePoint) { Post(CharEvent{CodePoint}); }
+
+void HeadlessPlatform::PostMove(int32_t X, int32_t Y) {
+    Post(MouseMoveEvent{X, Y, X - CursorX_, Y - CursorY_});
+    CursorX_ = X, CursorY_ = Y;
+}
+
+void HeadlessPlatform::PostMotion(int32_t DX, int32_t DY) { PostMove(CursorX_ + DX, CursorY_ + DY); }
+
+void HeadlessPlatform::PostButton(int32_t Button, bool Down) {
+    if (Button >= 0 && Button < MouseButtons) {
+        if (!Down && !ButtonsDown_[Button]) return;
+        ButtonsDown_[Button] = Down;
+    }
+    Post(MouseButtonEvent{Button, Down, CursorX_, CursorY_});
+}
+
+void HeadlessPlatform::PostWheel(int32_t Notches) { Post(MouseWheelEvent{Notches, CursorX_, CursorY_}); }
+
+void HeadlessPlatform::DispatchAll() {
+    while (DispatchNext()) {}
 }
 
 int32_t HeadlessPlatform::VirtualPadAttach() {

@@ -291,11 +291,9 @@ private:
 
 // ---- Platform: window, messages, display, GL context, devices ------------------------------
 
-/// An engine message, as the window procedure receives it (codes in orvex/messages.h). The
-/// platform speaks in keys and characters, not in a keyboard layout or code page: MSG_KEYDOWN and
-/// MSG_KEYUP carry WParam 0 and the key's scan code in LParam (bits 16..23 without the extended
-/// bit 0x80, which goes to bit 24); MSG_CHAR carries the typed character's Unicode code point.
-/// The engine's window procedure names them.
+/// An engine message, as the window procedure receives it (codes in orvex/messages.h): the window's
+/// own (close, destroy, activation, size) and the music's notice. Keyboard and mouse come as input
+/// events (below), which the engine's window procedure turns into its messages.
 struct Message {
     uint32_t Msg;
     uint32_t WParam;
@@ -330,9 +328,44 @@ struct PadAxisEvent {
     int32_t Axis;
     int16_t Value;
 };
-using InputEvent = std::variant<PadDeviceEvent, PadButtonEvent, PadAxisEvent>;
-/// Receives every input event that is not a window message, from DispatchNext. A pad connected
-/// while buttons are held or sticks pushed is followed by events for that state.
+
+// The keyboard and the mouse cross the door the same way, in keys and code points, not in a
+// keyboard layout or code page: every change of the devices is an event, in the order the user
+// made them, so nothing done between two readings is lost.
+
+/// A key went down or up: Key is its scan code (orvex/keys.h, extended keys with bit 0x80). Repeat:
+/// a held key's automatic repeat, which is no new press.
+struct KeyEvent {
+    uint8_t Key;
+    bool Down;
+    bool Repeat;
+};
+/// A typed character, as a Unicode code point.
+struct CharEvent {
+    uint32_t CodePoint;
+};
+/// The pointer moved: X, Y where it is now in client pixels of the main window, DX, DY the motion.
+struct MouseMoveEvent {
+    int32_t X, Y;
+    int32_t DX, DY;
+};
+/// Button 0 (left), 1 (right) or 2 (middle) went down or up with the pointer at X, Y.
+struct MouseButtonEvent {
+    int32_t Button;
+    bool Down;
+    int32_t X, Y;
+};
+/// The wheel turned by Notches (positive: away from the user) with the pointer at X, Y.
+struct MouseWheelEvent {
+    int32_t Notches;
+    int32_t X, Y;
+};
+constexpr int32_t MouseButtons = 3;
+
+using InputEvent = std::variant<PadDeviceEvent, PadButtonEvent, PadAxisEvent, KeyEvent, CharEvent,
+                                MouseMoveEvent, MouseButtonEvent, MouseWheelEvent>;
+/// Receives every input event from DispatchNext, in order with the window's messages. A pad
+/// connected while buttons are held or sticks pushed is followed by events for that state.
 using InputProc = void (*)(const InputEvent& E);
 
 /// Which step of GL context creation failed.
@@ -351,8 +384,9 @@ public:
 
     // Messages
     virtual void SetWindowProc(WindowProc Proc) = 0;
-    /// Takes the next pending platform event, turns it into a message and hands it to the window
-    /// procedure. False when nothing was pending.
+    /// Takes the next pending platform event and hands it on: a window event as a message to the
+    /// window procedure, a keyboard, mouse or gamepad event to the input procedure. False when
+    /// nothing was pending.
     virtual bool DispatchNext() = 0;
     /// Blocks until an event is pending.
     virtual void WaitMessage() = 0;
@@ -405,15 +439,9 @@ public:
     virtual int32_t GetSwapInterval() = 0;
     virtual void SetSwapInterval(int32_t Interval) = 0;
 
-    // Input devices
+    // Input devices: their changes come as input events; these tell whether they can come at all.
     virtual bool KeyboardOpen() = 0;
     virtual bool MouseOpen() = 0;
-    /// 256 bytes by scan code, 0x80 for a key that is down. False when the device cannot be read.
-    virtual bool KeyboardRead(uint8_t Keys[256]) = 0;
-    /// Relative motion since the previous read; Buttons[i] 0x80 when button i+1 is down.
-    virtual bool MouseRead(int32_t& DX, int32_t& DY, uint8_t Buttons[3]) = 0;
-    /// The cursor in client pixels of the main window.
-    virtual void CursorPos(int32_t& X, int32_t& Y) = 0;
 
     /// Test aid: attaches a virtual gamepad of the standard layout that reaches the engine as a
     /// connected pad would (its events come through DispatchNext). Returns its handle, -1 when the
@@ -440,24 +468,34 @@ Platform& Sys();
 void SetPlatform(std::unique_ptr<Platform> P);
 std::unique_ptr<Platform> CreateSdlPlatform();
 
-/// No window and no devices: a scripted clock, keyboard and mouse, a message queue and an audio
-/// output pumped by hand, for tests.
+/// No window and no devices: a scripted clock, keyboard and mouse (posted as input events), a message
+/// queue and an audio output pumped by hand, for tests.
 class HeadlessPlatform : public Platform {
 public:
     // Script
     int32_t Clock = 0;                           ///< what TimeMs answers
     int32_t ClockStep = 0;                       ///< added to Clock after every TimeMs read
-    uint8_t Keys[256] = {};                      ///< the keyboard state KeyboardRead copies
-    int32_t MouseDX = 0, MouseDY = 0;            ///< motion reported (and cleared) by the next MouseRead
-    uint8_t Buttons[3] = {};                     ///< button state reported by MouseRead
-    int32_t CursorX = 0, CursorY = 0;            ///< cursor in client pixels
     bool DevicesOpen = true;                     ///< KeyboardOpen/MouseOpen result
-    bool DevicesReadable = true;                 ///< KeyboardRead/MouseRead result
     int32_t Waits = 0;                           ///< WaitMessage calls so far
     void (*OnWait)(HeadlessPlatform&) = nullptr; ///< runs inside WaitMessage (e.g. posts a message)
     /// Queues a message or an input event; DispatchNext hands them on in the order posted.
     void Post(const Message& M);
     void Post(const InputEvent& E);
+    /// The keyboard and mouse, as the SDL platform reports a user's actions: each call queues the
+    /// event it would post (a key pressed again while down is its repeat).
+    void PostKey(uint8_t Key, bool Down);
+    void PostChar(uint32_t CodePoint);
+    /// The keys that leave exactly Held down: releases first, then presses in the order given.
+    void PostKeysHeld(const std::vector<uint8_t>& Held);
+    /// The pointer moved to X, Y (the motion from where it was), or by DX, DY.
+    void PostMove(int32_t X, int32_t Y);
+    void PostMotion(int32_t DX, int32_t DY);
+    /// A button (0 left, 1 right, 2 middle) went down or up where the pointer is; one let go that
+    /// is not down sends nothing.
+    void PostButton(int32_t Button, bool Down);
+    void PostWheel(int32_t Notches);
+    /// Hands every queued message and event on, as one pass of the main loop does.
+    void DispatchAll();
 
     int32_t TimeMs() override;
     void SetWindowProc(WindowProc Proc) override { Proc_ = Proc; }
@@ -492,9 +530,6 @@ public:
     void SetSwapInterval(int32_t) override {}
     bool KeyboardOpen() override { return DevicesOpen; }
     bool MouseOpen() override { return DevicesOpen; }
-    bool KeyboardRead(uint8_t Out[256]) override;
-    bool MouseRead(int32_t& DX, int32_t& DY, uint8_t Out[3]) override;
-    void CursorPos(int32_t& X, int32_t& Y) override { X = CursorX, Y = CursorY; }
     /// Virtual pads post their events at once: attaching takes the lowest slot no virtual pad holds.
     int32_t VirtualPadAttach() override;
     bool VirtualPadButton(int32_t Handle, int32_t Button, bool Down) override;
@@ -515,6 +550,9 @@ private:
     InputProc InputProc_ = nullptr;
     std::deque<std::variant<Message, InputEvent>> Pending_;
     bool VirtualPads_[PadSlots] = {};
+    bool KeysDown_[256] = {}; ///< what the posted key events left down
+    bool ButtonsDown_[MouseButtons] = {};
+    int32_t CursorX_ = 0, CursorY_ = 0; ///< where the posted events left the pointer
 };
 
 /// The test aid behind ORVEX_TEST_GAMEPAD: a script of timed steps played on a virtual pad. The

@@ -1,5 +1,5 @@
-// The SDL2 platform: the main window and its GL context, SDL events turned into engine messages
-// and gamepad events, display modes, keyboard and mouse state and message boxes. Depends on SDL2 (video and
+// The SDL2 platform: the main window and its GL context, SDL events turned into engine messages and
+// into keyboard, mouse and gamepad events, display modes and message boxes. Depends on SDL2 (video and
 // events), the layer's code page conversion, and X11 through SDL_syswm.h for native window ids and geometry.
 #include "os/os.h"
 #include "orvex/keys.h"
@@ -355,7 +355,7 @@ public:
             RoundStart_ = true;
             return false;
         }
-        if (PadEvent(event)) return true;
+        if (PadEvent(event) || DeviceEvent(event)) return true;
         Message message{};
         if (Translate(event, message) && Proc_) Proc_(message);
         return true;
@@ -635,65 +635,7 @@ public:
 
     bool KeyboardOpen() override { return Window_ != nullptr; }
 
-    bool MouseOpen() override {
-        if (!Window_) return false;
-        // Motion from before the device was opened is not the game's.
-        SDL_GetRelativeMouseState(nullptr, nullptr);
-        return true;
-    }
-
-    bool KeyboardRead(uint8_t Keys[256]) override {
-        std::memset(Keys, 0, 256);
-        if (!Window_ || LostDisplay) return false;
-        // The state follows the events SDL has taken from the system; take the newest.
-        SDL_PumpEvents();
-        int count = 0;
-        const Uint8* state = SDL_GetKeyboardState(&count);
-        for (const ScanPair& pair : ScanPairs)
-            if (pair.Sdl < count && state[pair.Sdl]) Keys[pair.Key] = 0x80;
-        return true;
-    }
-
-    bool MouseRead(int32_t& DX, int32_t& DY, uint8_t Buttons[3]) override {
-        DX = DY = 0;
-        Buttons[0] = Buttons[1] = Buttons[2] = 0;
-        if (!Window_ || LostDisplay) return false;
-        SDL_PumpEvents();
-        int dx = 0, dy = 0;
-        const Uint32 buttons = SDL_GetRelativeMouseState(&dx, &dy);
-        DX = dx, DY = dy;
-        // Button order of the device state: left, right, middle.
-        Buttons[0] = (buttons & SDL_BUTTON_LMASK) ? 0x80 : 0;
-        Buttons[1] = (buttons & SDL_BUTTON_RMASK) ? 0x80 : 0;
-        Buttons[2] = (buttons & SDL_BUTTON_MMASK) ? 0x80 : 0;
-        return true;
-    }
-
-    void CursorPos(int32_t& X, int32_t& Y) override {
-        X = Y = 0;
-        if (!Ready()) return;
-#if defined(SDL_VIDEO_DRIVER_X11)
-        // Ask X directly: SDL's global mouse state is refreshed only by XInput2 raw events,
-        // which synthetic pointer moves may not produce, and SDL knows an adopted window's
-        // position only relative to its parent.
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(Window_.get(), &info) && info.subsystem == SDL_SYSWM_X11) {
-            ::Window root = 0, child = 0;
-            int rootX = 0, rootY = 0, x = 0, y = 0;
-            unsigned int mask = 0;
-            if (XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &x,
-                              &y, &mask))
-                X = x, Y = y;
-            return;
-        }
-#endif
-        // The global state is read from the display server, so it is right without focus too.
-        int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
-        SDL_GetGlobalMouseState(&globalX, &globalY);
-        if (Window_) SDL_GetWindowPosition(Window_.get(), &windowX, &windowY);
-        X = globalX - windowX, Y = globalY - windowY;
-    }
+    bool MouseOpen() override { return Window_ != nullptr; }
 
     // ---- Virtual gamepads ----
 
@@ -1038,6 +980,51 @@ private:
         }
     }
 
+    /// The one place where SDL's keyboard and mouse events become input events, in the order the
+    /// user made them. False for any other event.
+    bool DeviceEvent(const SDL_Event& E) const {
+        switch (E.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const uint8_t key = KeyOf(E.key.keysym.scancode);
+            if (key != 0 && !DestroySent_)
+                DeliverInput(KeyEvent{key, E.type == SDL_KEYDOWN, E.key.repeat != 0});
+            return true;
+        }
+        case SDL_TEXTINPUT: {
+            const uint32_t c = CodePointOfOneChar(E.text.text);
+            if (c != 0 && !DestroySent_) DeliverInput(CharEvent{c});
+            return true;
+        }
+        case SDL_MOUSEMOTION:
+            if (E.motion.windowID == WindowId_ && !DestroySent_)
+                DeliverInput(MouseMoveEvent{E.motion.x, E.motion.y, E.motion.xrel, E.motion.yrel});
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            // Buttons in the order of the device state: left, right, middle.
+            int32_t button = -1;
+            switch (E.button.button) {
+            case SDL_BUTTON_LEFT: button = 0; break;
+            case SDL_BUTTON_RIGHT: button = 1; break;
+            case SDL_BUTTON_MIDDLE: button = 2; break;
+            default: break;
+            }
+            if (button >= 0 && E.button.windowID == WindowId_ && !DestroySent_)
+                DeliverInput(MouseButtonEvent{button, E.type == SDL_MOUSEBUTTONDOWN, E.button.x, E.button.y});
+            return true;
+        }
+        case SDL_MOUSEWHEEL: {
+            const int notches = E.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -E.wheel.y : E.wheel.y;
+            // Sideways scrolling is not passed on.
+            if (notches != 0 && E.wheel.windowID == WindowId_ && !DestroySent_)
+                DeliverInput(MouseWheelEvent{notches, E.wheel.mouseX, E.wheel.mouseY});
+            return true;
+        }
+        default: return false;
+        }
+    }
+
     /// The one place where SDL events become engine messages. False: the event means nothing to
     /// the engine (or concerns another window, such as a multisample probe).
     bool Translate(const SDL_Event& E, Message& M) const {
@@ -1065,58 +1052,6 @@ private:
                 return true;
             default: return false;
             }
-
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const uint8_t key = KeyOf(E.key.keysym.scancode);
-            if (key == 0) return false;
-            M.Msg = E.type == SDL_KEYDOWN ? MSG_KEYDOWN : MSG_KEYUP;
-            // Bits 16..23 hold the scan code without its extended bit, which goes to bit 24; the
-            // engine gives the message its virtual-key code.
-            M.LParam = static_cast<uint32_t>(key & 0x7F) << 16 | (key & 0x80 ? 1u << 24 : 0u);
-            return true;
-        }
-
-        case SDL_TEXTINPUT: {
-            const uint32_t c = CodePointOfOneChar(E.text.text);
-            if (c == 0) return false;
-            M.Msg = MSG_CHAR;
-            M.WParam = c;
-            return true;
-        }
-
-        case SDL_MOUSEMOTION:
-            if (E.motion.windowID != WindowId_) return false;
-            M.Msg = MSG_MOUSEMOVE;
-            M.LParam = MakePointParam(E.motion.x, E.motion.y);
-            return true;
-
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (E.button.windowID != WindowId_) return false;
-            const bool down = E.type == SDL_MOUSEBUTTONDOWN;
-            switch (E.button.button) {
-            case SDL_BUTTON_LEFT: M.Msg = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP; break;
-            case SDL_BUTTON_RIGHT: M.Msg = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP; break;
-            case SDL_BUTTON_MIDDLE: M.Msg = down ? MSG_MBUTTONDOWN : MSG_MBUTTONUP; break;
-            default: return false;
-            }
-            M.LParam = MakePointParam(E.button.x, E.button.y);
-            return true;
-        }
-
-        case SDL_MOUSEWHEEL: {
-            if (E.wheel.windowID != WindowId_) return false;
-            int notches = E.wheel.y;
-            if (E.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-            if (notches == 0) // sideways scrolling has no message
-                return false;
-            const auto delta = static_cast<uint16_t>(static_cast<int16_t>(notches * 120));
-            M.Msg = MSG_MOUSEWHEEL;
-            M.WParam = static_cast<uint32_t>(delta) << 16;
-            M.LParam = MakePointParam(E.wheel.mouseX, E.wheel.mouseY);
-            return true;
-        }
 
         default:
             if (MusicEvent_ != 0 && E.type == MusicEvent_) {

@@ -1,5 +1,6 @@
-// Keyboard and mouse. Device reads fill the 256-byte key state (0x80 = down, by scan code) and
-// the relative mouse motion; a device that is missing or unreadable reads as nothing pressed.
+// Keyboard, mouse and gamepads from the OS layer's input events. The events keep the devices'
+// state (keys and buttons held, presses no reading has seen, presses and releases to report, the
+// cursor and the motion); the queries read it. A device that is not started reads as nothing pressed.
 #include "platform/inp.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "orvex/messages.h"
 #include "os/os.h"
 #include "platform/keys.h"
+#include "platform/wnd.h"
 
 TInp::TInp() {
     Print("Initial");
@@ -27,7 +29,40 @@ TInp::~TInp() {
 }
 
 void TInp::OnInput(const os::InputEvent& E) {
-    if (Reg.Inp) Reg.Inp->PadInput(E);
+    if (Reg.Inp) Reg.Inp->Input(E);
+    // The state first: a message procedure that asks the input object sees the event's effect.
+    TWnd::InputMessage(E);
+}
+
+void TInp::Input(const os::InputEvent& E) {
+    if (const auto* key = std::get_if<os::KeyEvent>(&E)) {
+        if (!KeyboardReady) return;
+        const uint8_t k = key->Key;
+        // A repeat, or an up for a key never seen down, changes nothing.
+        if (key->Down == KeyHeld[k]) return;
+        KeyHeld[k] = key->Down;
+        if (key->Down) {
+            KeyUnseen[k] = true;
+            if (Presses[k] < UINT32_MAX) ++Presses[k];
+        } else if (Releases[k] < UINT32_MAX) {
+            ++Releases[k];
+        }
+    } else if (const auto* move = std::get_if<os::MouseMoveEvent>(&E)) {
+        if (!MouseReady) return;
+        CursorX = move->X, CursorY = move->Y;
+        PendingX = std::clamp<int64_t>(PendingX + move->DX, INT32_MIN, INT32_MAX);
+        PendingY = std::clamp<int64_t>(PendingY + move->DY, INT32_MIN, INT32_MAX);
+    } else if (const auto* button = std::get_if<os::MouseButtonEvent>(&E)) {
+        if (!MouseReady || button->Button < 0 || button->Button >= os::MouseButtons) return;
+        CursorX = button->X, CursorY = button->Y;
+        const int32_t b = button->Button;
+        if (button->Down && !ButtonHeld[b]) ButtonUnseen[b] = true;
+        ButtonHeld[b] = button->Down;
+    } else if (const auto* wheel = std::get_if<os::MouseWheelEvent>(&E)) {
+        if (MouseReady) CursorX = wheel->X, CursorY = wheel->Y;
+    } else {
+        PadInput(E);
+    }
 }
 
 void TInp::PadInput(const os::InputEvent& E) {
@@ -37,8 +72,6 @@ void TInp::PadInput(const os::InputEvent& E) {
         pad = TPad{};
         pad.Connected = device->Connected;
         if (device->Connected) pad.Name = device->Name;
-        if (Reg.Eng)
-            Reg.Eng->CallMessage(MSG_GAMEPAD, device->Connected ? 1 : 0, static_cast<uint32_t>(device->Pad));
     } else if (const auto* button = std::get_if<os::PadButtonEvent>(&E)) {
         if (button->Pad < 0 || button->Pad >= os::PadSlots || button->Button < 0 ||
             button->Button >= os::PadButtons)
@@ -85,38 +118,33 @@ bool TInp::KeyboardStartup() {
 void TInp::ReadMouse() {
     MouseData = {};
     if (!MouseReady) return;
-    uint8_t buttons[3] = {};
-    if (!os::Sys().MouseRead(MouseData.X, MouseData.Y, buttons)) {
-        MouseData = {};
-        return;
+    for (int32_t b = 0; b < os::MouseButtons; ++b) {
+        MouseData.Buttons[b] = ButtonHeld[b] || ButtonUnseen[b] ? 0x80 : 0;
+        ButtonUnseen[b] = false;
     }
-    std::memcpy(MouseData.Buttons, buttons, 3);
 }
 
-void TInp::ReadKeyboard() {
+void TInp::ReadKeyboard(uint8_t Key, bool All) {
     std::memset(Keys, 0, sizeof(Keys));
     if (!KeyboardReady) return;
-    if (!os::Sys().KeyboardRead(Keys)) {
-        // A failed reading answers nothing pressed, but it saw no key go up or down.
-        std::memset(Keys, 0, sizeof(Keys));
-        return;
-    }
-    for (int i = 0; i < 256; ++i) {
-        const bool down = Keys[i] == 0x80;
-        if (down == WasDown[i]) continue;
-        WasDown[i] = down;
-        (down ? PressPending : ReleasePending)[i] = true;
-    }
+    for (int i = 0; i < 256; ++i)
+        Keys[i] = KeyHeld[i] || KeyUnseen[i] ? 0x80 : 0;
+    if (All)
+        std::memset(KeyUnseen, 0, sizeof(KeyUnseen));
+    else
+        KeyUnseen[Key] = false;
 }
 
 bool TInp::KeyPressed(uint8_t Key) {
-    ReadKeyboard();
-    return std::exchange(PressPending[Key], false);
+    if (!KeyboardReady || Presses[Key] == 0) return false;
+    --Presses[Key];
+    return true;
 }
 
 bool TInp::KeyReleased(uint8_t Key) {
-    ReadKeyboard();
-    return std::exchange(ReleasePending[Key], false);
+    if (!KeyboardReady || Releases[Key] == 0) return false;
+    --Releases[Key];
+    return true;
 }
 
 uint8_t TInp::Button() const {
@@ -128,26 +156,26 @@ uint8_t TInp::Button() const {
 
 void TInp::MouseDelta(TMouseState& State) {
     ReadMouse();
-    State.X = static_cast<int32_t>(std::clamp<int64_t>(PendingX + MouseData.X, INT32_MIN, INT32_MAX));
-    State.Y = static_cast<int32_t>(std::clamp<int64_t>(PendingY + MouseData.Y, INT32_MIN, INT32_MAX));
-    PendingX = PendingY = 0;
+    if (MouseReady) {
+        MouseData.X = static_cast<int32_t>(PendingX);
+        MouseData.Y = static_cast<int32_t>(PendingY);
+        PendingX = PendingY = 0;
+    }
+    State.X = MouseData.X;
+    State.Y = MouseData.Y;
     State.Button = Button();
 }
 
 void TInp::MouseState(TMouseState& State) {
     ReadMouse();
-    // The device gives the buttons only together with the motion since its last read; the
-    // motion is kept for the next MouseDelta, so a pointer query in between takes none of it.
-    PendingX = std::clamp<int64_t>(PendingX + MouseData.X, INT32_MIN, INT32_MAX);
-    PendingY = std::clamp<int64_t>(PendingY + MouseData.Y, INT32_MIN, INT32_MAX);
+    // The motion stays for the next MouseDelta, so a pointer query in between takes none of it.
     State.Button = Button();
-    // The OS layer reports the cursor in client pixels already, in either presentation.
-    State.X = State.Y = 0;
-    if (MouseReady) os::Sys().CursorPos(State.X, State.Y);
+    State.X = MouseReady ? CursorX : 0;
+    State.Y = MouseReady ? CursorY : 0;
 }
 
 bool TInp::KeyDown(uint8_t Key, bool Once) {
-    ReadKeyboard();
+    ReadKeyboard(Key, false);
     if (Keys[Key] == 0x80) {
         if (Once && !Latched) {
             LatchedKey = Key;
@@ -167,7 +195,7 @@ bool TInp::KeyDown(uint8_t Key, bool Once) {
 }
 
 std::string TInp::KeyChar() {
-    ReadKeyboard();
+    ReadKeyboard(0, true);
     int code = 0;
     for (int i = 255; i > 0; --i) {
         if (Keys[i] == 0x80) {

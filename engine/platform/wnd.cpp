@@ -1,10 +1,12 @@
 // The main window and display modes, on the OS layer's window. The window procedure is the
-// one place where window messages become engine events (quit, activation, ProcMessage).
+// one place where window messages become engine events (quit, activation, ProcMessage), and where
+// keyboard, mouse and gamepad events become the game's messages.
 #include "platform/wnd.h"
 
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <variant>
 
 #include "core/codepage.h"
 #include "core/eng.h"
@@ -183,17 +185,7 @@ void TWnd::Minimize(bool Value) {
 void TWnd::WindowProc(const os::Message& Platform) {
     TWnd* wnd = Reg.Wnd;
     if (!wnd) return;
-    // The platform names keys by scan code and characters by code point; the engine's messages
-    // carry virtual-key codes and code-page-1251 bytes. A character the code page lacks is not
-    // passed on.
-    os::Message M = Platform;
-    if (M.Msg == MSG_KEYDOWN || M.Msg == MSG_KEYUP) {
-        const uint32_t scan = ((M.LParam >> 16) & 0x7F) | (M.LParam & (1u << 24) ? 0x80 : 0);
-        M.WParam = KeyMessageVirtualKey(static_cast<uint8_t>(scan));
-    } else if (M.Msg == MSG_CHAR) {
-        M.WParam = Cp1251FromUnicode(M.WParam);
-        if (M.WParam == 0) return;
-    }
+    const os::Message& M = Platform;
     if (M.Msg == MSG_MUSICNOTIFY && M.WParam == MUSIC_NOTIFY_SUCCESSFUL && Reg.Snd) Reg.Snd->MusicNotify();
 
     if (wnd->Attached && M.Msg == MSG_SIZE) {
@@ -228,4 +220,61 @@ void TWnd::WindowProc(const os::Message& Platform) {
         os::Sys().DefaultWindowProc(M);
     }
     if (Reg.Eng) Reg.Eng->CallMessage(M.Msg, M.WParam, M.LParam);
+}
+
+namespace {
+
+/// The message of a keyboard, mouse or gamepad event, as the game receives it; false for none.
+bool MessageOf(const os::InputEvent& E, os::Message& M) {
+    M = os::Message{};
+    if (const auto* key = std::get_if<os::KeyEvent>(&E)) {
+        // Keys by virtual-key code; LParam bits 16..23 hold the scan code without its extended
+        // bit, which goes to bit 24.
+        M.Msg = key->Down ? MSG_KEYDOWN : MSG_KEYUP;
+        M.WParam = KeyMessageVirtualKey(key->Key);
+        M.LParam = static_cast<uint32_t>(key->Key & 0x7F) << 16 | (key->Key & 0x80 ? 1u << 24 : 0u);
+        return true;
+    }
+    if (const auto* c = std::get_if<os::CharEvent>(&E)) {
+        // Characters in code page 1251; one the code page lacks is not passed on.
+        M.Msg = MSG_CHAR;
+        M.WParam = Cp1251FromUnicode(c->CodePoint);
+        return M.WParam != 0;
+    }
+    if (const auto* move = std::get_if<os::MouseMoveEvent>(&E)) {
+        M.Msg = MSG_MOUSEMOVE;
+        M.LParam = MakePointParam(move->X, move->Y);
+        return true;
+    }
+    if (const auto* button = std::get_if<os::MouseButtonEvent>(&E)) {
+        constexpr uint32_t Downs[os::MouseButtons] = {MSG_LBUTTONDOWN, MSG_RBUTTONDOWN, MSG_MBUTTONDOWN};
+        constexpr uint32_t Ups[os::MouseButtons] = {MSG_LBUTTONUP, MSG_RBUTTONUP, MSG_MBUTTONUP};
+        if (button->Button < 0 || button->Button >= os::MouseButtons) return false;
+        M.Msg = (button->Down ? Downs : Ups)[button->Button];
+        M.LParam = MakePointParam(button->X, button->Y);
+        return true;
+    }
+    if (const auto* wheel = std::get_if<os::MouseWheelEvent>(&E)) {
+        // WParam's high word: the signed distance, 120 a notch.
+        const auto delta = static_cast<uint16_t>(static_cast<int16_t>(wheel->Notches * 120));
+        M.Msg = MSG_MOUSEWHEEL;
+        M.WParam = static_cast<uint32_t>(delta) << 16;
+        M.LParam = MakePointParam(wheel->X, wheel->Y);
+        return true;
+    }
+    if (const auto* device = std::get_if<os::PadDeviceEvent>(&E)) {
+        if (device->Pad < 0 || device->Pad >= os::PadSlots) return false;
+        M.Msg = MSG_GAMEPAD;
+        M.WParam = device->Connected ? 1 : 0;
+        M.LParam = static_cast<uint32_t>(device->Pad);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TWnd::InputMessage(const os::InputEvent& E) {
+    os::Message M;
+    if (Reg.Eng && MessageOf(E, M)) Reg.Eng->CallMessage(M.Msg, M.WParam, M.LParam);
 }

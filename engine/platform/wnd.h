@@ -26,6 +26,10 @@ public:
     void ApplyMode();
     /// The engine's window procedure: every message of the main window passes through it.
     static void WindowProc(const os::Message& Platform);
+    /// The window procedure's side for input events: makes the game's message of a keyboard, mouse
+    /// or gamepad event (virtual-key codes, code-page-1251 characters, packed points) and hands
+    /// it to the message procedure.
+    static void InputMessage(const os::InputEvent& E);
 
     bool Created = false;
     bool CreateFailed = false; ///< the last Create could not make the window

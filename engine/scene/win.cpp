@@ -176,7 +176,9 @@ void TGuiWin::MouseUp(int32_t PX, int32_t PY) {
     const bool seen = PressSeen;
     PressHit = {};
     PressSeen = false;
-    LeftWasDown = false;
+    // A click quicker than a frame still reads as held at the next reading, after this release:
+    // that reading must not start a press of its own.
+    LeftWasDown = true;
     if (press.Kind == TGuiHit::Button) Buttons[static_cast<size_t>(press.Index)].Pressed = false;
 
     const TGuiHit hit = HitTest(PX, PY);

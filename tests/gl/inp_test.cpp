@@ -84,9 +84,9 @@ TEST_F(InpFocusTest, HeldMouseButtonsReadAsTheirNumberAndReachTheWindow) {
                                 {"left", 1, 1, MSG_LBUTTONDOWN, MSG_LBUTTONUP}};
     ASSERT_TRUE(Xdotool("mousemove", "60 60"));
     ASSERT_TRUE(PumpUntil([] {
-        int32_t x = 0, y = 0;
-        os::Sys().CursorPos(x, y);
-        return x == 60 && y == 60;
+        TMouseState state{};
+        Inp->MouseState(state);
+        return state.X == 60 && state.Y == 60;
     }));
     // The pointer's arrival focuses the window (no window manager: focus follows the pointer),
     // and SDL drops a press that comes within 10 ms of a focus change, as the click that focuses
@@ -111,7 +111,6 @@ TEST_F(InpFocusTest, HeldMouseButtonsReadAsTheirNumberAndReachTheWindow) {
             Inp->MouseDelta(state);
             return state.Button == 0;
         }));
-        // The device reads above do not take the window's events; handle them now.
         PumpUntil([] { return ButtonMessages.size() >= 2; });
         EXPECT_EQ(ButtonMessages, (std::vector<uint32_t>{c.down, c.up}));
     }
@@ -147,4 +146,23 @@ TEST_F(InpFocusTest, EachHeldKeysPressIsReportedOnceWhateverElseIsHeld) {
     EXPECT_FALSE(InpKeyPressed(KEY_Q));
     ASSERT_TRUE(Xdotool("keyup", "q"));
     ASSERT_TRUE(Xdotool("keyup", "Left"));
+}
+
+// Twenty taps of Q sent at once, each released as soon as pressed: every one is a press and a
+// release, however few passes of the loop they span.
+TEST_F(InpFocusTest, EveryInstantTapIsAPressAndARelease) {
+    ASSERT_TRUE(PumpUntil([] { return !Inp->KeyDown(KEY_Q, false); }));
+    while (InpKeyPressed(KEY_Q) || InpKeyReleased(KEY_Q)) {}
+    ASSERT_TRUE(XdotoolToWindow("key", "--repeat 20 --delay 10 q"));
+    int pressed = 0, released = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        while (InpKeyPressed(KEY_Q))
+            ++pressed;
+        while (InpKeyReleased(KEY_Q))
+            ++released;
+        return pressed >= 20 && released >= 20;
+    })) << pressed
+        << " presses and " << released << " releases";
+    EXPECT_EQ(pressed, 20);
+    EXPECT_EQ(released, 20);
 }

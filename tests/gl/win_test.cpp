@@ -132,6 +132,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         TMouseState state{};
         do {
+            while (os::Sys().DispatchNext()) {}
             Inp->MouseState(state);
             if (state.X == x && state.Y == y) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -155,12 +155,15 @@ protected:
 };
 
 // Presses Key for updates until Done or a limit; false if the limit came first.
+// Nothing is pressed when Done holds already: a press no update reads would be read by the next.
 template <typename TDone> bool Hold(uint8_t key, TDone done, os::HeadlessPlatform& platform) {
-    std::fill(std::begin(platform.Keys), std::end(platform.Keys), 0);
-    platform.Keys[key] = 0x80;
+    if (done()) return true;
+    platform.PostKeysHeld({key});
+    platform.DispatchAll();
     for (int i = 0; i < 1000 && !done(); ++i)
         HeroUpdate();
-    platform.Keys[key] = 0;
+    platform.PostKeysHeld({});
+    platform.DispatchAll();
     return done();
 }
 

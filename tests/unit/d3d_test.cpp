@@ -35,12 +35,9 @@ protected:
 
     /// One call with the given mouse motion and keys held.
     void Step(int32_t dx, int32_t dy, std::vector<uint8_t> keys = {}) {
-        platform->MouseDX = dx;
-        platform->MouseDY = dy;
-        for (uint8_t& k : platform->Keys)
-            k = 0;
-        for (uint8_t k : keys)
-            platform->Keys[k] = 0x80;
+        platform->PostMotion(dx, dy);
+        platform->PostKeysHeld(keys);
+        platform->DispatchAll();
         D3D->FlyCamera();
     }
 

@@ -20,6 +20,7 @@
 #include "core/eng.h"
 #include "orvex/orvex.h"
 #include "test_support.h"
+#include "platform/inp.h"
 #include "platform/wnd.h"
 
 namespace {
@@ -442,47 +443,67 @@ void RecordNamed(uint32_t Msg, uint32_t WParam, uint32_t LParam) { Named.push_ba
 
 struct NameCase {
     const char* name;
-    os::Message platform;          ///< as the platform hands it to the window procedure
-    std::vector<uint32_t> wParams; ///< what the game sees in WParam; empty: no message
+    os::InputEvent event;          ///< as the platform posts it
+    std::vector<os::Message> game; ///< what the game's message procedure receives
 };
 
 constexpr uint32_t Extended = 1u << 24;
 
 } // namespace
 
-// The platform gives keys as scan codes and characters as code points; the game's messages carry
-// virtual-key codes and code-page-1251 bytes, with LParam as the platform gave it.
-TEST_F(EngTest, TheWindowProcedureNamesKeysAndCharactersForTheGame) {
+// The platform gives keys as scan codes, characters as code points and the mouse in client pixels;
+// the window procedure makes the game's messages of them: virtual-key codes with the scan code and
+// extended bit in LParam, code-page-1251 bytes, points packed in LParam, the wheel's distance in
+// WParam's high word.
+TEST_F(EngTest, TheWindowProcedureMakesTheGamesMessagesOfInputEvents) {
     const NameCase cases[] = {
-        {"A", {MSG_KEYDOWN, 0, 0x1Eu << 16}, {'A'}},
-        {"Escape released", {MSG_KEYUP, 0, 0x01u << 16}, {0x1B}},
-        {"keypad 4", {MSG_KEYDOWN, 0, 0x4Bu << 16}, {0x25}},
-        {"Left", {MSG_KEYDOWN, 0, 0x4Bu << 16 | Extended}, {0x25}},
-        {"keypad Enter", {MSG_KEYDOWN, 0, 0x1Cu << 16 | Extended}, {0x0D}},
-        {"right Ctrl", {MSG_KEYUP, 0, 0x1Du << 16 | Extended}, {0x11}},
-        {"slash", {MSG_KEYDOWN, 0, 0x35u << 16}, {0xBF}},
-        {"keypad divide", {MSG_KEYDOWN, 0, 0x35u << 16 | Extended}, {0x6F}},
-        {"left Windows key", {MSG_KEYDOWN, 0, 0x5Bu << 16 | Extended}, {0x5B}},
-        {"a key with no virtual key", {MSG_KEYDOWN, 0, 0x59u << 16}, {0}},
-        {"x", {MSG_CHAR, 'x', 0}, {'x'}},
-        {"Cyrillic Zhe", {MSG_CHAR, 0x0416, 0}, {0xC6}},
-        {"euro sign", {MSG_CHAR, 0x20AC, 0}, {0x88}},
-        {"a character the code page lacks", {MSG_CHAR, 0x4E2D, 0}, {}},
-        {"beyond the basic plane", {MSG_CHAR, 0x1F600, 0}, {}},
+        {"A", os::KeyEvent{0x1E, true, false}, {{MSG_KEYDOWN, 'A', 0x1Eu << 16}}},
+        {"A repeated", os::KeyEvent{0x1E, true, true}, {{MSG_KEYDOWN, 'A', 0x1Eu << 16}}},
+        {"Escape released", os::KeyEvent{0x01, false, false}, {{MSG_KEYUP, 0x1B, 0x01u << 16}}},
+        {"keypad 4", os::KeyEvent{0x4B, true, false}, {{MSG_KEYDOWN, 0x25, 0x4Bu << 16}}},
+        {"Left", os::KeyEvent{0xCB, true, false}, {{MSG_KEYDOWN, 0x25, 0x4Bu << 16 | Extended}}},
+        {"keypad Enter", os::KeyEvent{0x9C, true, false}, {{MSG_KEYDOWN, 0x0D, 0x1Cu << 16 | Extended}}},
+        {"right Ctrl", os::KeyEvent{0x9D, false, false}, {{MSG_KEYUP, 0x11, 0x1Du << 16 | Extended}}},
+        {"slash", os::KeyEvent{0x35, true, false}, {{MSG_KEYDOWN, 0xBF, 0x35u << 16}}},
+        {"keypad divide", os::KeyEvent{0xB5, true, false}, {{MSG_KEYDOWN, 0x6F, 0x35u << 16 | Extended}}},
+        {"left Windows key", os::KeyEvent{0xDB, true, false}, {{MSG_KEYDOWN, 0x5B, 0x5Bu << 16 | Extended}}},
+        {"a key with no virtual key", os::KeyEvent{0x59, true, false}, {{MSG_KEYDOWN, 0, 0x59u << 16}}},
+        {"x", os::CharEvent{'x'}, {{MSG_CHAR, 'x', 0}}},
+        {"Cyrillic Zhe", os::CharEvent{0x0416}, {{MSG_CHAR, 0xC6, 0}}},
+        {"euro sign", os::CharEvent{0x20AC}, {{MSG_CHAR, 0x88, 0}}},
+        {"a character the code page lacks", os::CharEvent{0x4E2D}, {}},
+        {"beyond the basic plane", os::CharEvent{0x1F600}, {}},
+        {"pointer", os::MouseMoveEvent{320, 17, 5, -2}, {{MSG_MOUSEMOVE, 0, 17u << 16 | 320}}},
+        {"pointer left of the window",
+         os::MouseMoveEvent{-3, 2, -4, 0},
+         {{MSG_MOUSEMOVE, 0, 2u << 16 | 0xFFFD}}},
+        {"left button", os::MouseButtonEvent{0, true, 4, 5}, {{MSG_LBUTTONDOWN, 0, 5u << 16 | 4}}},
+        {"left button up", os::MouseButtonEvent{0, false, 4, 5}, {{MSG_LBUTTONUP, 0, 5u << 16 | 4}}},
+        {"right button", os::MouseButtonEvent{1, true, 6, 7}, {{MSG_RBUTTONDOWN, 0, 7u << 16 | 6}}},
+        {"right button up", os::MouseButtonEvent{1, false, 6, 7}, {{MSG_RBUTTONUP, 0, 7u << 16 | 6}}},
+        {"middle button", os::MouseButtonEvent{2, true, 8, 9}, {{MSG_MBUTTONDOWN, 0, 9u << 16 | 8}}},
+        {"middle button up", os::MouseButtonEvent{2, false, 8, 9}, {{MSG_MBUTTONUP, 0, 9u << 16 | 8}}},
+        {"a button beyond the third", os::MouseButtonEvent{3, true, 8, 9}, {}},
+        {"wheel away", os::MouseWheelEvent{2, 10, 11}, {{MSG_MOUSEWHEEL, 240u << 16, 11u << 16 | 10}}},
+        {"wheel back", os::MouseWheelEvent{-1, 10, 11}, {{MSG_MOUSEWHEEL, 0xFF88u << 16, 11u << 16 | 10}}},
+        {"pad connected", os::PadDeviceEvent{3, true, "pad"}, {{MSG_GAMEPAD, 1, 3}}},
+        {"pad removed", os::PadDeviceEvent{3, false, ""}, {{MSG_GAMEPAD, 0, 3}}},
+        {"pad button", os::PadButtonEvent{0, 0, true}, {}},
     };
+    static_cast<TInp*>(Inp.Get())->MouseStartup();
+    static_cast<TInp*>(Inp.Get())->KeyboardStartup();
     Eng->SetProc(2, ProcPtr(RecordNamed));
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
         Named.clear();
-        Platform->Post(c.platform);
+        Platform->Post(c.event);
         while (Platform->DispatchNext()) {}
-        std::vector<uint32_t> wParams;
-        for (const os::Message& m : Named) {
-            EXPECT_EQ(m.Msg, c.platform.Msg);
-            EXPECT_EQ(m.LParam, c.platform.LParam);
-            wParams.push_back(m.WParam);
+        ASSERT_EQ(Named.size(), c.game.size());
+        for (size_t i = 0; i < Named.size(); ++i) {
+            EXPECT_EQ(Named[i].Msg, c.game[i].Msg);
+            EXPECT_EQ(Named[i].WParam, c.game[i].WParam);
+            EXPECT_EQ(Named[i].LParam, c.game[i].LParam);
         }
-        EXPECT_EQ(wParams, c.wParams);
     }
 }
 

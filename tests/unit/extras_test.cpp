@@ -108,8 +108,8 @@ TEST_F(ExtrasTest, MouseSpeedScalesTheFlyCameraKeepingFractions) {
         ASSERT_TRUE(inp->MouseStartup() && inp->KeyboardStartup());
         FlyCameraSetMouseSpeed(D3D.Get(), c.Speed);
         for (int32_t dx : c.Motion) {
-            platform->MouseDX = dx;
-            platform->MouseDY = 0;
+            platform->PostMotion(dx, 0);
+            platform->DispatchAll();
             D3D->FlyCamera();
         }
         EXPECT_NEAR(static_cast<TD3D*>(D3D.Get())->Angle.y, c.Yaw, 1e-5);

@@ -1,8 +1,11 @@
-// Keyboard and mouse queries of TInp on the headless platform: the one-shot latch shared by
-// all keys, each key's presses and releases once (InpKeyPressed, InpKeyReleased), KeyChar, mouse
-// buttons and motion, and devices that are missing or unreadable.
+// Keyboard and mouse queries of TInp on the headless platform, driven by the input events a real
+// keyboard and mouse post: the one-shot latch shared by all keys, each key's presses and releases
+// counted (InpKeyPressed, InpKeyReleased) however quick and however slow the updates, a press
+// between two readings read as held once, KeyChar, mouse buttons, cursor and motion, a click
+// quicker than an update reaching the GUI, and devices that are missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,20 +14,43 @@
 #include "platform/inp.h"
 #include "orvex/input.h"
 #include "orvex/keys.h"
+#include "orvex/messages.h"
+#include "orvex/orvex.h"
+#include "scene/win.h"
 #include "test_support.h"
+
+using namespace testing_support;
 
 namespace {
 
 class InpTest : public testing::Test {
 protected:
+    // The events reach the input object through the registry, as in a running engine.
+    InpTest() { Reg.Inp = inp; }
     void StartDevices() {
         ASSERT_TRUE(inp->MouseStartup());
         ASSERT_TRUE(inp->KeyboardStartup());
     }
-    void Hold(uint8_t key) { platform->Keys[key] = 0x80; }
-    void Release(uint8_t key) { platform->Keys[key] = 0; }
+    /// The keyboard with exactly these keys held, as the main loop hands it on.
+    void HoldOnly(const std::vector<uint8_t>& keys) {
+        platform->PostKeysHeld(keys);
+        platform->DispatchAll();
+    }
+    /// A key pressed and let go between two readings.
+    void Tap(uint8_t key) {
+        platform->PostKey(key, true);
+        platform->PostKey(key, false);
+        platform->DispatchAll();
+    }
+    /// The mouse buttons (left, right, middle) with exactly these held.
+    void Buttons(bool left, bool right, bool middle) {
+        platform->PostButton(0, left);
+        platform->PostButton(1, right);
+        platform->PostButton(2, middle);
+        platform->DispatchAll();
+    }
 
-    os::HeadlessPlatform* platform = testing_support::UseHeadlessPlatform();
+    os::HeadlessPlatform* platform = UseHeadlessPlatform();
     TInp* inp = CreateObject<TInp>();
     Ref<IInp> ref{inp};
 };
@@ -80,24 +106,12 @@ TEST_F(InpTest, OneShotLatchSequences) {
         inp->LatchedKey = 0;
         for (size_t i = 0; i < c.queries.size(); ++i) {
             const Query& q = c.queries[i];
-            std::fill(std::begin(platform->Keys), std::end(platform->Keys), uint8_t{0});
-            for (uint8_t key : q.held)
-                Hold(key);
+            HoldOnly(q.held);
             EXPECT_EQ(inp->KeyDown(q.key, q.once), q.down) << "query " << i;
         }
+        HoldOnly({});
     }
 }
-
-// The free functions reach the input object through the registry, as in a running engine.
-class KeyEdgeTest : public InpTest {
-protected:
-    KeyEdgeTest() { Reg.Inp = inp; }
-    void HoldOnly(const std::vector<uint8_t>& keys) {
-        std::fill(std::begin(platform->Keys), std::end(platform->Keys), uint8_t{0});
-        for (uint8_t key : keys)
-            Hold(key);
-    }
-};
 
 // One step of an edge sequence: the keys held, then one call and its answer.
 struct EdgeStep {
@@ -107,7 +121,7 @@ struct EdgeStep {
     bool answer;
 };
 
-TEST_F(KeyEdgeTest, EachKeyReportsEachPressAndReleaseOnce) {
+TEST_F(InpTest, EachKeyReportsEachPressAndReleaseOnce) {
     using E = EdgeStep;
     const std::pair<const char*, std::vector<EdgeStep>> cases[] = {
         {"two keys held: each press once, however often asked",
@@ -154,10 +168,8 @@ TEST_F(KeyEdgeTest, EachKeyReportsEachPressAndReleaseOnce) {
         inp->Latched = false;
         inp->LatchedKey = 0;
         HoldOnly({});
-        for (int key = 0; key < 256; ++key) {
-            InpKeyPressed(static_cast<uint8_t>(key));
-            InpKeyReleased(static_cast<uint8_t>(key));
-        }
+        std::fill(std::begin(inp->Presses), std::end(inp->Presses), 0u);
+        std::fill(std::begin(inp->Releases), std::end(inp->Releases), 0u);
         for (size_t i = 0; i < steps.size(); ++i) {
             const EdgeStep& step = steps[i];
             HoldOnly(step.held);
@@ -173,23 +185,136 @@ TEST_F(KeyEdgeTest, EachKeyReportsEachPressAndReleaseOnce) {
     }
 }
 
-TEST_F(KeyEdgeTest, AFailedReadingSeesNoKeyGoUpOrDown) {
+// Taps of a key against a game that asks once an update, as the game's camera key and screenshot
+// key do: every tap counts, be the taps instant, all between two updates, or shorter than an
+// update at 10 updates a second; and KeyDown sees the key down at the first update after each
+// tap began, even when the tap was over by then.
+TEST_F(InpTest, EveryTapCountsAtAnyUpdateRate) {
+    struct Case {
+        const char* name;
+        int32_t tapMs;    ///< how long each tap holds the key
+        int32_t periodMs; ///< from one tap's start to the next
+        int32_t updateMs; ///< from one update to the next
+    };
+    const Case cases[] = {
+        {"20 instant taps between two updates", 0, 0, 20},
+        {"instant taps at 50 updates a second", 0, 7, 20},
+        {"30 ms taps at 10 updates a second", 30, 50, 100},
+        {"taps of 1 ms at 10 updates a second", 1, 95, 100},
+        {"taps longer than an update", 45, 90, 20},
+    };
+    constexpr int Taps = 20;
     StartDevices();
-    HoldOnly({KEY_Q});
-    EXPECT_TRUE(InpKeyPressed(KEY_Q));
-    platform->DevicesReadable = false;
-    EXPECT_FALSE(InpKeyReleased(KEY_Q));
-    EXPECT_FALSE(inp->KeyDown(KEY_Q, false));
-    platform->DevicesReadable = true;
-    EXPECT_FALSE(InpKeyPressed(KEY_Q));
-    EXPECT_FALSE(InpKeyReleased(KEY_Q));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The key's events in time order: down at tap * period, up tapMs later.
+        struct Timed {
+            int32_t ms;
+            bool down;
+        };
+        std::vector<Timed> events;
+        for (int tap = 0; tap < Taps; ++tap) {
+            events.push_back({tap * c.periodMs + 1, true});
+            events.push_back({tap * c.periodMs + 1 + c.tapMs, false});
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const Timed& a, const Timed& b) { return a.ms < b.ms; });
+        int pressed = 0, released = 0, updatesSeeingDown = 0, updatesWithAPress = 0;
+        size_t next = 0;
+        // Each update: the main loop hands on what came since the last one, the game asks.
+        for (int32_t now = c.updateMs; next < events.size() || pressed < Taps || released < Taps;
+             now += c.updateMs) {
+            ASSERT_LT(now, 100000) << "the presses were not all reported: " << pressed << " and " << released;
+            bool pressBegan = false;
+            for (; next < events.size() && events[next].ms <= now; ++next) {
+                platform->PostKey(KEY_Q, events[next].down);
+                pressBegan |= events[next].down;
+            }
+            platform->DispatchAll();
+            const bool held = next > 0 && events[next - 1].down;
+            updatesWithAPress += pressBegan || held ? 1 : 0;
+            updatesSeeingDown += inp->KeyDown(KEY_Q, false) ? 1 : 0;
+            pressed += InpKeyPressed(KEY_Q) ? 1 : 0;
+            released += InpKeyReleased(KEY_Q) ? 1 : 0;
+        }
+        EXPECT_EQ(pressed, Taps);
+        EXPECT_EQ(released, Taps);
+        EXPECT_EQ(updatesSeeingDown, updatesWithAPress);
+        EXPECT_FALSE(InpKeyPressed(KEY_Q));
+        EXPECT_FALSE(inp->KeyDown(KEY_Q, false));
+    }
 }
 
-TEST_F(KeyEdgeTest, NothingIsReportedWithoutAKeyboardOrAnEngine) {
-    HoldOnly({KEY_Q});
-    EXPECT_FALSE(InpKeyPressed(KEY_Q)); // the keyboard is not started
-    Reg.Inp = nullptr;
+// A press that begins and ends between two readings is read as held by the next reading of it,
+// and by that one only; a press a reading has seen is not held longer than it lasts.
+TEST_F(InpTest, APressBetweenTwoReadingsIsReadAsHeldOnce) {
     StartDevices();
+    TMouseState state{};
+    Buttons(true, false, false);
+    Buttons(false, false, false);
+    inp->MouseState(state);
+    EXPECT_EQ(state.Button, 1);
+    inp->MouseState(state);
+    EXPECT_EQ(state.Button, 0);
+
+    // MouseDelta reads the buttons too.
+    Buttons(false, true, false);
+    Buttons(false, false, false);
+    inp->MouseDelta(state);
+    EXPECT_EQ(state.Button, 2);
+    inp->MouseDelta(state);
+    EXPECT_EQ(state.Button, 0);
+
+    Buttons(true, false, false);
+    inp->MouseState(state);
+    EXPECT_EQ(state.Button, 1);
+    Buttons(false, false, false);
+    inp->MouseState(state);
+    EXPECT_EQ(state.Button, 0);
+
+    // A tapped key: KeyDown sees it once; with Once it latches and frees as for a held key.
+    Tap(KEY_ESCAPE);
+    EXPECT_TRUE(inp->KeyDown(KEY_ESCAPE, false));
+    EXPECT_FALSE(inp->KeyDown(KEY_ESCAPE, false));
+    Tap(KEY_Q);
+    EXPECT_TRUE(inp->KeyDown(KEY_Q, true));
+    EXPECT_FALSE(inp->KeyDown(KEY_Q, true));
+    Tap(KEY_Q);
+    EXPECT_TRUE(inp->KeyDown(KEY_Q, true));
+    // Each key's tap waits for a reading of that key; KeyChar reads them all.
+    Tap(KEY_A);
+    Tap(KEY_S);
+    EXPECT_FALSE(inp->KeyDown(KEY_D, false));
+    EXPECT_TRUE(inp->KeyDown(KEY_A, false));
+    EXPECT_EQ(inp->KeyChar(), "S");
+    EXPECT_EQ(inp->KeyChar(), "");
+}
+
+TEST_F(InpTest, ARepeatIsNoPressAndAReleaseOfAKeyThatIsUpIsNothing) {
+    StartDevices();
+    platform->PostKey(KEY_UP, true);
+    platform->PostKey(KEY_UP, true); // the keyboard's automatic repeat
+    platform->Post(os::KeyEvent{KEY_LEFT, false, false});
+    platform->DispatchAll();
+    EXPECT_TRUE(InpKeyPressed(KEY_UP));
+    EXPECT_FALSE(InpKeyPressed(KEY_UP));
+    EXPECT_FALSE(InpKeyReleased(KEY_LEFT));
+    EXPECT_TRUE(inp->KeyDown(KEY_UP, false));
+    HoldOnly({});
+    EXPECT_TRUE(InpKeyReleased(KEY_UP));
+    EXPECT_FALSE(InpKeyReleased(KEY_UP));
+}
+
+TEST_F(InpTest, NothingIsReportedWithoutAKeyboardOrAnEngine) {
+    // Events that come before the keyboard is started are not its.
+    HoldOnly({KEY_Q});
+    EXPECT_FALSE(InpKeyPressed(KEY_Q));
+    StartDevices();
+    EXPECT_FALSE(InpKeyPressed(KEY_Q));
+    HoldOnly({});
+    EXPECT_FALSE(InpKeyReleased(KEY_Q));
+    HoldOnly({KEY_Q});
+    Reg.Inp = nullptr;
     EXPECT_FALSE(InpKeyPressed(KEY_Q));
     EXPECT_FALSE(InpKeyReleased(KEY_Q));
     Reg.Inp = inp;
@@ -198,7 +323,7 @@ TEST_F(KeyEdgeTest, NothingIsReportedWithoutAKeyboardOrAnEngine) {
 
 TEST_F(InpTest, KeyboardStartupFreesTheLatch) {
     StartDevices();
-    Hold(KEY_Q);
+    HoldOnly({KEY_Q});
     EXPECT_TRUE(inp->KeyDown(KEY_Q, true));
     EXPECT_FALSE(inp->KeyDown(KEY_Q, true));
     ASSERT_TRUE(inp->KeyboardStartup());
@@ -220,27 +345,25 @@ TEST_F(InpTest, KeyCharGivesTheUsLayoutCharacterOfTheHighestKeyHeld) {
     };
     StartDevices();
     for (const auto& [held, text] : cases) {
-        std::fill(std::begin(platform->Keys), std::end(platform->Keys), uint8_t{0});
-        for (uint8_t key : held)
-            Hold(key);
+        HoldOnly(held);
         EXPECT_EQ(inp->KeyChar(), text) << "highest held " << (held.empty() ? 0 : int(held.back()));
     }
 }
 
 TEST_F(InpTest, MouseButtonIsTheLowestOfTheFirstThreeHeld) {
     struct Case {
-        uint8_t buttons[3];
+        bool buttons[3];
         uint8_t button;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 0},       {{0x80, 0, 0}, 1},    {{0, 0x80, 0}, 2},       {{0, 0, 0x80}, 3},
-        {{0x80, 0x80, 0}, 1}, {{0, 0x80, 0x80}, 2}, {{0x80, 0x80, 0x80}, 1},
+        {{false, false, false}, 0}, {{true, false, false}, 1}, {{false, true, false}, 2},
+        {{false, false, true}, 3},  {{true, true, false}, 1},  {{false, true, true}, 2},
+        {{true, true, true}, 1},
     };
     StartDevices();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << int(c.buttons[0]) << " " << int(c.buttons[1]) << " " << int(c.buttons[2]));
-        std::copy(std::begin(c.buttons), std::end(c.buttons), platform->Buttons);
+        SCOPED_TRACE(testing::Message() << c.buttons[0] << " " << c.buttons[1] << " " << c.buttons[2]);
+        Buttons(c.buttons[0], c.buttons[1], c.buttons[2]);
         TMouseState state{};
         inp->MouseDelta(state);
         EXPECT_EQ(state.Button, c.button);
@@ -251,8 +374,8 @@ TEST_F(InpTest, MouseButtonIsTheLowestOfTheFirstThreeHeld) {
 
 TEST_F(InpTest, MouseDeltaIsTheMotionSinceThePreviousReading) {
     StartDevices();
-    platform->MouseDX = 12;
-    platform->MouseDY = -7;
+    platform->PostMotion(12, -7);
+    platform->DispatchAll();
     TMouseState state{};
     inp->MouseDelta(state);
     EXPECT_EQ(state.X, 12);
@@ -262,22 +385,22 @@ TEST_F(InpTest, MouseDeltaIsTheMotionSinceThePreviousReading) {
     EXPECT_EQ(state.Y, 0);
 
     // MouseState reads the cursor and the buttons; the motion it finds waits for the next
-    // MouseDelta, so a pointer query between two relative reads loses none of it.
-    platform->MouseDX = 5;
-    platform->MouseDY = 5;
-    platform->CursorX = 317;
-    platform->CursorY = 42;
-    platform->Buttons[1] = 0x80;
+    // MouseDelta, so a pointer query between two relative reads loses none of it. Every motion
+    // between two reads adds up.
+    platform->PostMotion(5, 5);
+    platform->PostMove(317, 42);
+    platform->PostButton(1, true);
+    platform->DispatchAll();
     inp->MouseState(state);
     EXPECT_EQ(state.X, 317);
     EXPECT_EQ(state.Y, 42);
     EXPECT_EQ(state.Button, 2);
-    platform->MouseDX = -2;
-    platform->MouseDY = 4;
+    platform->PostMotion(-2, 4);
+    platform->DispatchAll();
     inp->MouseState(state);
     inp->MouseDelta(state);
-    EXPECT_EQ(state.X, 3);
-    EXPECT_EQ(state.Y, 9);
+    EXPECT_EQ(state.X, 317 - 12 - 2);
+    EXPECT_EQ(state.Y, 42 + 7 + 4);
     EXPECT_EQ(state.Button, 2);
     inp->MouseDelta(state);
     EXPECT_EQ(state.X, 0);
@@ -285,13 +408,9 @@ TEST_F(InpTest, MouseDeltaIsTheMotionSinceThePreviousReading) {
 }
 
 TEST_F(InpTest, NothingIsPressedBeforeTheDevicesExist) {
-    Hold(KEY_Q);
-    Hold(KEY_A);
-    platform->Buttons[0] = 0x80;
-    platform->MouseDX = 9;
-    platform->MouseDY = 9;
-    platform->CursorX = 100;
-    platform->CursorY = 200;
+    HoldOnly({KEY_Q, KEY_A});
+    platform->PostMove(100, 200);
+    Buttons(true, false, false);
 
     EXPECT_FALSE(inp->KeyDown(KEY_Q, true));
     EXPECT_FALSE(inp->KeyDown(KEY_A, false));
@@ -307,10 +426,15 @@ TEST_F(InpTest, NothingIsPressedBeforeTheDevicesExist) {
     EXPECT_EQ(state.Y, 0);
     EXPECT_EQ(state.Button, 0);
 
-    // Once started, the same state reads through.
+    // Once started, what the devices do from then on reads through.
     StartDevices();
+    HoldOnly({KEY_A});
+    HoldOnly({KEY_A, KEY_Q});
+    platform->PostMotion(9, 0);
+    Buttons(false, false, false);
+    Buttons(true, false, false);
     EXPECT_TRUE(inp->KeyDown(KEY_Q, true));
-    EXPECT_EQ(inp->KeyChar(), "A");
+    EXPECT_EQ(inp->KeyChar(), "Q");
     inp->MouseDelta(state);
     EXPECT_EQ(state.X, 9);
     EXPECT_EQ(state.Button, 1);
@@ -320,36 +444,76 @@ TEST_F(InpTest, DevicesThatFailToOpenReadAsNothingPressed) {
     platform->DevicesOpen = false;
     EXPECT_FALSE(inp->MouseStartup());
     EXPECT_FALSE(inp->KeyboardStartup());
-    Hold(KEY_Q);
-    platform->Buttons[2] = 0x80;
+    HoldOnly({KEY_Q});
+    Buttons(false, false, true);
     EXPECT_FALSE(inp->KeyDown(KEY_Q, false));
+    EXPECT_FALSE(InpKeyPressed(KEY_Q));
     EXPECT_EQ(inp->KeyChar(), "");
     TMouseState state{};
     inp->MouseDelta(state);
     EXPECT_EQ(state.Button, 0);
 }
 
-TEST_F(InpTest, AFailedReadAnswersNothingPressedForThatQueryOnly) {
-    StartDevices();
-    Hold(KEY_Q);
-    platform->Buttons[1] = 0x80;
-    platform->MouseDX = 4;
-    EXPECT_TRUE(inp->KeyDown(KEY_Q, true));
+// ---- A click quicker than an update, through the engine --------------------------------------
 
-    platform->DevicesReadable = false;
-    EXPECT_FALSE(inp->KeyDown(KEY_Q, false));
-    EXPECT_EQ(inp->KeyChar(), "");
-    TMouseState state{};
-    inp->MouseDelta(state);
-    EXPECT_EQ(state.X, 0);
-    EXPECT_EQ(state.Button, 0);
+// The whole engine on the headless platform, with a GUI window whose clicks come from the
+// message procedure, as a game wires it.
+class QuickClickTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform = UseHeadlessPlatform();
+        OrvexStartup();
+        StandInForTheWindow();
+        auto* input = static_cast<TInp*>(Inp.Get());
+        ASSERT_TRUE(input->MouseStartup() && input->KeyboardStartup());
+        Messages.clear();
+        Clicks.clear();
+        Eng->SetProc(2, ProcPtr(OnMessage));
+        GuiWin->Init("no-skin.tga", 100, 50, 200, 120);
+        GuiWin->AddButton(20, 40, 60, 24, "One");
+        GuiWin->AddButton(100, 40, 60, 24, "Two");
+        GuiWin->AddCheck(20, 80, false);
+        for (TButton& b : static_cast<TGuiWin*>(GuiWin.Get())->Buttons)
+            b.OnClick = [](TButton& button) { Clicks.push_back(button.Index); };
+    }
+    void TearDown() override {
+        Eng->SetProc(2, nullptr);
+        OrvexShutdown();
+    }
+    static void OnMessage(uint32_t Msg, uint32_t, uint32_t LParam) {
+        Messages.push_back(Msg);
+        if (Msg == MSG_LBUTTONUP) GuiWin->MouseUp(int16_t(LParam & 0xFFFF), int16_t(LParam >> 16));
+    }
+    /// A press and release of the left button at X, Y, all between two passes of the main loop,
+    /// then one pass: the events handed on, the window and its cursor drawn.
+    void ClickWithinOnePass(int32_t X, int32_t Y) {
+        platform->PostMove(X, Y);
+        platform->PostButton(0, true);
+        platform->PostButton(0, false);
+        platform->DispatchAll();
+        GuiWin->Draw();
+        GuiWin->DrawCursor();
+    }
+    bool Checked() const { return static_cast<TGuiWin*>(GuiWin.Get())->Checks[0].Checked; }
 
-    platform->DevicesReadable = true;
-    // The failed read saw Q up, which freed the latch.
-    EXPECT_TRUE(inp->KeyDown(KEY_Q, true));
-    inp->MouseDelta(state);
-    EXPECT_EQ(state.X, 4);
-    EXPECT_EQ(state.Button, 2);
+    TempDir Dir;
+    os::HeadlessPlatform* platform = nullptr;
+    static inline std::vector<uint32_t> Messages;
+    static inline std::vector<int32_t> Clicks;
+};
+
+TEST_F(QuickClickTest, EachClickReachesTheGuiWhereItLands) {
+    ClickWithinOnePass(100 + 22, 50 + 50);
+    EXPECT_EQ(Clicks, std::vector<int32_t>{0});
+    EXPECT_EQ(Messages, (std::vector<uint32_t>{MSG_MOUSEMOVE, MSG_LBUTTONDOWN, MSG_LBUTTONUP}));
+    // The next quick click, somewhere else, counts too: the first one's press, read after its
+    // release, is not taken for a press still going on.
+    ClickWithinOnePass(100 + 25, 50 + 85);
+    EXPECT_TRUE(Checked());
+    ClickWithinOnePass(100 + 120, 50 + 50);
+    EXPECT_EQ(Clicks, (std::vector<int32_t>{0, 1}));
+    ClickWithinOnePass(100 + 25, 50 + 85);
+    EXPECT_FALSE(Checked());
 }
 
 } // namespace

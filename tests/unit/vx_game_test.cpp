@@ -39,10 +39,15 @@ protected:
     void TearDown() override { OrvexShutdown(); }
 
     void Mouse(int32_t x, int32_t y, uint8_t button = 0) {
-        Platform->CursorX = x;
-        Platform->CursorY = y;
+        Platform->PostMove(x, y);
         for (int i = 0; i < 3; ++i)
-            Platform->Buttons[i] = button == i + 1 ? 0x80 : 0;
+            Platform->PostButton(i, button == i + 1);
+        Platform->DispatchAll();
+    }
+    /// The keyboard with exactly these keys held.
+    void Keys(const std::vector<uint8_t>& held) {
+        Platform->PostKeysHeld(held);
+        Platform->DispatchAll();
     }
     std::vector<int32_t> Offsets() const { return {MenuOffset + 1, MenuOffset + 6}; }
 
@@ -119,6 +124,25 @@ TEST_F(GameTest, AClickDuringTheSlideInReversesIt) {
     EXPECT_EQ(MenuOffset[5], 330 - 60);
 }
 
+// A click that goes down and up between two updates, as a quick user or a test tool makes it:
+// the menu, which reads the mouse once an update, takes it as the press it was.
+TEST_F(GameTest, AClickQuickerThanAnUpdateClicksTheMenu) {
+    Mouse(0, 0);
+    for (int update = 0; update < 60; ++update)
+        MenuUpdate();
+    Platform->PostMove(900, 320); // load
+    Platform->PostButton(0, true);
+    Platform->PostButton(0, false);
+    Platform->DispatchAll();
+    MenuUpdate();
+    EXPECT_TRUE(LoadClicked);
+    EXPECT_TRUE(MenuHiding);
+    // Once: the next update finds the button up.
+    LoadClicked = false;
+    MenuUpdate();
+    EXPECT_FALSE(LoadClicked);
+}
+
 TEST_F(GameTest, HoverBandsColumnsAndButtons) {
     struct Case {
         int32_t X, Y;
@@ -185,9 +209,7 @@ TEST_F(GameTest, HeroMovementRules) {
             SetCell(x, y, CellLadder);
         HeroX = c.X;
         HeroY = c.Y;
-        std::fill(std::begin(Platform->Keys), std::end(Platform->Keys), 0);
-        for (uint8_t key : c.Keys)
-            Platform->Keys[key] = 0x80;
+        Keys(c.Keys);
         for (int i = 0; i < c.Updates; ++i)
             HeroUpdate();
         EXPECT_NEAR(HeroX, c.ExpectX, 1e-4) << c.Name;
@@ -201,7 +223,7 @@ TEST_F(GameTest, ClimbingStopsWhereTheRowRoundsPastTheLadderWithoutAClimbOut) {
     SetCell(4, 10, CellLadder);
     HeroX = 4.0f;
     HeroY = 10.0f;
-    Platform->Keys[KEY_UP] = 0x80;
+    Keys({KEY_UP});
     float previous = HeroY;
     for (int i = 0; i < 40; ++i) {
         HeroUpdate();
@@ -287,19 +309,18 @@ TEST_F(GameTest, QHeldWithAnArrowHeldTogglesTheCameraOnce) {
     FlyMode = 0;
     Mouse(0, 0);
     GameUpdate(); // nothing held: the toggle has seen Q up
-    Platform->Keys[KEY_LEFT] = 0x80;
-    Platform->Keys[KEY_Q] = 0x80;
+    Keys({KEY_LEFT, KEY_Q});
     for (int i = 0; i < 10; ++i)
         GameUpdate();
     EXPECT_EQ(FlyMode, 1);
-    Platform->Keys[KEY_Q] = 0;
+    Keys({KEY_LEFT});
     GameUpdate();
     EXPECT_EQ(FlyMode, 1);
-    Platform->Keys[KEY_Q] = 0x80;
+    Keys({KEY_LEFT, KEY_Q});
     for (int i = 0; i < 10; ++i)
         GameUpdate();
     EXPECT_EQ(FlyMode, 0);
-    std::fill(std::begin(Platform->Keys), std::end(Platform->Keys), 0);
+    Keys({});
     GameUpdate();
 }
 
@@ -332,9 +353,9 @@ TEST_F(GameTest, LoadPlaysFromTheSavedGame) {
     EXPECT_TRUE(MenuHiding);
     // Play goes on from there, and quitting saves where it ended, the fly camera's view with it.
     Mouse(0, 0);
-    Platform->Keys[KEY_RIGHT] = 0x80;
+    Keys({KEY_RIGHT});
     GameUpdate();
-    Platform->Keys[KEY_RIGHT] = 0;
+    Keys({});
     EXPECT_NEAR(HeroX, 6.3f, 1e-5);
     FlyCameraSetView(D3D.Get(), {1.5f, 2.5f, -3.5f, 720.1f, -0.4f});
     GameQuit();

@@ -309,20 +309,21 @@ TEST_F(WinTest, DrawAndDrawCursorReadThePointerThroughInput) {
     Populate();
     ASSERT_TRUE(static_cast<TInp*>(Inp.Get())->MouseStartup());
     // Left button held over the first button (without a context the GL calls go nowhere).
-    platform->CursorX = 100 + 22;
-    platform->CursorY = 50 + 50;
-    platform->Buttons[0] = 0x80;
+    platform->PostMove(100 + 22, 50 + 50);
+    platform->PostButton(0, true);
+    platform->DispatchAll();
     GuiWin->Draw();
     EXPECT_TRUE(Gui->Buttons[0].Pressed);
     EXPECT_EQ(Gui->CursorX, 122);
     EXPECT_EQ(Gui->CursorY, 100);
     // The right button is not the left one: the button rises. The cursor follows the pointer.
-    platform->Buttons[0] = 0;
-    platform->Buttons[1] = 0x80;
+    platform->PostButton(0, false);
+    platform->PostButton(1, true);
+    platform->DispatchAll();
     GuiWin->DrawCursor();
     EXPECT_FALSE(Gui->Buttons[0].Pressed);
-    platform->CursorX = 7;
-    platform->CursorY = -3;
+    platform->PostMove(7, -3);
+    platform->DispatchAll();
     GuiWin->DrawCursor();
     EXPECT_EQ(Gui->CursorX, 7);
     EXPECT_EQ(Gui->CursorY, -3);
@@ -335,10 +336,11 @@ TEST_F(WinTest, DrawingTheWindowLeavesTheMotionToTheNextRelativeRead) {
     Populate();
     ASSERT_TRUE(static_cast<TInp*>(Inp.Get())->MouseStartup());
     // The motion a fly camera reads after the window has drawn itself and its cursor.
-    platform->MouseDX = 11;
-    platform->MouseDY = -6;
+    platform->PostMotion(11, -6);
+    platform->DispatchAll();
     GuiWin->Draw();
-    platform->MouseDX = 4;
+    platform->PostMotion(4, 0);
+    platform->DispatchAll();
     GuiWin->DrawCursor();
     TMouseState delta{};
     Inp->MouseDelta(delta);

@@ -10,9 +10,10 @@
 #include <string>
 
 /// True once for each press of scan code Key (KEY_*), for every key on its own however many are
-/// held. A press is the key seen down by a reading of the keyboard (every IInp query and these
-/// calls read it) after a reading that saw it up; one press not yet asked about is remembered
-/// until this call asks for that key. Independent of IInp::KeyDown's one-shot latch.
+/// held. Presses come from the keyboard's events and are counted: every press not yet asked about
+/// is remembered, so taps quicker than an update, or several between two calls, are each reported
+/// by a call of their own. A key's automatic repeat is no press. Independent of IInp::KeyDown's
+/// one-shot latch.
 ORVEX_API bool InpKeyPressed(uint8_t Key);
 /// True once for each release of Key, by the same rule as InpKeyPressed.
 ORVEX_API bool InpKeyReleased(uint8_t Key);

@@ -141,15 +141,18 @@ struct IWnd : IInterface {
     virtual bool Active() = 0;
 };
 
-/// Keyboard and mouse, polled: every query reads the current device state.
+/// Keyboard and mouse, polled: every query reads the devices as their events left them when the main
+/// loop last handed those on. A press that no reading has seen yet reads as held at the next reading
+/// (of that key, or of the mouse) even when it is over, so a tap or a click quicker than an update
+/// is seen once; a press that a reading has seen is held no longer than it lasts.
 struct IInp : IInterface {
     /// Relative mouse motion since the previous reading, and the button (0 when no device).
     virtual void MouseDelta(TMouseState& State) = 0;
     /// The US-layout key character (letters upper case) of the highest scan code held; empty when no
     /// key is down or there is no keyboard.
     virtual std::string KeyChar() = 0;
-    /// Cursor position in client pixels (0, 0 when there is no mouse) and the button; this read also
-    /// uses up the motion MouseDelta would report.
+    /// Cursor position in client pixels (0, 0 when there is no mouse) and the button; the motion is
+    /// left to the next MouseDelta.
     virtual void MouseState(TMouseState& State) = 0;
     /// True while scan code Key (KEY_*) is down; false when there is no keyboard. With Once, true only
     /// on the first query of a press, through one latch for all keys: a query of another held key
