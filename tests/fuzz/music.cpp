@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         // The frame bound ends a long piece; the time bound only keeps a stalled device from
         // holding the run.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (output->MusicPlaying() && Mixed - start < FrameBound && std::chrono::steady_clock::now() < deadline)
+        while (output->MusicPlaying() && Mixed - start < FrameBound &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     output->MusicClose();

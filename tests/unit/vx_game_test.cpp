@@ -413,12 +413,12 @@ TEST_F(GameTest, TheHeroReachesTheHeightsItsLaddersLeadTo) {
         SetCell(6, row, CellLadder);
     HeroX = 6.0f, HeroY = 21.0f;
     for (uint8_t key : {KEY_UP, KEY_DOWN}) {
-        Platform->Keys[key] = 0x80;
+        Keys({key});
         for (int i = 0; i < 60; ++i) {
             HeroUpdate();
             EXPECT_TRUE(HeroCanReach(21.0f, HeroY)) << HeroY;
         }
-        Platform->Keys[key] = 0;
+        Keys({});
     }
 }
 

@@ -213,12 +213,15 @@ TEST_F(GamePadTest, StartOrMCallsTheMenuBackWhereverThePointerRests) {
                 Press(PAD_START);
                 GameUpdate();
             } else {
-                Platform->Keys[KEY_M] = 0x80;
+                Platform->PostKey(KEY_M, true);
+                Platform->DispatchAll();
                 GameUpdate();
-                Platform->Keys[KEY_M] = 0;
+                Platform->PostKey(KEY_M, false);
+                Platform->DispatchAll();
             }
         };
-        Platform->CursorX = 900, Platform->CursorY = 270;
+        Platform->PostMove(900, 270);
+        Platform->DispatchAll();
         GameUpdate();
         press();
         for (int i = 0; i < 60; ++i)
@@ -236,13 +239,16 @@ TEST_F(GamePadTest, StartOrMCallsTheMenuBackWhereverThePointerRests) {
         press();
         for (int i = 0; i < 60; ++i)
             GameUpdate();
-        Platform->CursorY = 470; // "exit"
-        Platform->Buttons[0] = 0x80;
+        Platform->PostMove(900, 470); // "exit"
+        Platform->PostButton(0, true);
+        Platform->DispatchAll();
         GameUpdate();
-        Platform->Buttons[0] = 0;
+        Platform->PostButton(0, false);
+        Platform->DispatchAll();
         EXPECT_TRUE(ExitClicked);
         EXPECT_TRUE(MenuHiding);
         QuitFlag = false;
-        Platform->CursorX = Platform->CursorY = 0;
+        Platform->PostMove(0, 0);
+        Platform->DispatchAll();
     }
 }
