@@ -484,20 +484,18 @@ private:
             if (ec) throw TRefusal{"cannot write into " + OutDir.string() + ": " + ec.message()};
         }
         std::vector<fs::path> made;
-        auto refuse = [&](const fs::path& Name, int Error) {
+        auto refuse = [&](const fs::path& Name, const std::string& Why) {
             for (const fs::path& p : made)
                 os::FileDelete(p.c_str());
-            return TRefusal{"cannot write " + Name.string() + ": " + std::strerror(Error)};
+            return TRefusal{"cannot write " + Name.string() + ": " + Why};
         };
         for (const auto& [name, bytes] : Files) {
             const fs::path temporary = OutDir / ("." + name + ".part");
             const int32_t handle = os::FileCreateNew(temporary.c_str());
             if (handle < 0) {
                 const int error = errno;
-                if (error == EEXIST)
-                    throw TRefusal{"cannot write " + (OutDir / name).string() + ": something is in the way at " +
-                                   temporary.string()};
-                throw refuse(OutDir / name, error);
+                throw refuse(OutDir / name, error == EEXIST ? "something is in the way at " + temporary.string()
+                                                            : std::strerror(error));
             }
             made.push_back(temporary);
             size_t done = 0;
@@ -510,11 +508,11 @@ private:
             const int error = errno;
             os::FileFlush(handle);
             os::FileClose(handle);
-            if (done != bytes.size()) throw refuse(OutDir / name, error ? error : ENOSPC);
+            if (done != bytes.size()) throw refuse(OutDir / name, std::strerror(error ? error : ENOSPC));
         }
         for (size_t i = 0; i < Files.size(); ++i)
             if (!os::FileReplace(made[i].c_str(), (OutDir / Files[i].first).c_str()))
-                throw refuse(OutDir / Files[i].first, errno);
+                throw refuse(OutDir / Files[i].first, std::strerror(errno));
     }
 
     const TImportOptions& Opt;
