@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
             const unsigned long value = std::strtoul(argv[++i], &end, 10);
             if (!end || *end || end == argv[i] || argv[i][0] == '-' || value == 0 ||
                 value > import_limits::MaxLimitValue)
-                return Fail(a + " wants a whole number from 1 to " + std::to_string(import_limits::MaxLimitValue) +
-                                ", not '" + argv[i] + "'",
+                return Fail(a + " wants a whole number from 1 to " +
+                                std::to_string(import_limits::MaxLimitValue) + ", not '" + argv[i] + "'",
                             2);
             uint32_t& limit = a == "--time-limit"     ? options.Limits.TimeSeconds
                               : a == "--memory-limit" ? options.Limits.MemoryMiB

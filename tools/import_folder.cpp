@@ -72,7 +72,8 @@ TModelFolder::~TModelFolder() {
     if (Dir >= 0) ::close(Dir);
 }
 
-TFolderVerdict TModelFolder::Read(const std::string& Name, uint64_t MaxBytes, std::vector<uint8_t>& Bytes) const {
+TFolderVerdict TModelFolder::Read(const std::string& Name, uint64_t MaxBytes,
+                                  std::vector<uint8_t>& Bytes) const {
     Bytes.clear();
     std::string name = Name;
     for (char& c : name)

@@ -36,11 +36,15 @@ struct TFormat {
 };
 
 const TFormat Formats[] = {
-    {"gltf", "glTF 2.0", "glTF2 Importer"},   {"glb", "glTF 2.0", "glTF2 Importer"},
-    {"obj", "OBJ", "Wavefront Object Importer"}, {"3ds", "3DS", "Discreet 3DS Importer"},
-    {"dae", "Collada", "Collada Importer"},    {"zae", "Collada", "Collada Importer"},
+    {"gltf", "glTF 2.0", "glTF2 Importer"},
+    {"glb", "glTF 2.0", "glTF2 Importer"},
+    {"obj", "OBJ", "Wavefront Object Importer"},
+    {"3ds", "3DS", "Discreet 3DS Importer"},
+    {"dae", "Collada", "Collada Importer"},
+    {"zae", "Collada", "Collada Importer"},
     {"ply", "PLY", "Stanford Polygon Library (PLY) Importer"},
-    {"stl", "STL", "Stereolithography (STL) Importer"}, {"fbx", "FBX", "Autodesk FBX Importer"},
+    {"stl", "STL", "Stereolithography (STL) Importer"},
+    {"fbx", "FBX", "Autodesk FBX Importer"},
 };
 
 const TFormat* FindFormat(const std::string& Extension) {
@@ -101,7 +105,8 @@ public:
         if (known == Files.end()) {
             TWireBytes bytes;
             const bool given = AskForFile(Socket, File, bytes);
-            known = Files.emplace(File, given ? std::make_unique<TWireBytes>(std::move(bytes)) : nullptr).first;
+            known =
+                Files.emplace(File, given ? std::make_unique<TWireBytes>(std::move(bytes)) : nullptr).first;
         }
         return known->second.get();
     }
@@ -143,7 +148,6 @@ bool Finite(const TMat4& A) {
     return true;
 }
 
-
 /// Assimp repairs some damage quietly, with a log line: faces whose indexes lie outside their
 /// mesh are dropped, a mesh whose positions hold INF or NaN is deleted. Such a file is refused
 /// here, so the first of those lines is kept, put in this tool's words.
@@ -176,7 +180,6 @@ public:
     TAssimpLog(const TAssimpLog&) = delete;
     TAssimpLog& operator=(const TAssimpLog&) = delete;
 };
-
 
 void Put(std::vector<float>& Out, const TVec3& V) {
     Out.push_back(float(V.X));
@@ -382,22 +385,26 @@ private:
                 throw TRefusal{Job.Input + ": embedded texture '" + Reference + "' has no data"};
             if (embedded->mHeight == 0) {
                 if (embedded->mWidth > MaxTextureBytes)
-                    throw TRefusal{Job.Input + ": embedded texture '" + Reference + "' is over the size limit"};
+                    throw TRefusal{Job.Input + ": embedded texture '" + Reference +
+                                   "' is over the size limit"};
                 const auto* data = reinterpret_cast<const uint8_t*>(embedded->pcData);
                 t.Kind = TReadTexture::TKind::Embedded;
                 t.Bytes.assign(data, data + embedded->mWidth);
                 t.Hint.assign(embedded->achFormatHint, strnlen(embedded->achFormatHint, 8));
             } else {
                 if (embedded->mWidth == 0 || embedded->mHeight == 0 ||
-                    embedded->mWidth > uint32_t(MaxTextureSide) || embedded->mHeight > uint32_t(MaxTextureSide))
-                    throw TRefusal{Job.Input + ": embedded texture '" + Reference + "' is over the size limit"};
+                    embedded->mWidth > uint32_t(MaxTextureSide) ||
+                    embedded->mHeight > uint32_t(MaxTextureSide))
+                    throw TRefusal{Job.Input + ": embedded texture '" + Reference +
+                                   "' is over the size limit"};
                 t.Kind = TReadTexture::TKind::Texels;
                 t.Width = embedded->mWidth;
                 t.Height = embedded->mHeight;
                 t.Bytes.resize(size_t(t.Width) * t.Height * 4);
                 for (size_t i = 0; i < size_t(t.Width) * t.Height; ++i) {
                     const aiTexel& x = embedded->pcData[i];
-                    t.Bytes[i * 4] = x.r, t.Bytes[i * 4 + 1] = x.g, t.Bytes[i * 4 + 2] = x.b, t.Bytes[i * 4 + 3] = x.a;
+                    t.Bytes[i * 4] = x.r, t.Bytes[i * 4 + 1] = x.g, t.Bytes[i * 4 + 2] = x.b,
+                                t.Bytes[i * 4 + 3] = x.a;
                 }
             }
         }
@@ -415,7 +422,8 @@ private:
 /// The file is glTF 1.0: a binary one of version 1, or a text one whose asset's version is not a
 /// string that starts with "2" (1.0 files give it as a number or as "1.0").
 bool IsGltf1(const TWireBytes& B, bool Binary) {
-    if (Binary) return B.size() >= 8 && std::memcmp(B.data(), "glTF", 4) == 0 && B[4] == 1 && !B[5] && !B[6] && !B[7];
+    if (Binary)
+        return B.size() >= 8 && std::memcmp(B.data(), "glTF", 4) == 0 && B[4] == 1 && !B[5] && !B[6] && !B[7];
     const std::string text(B.begin(), B.end());
     const size_t asset = text.find("\"asset\"");
     const size_t version = asset == std::string::npos ? asset : text.find("\"version\"", asset);
@@ -451,7 +459,8 @@ void KeepOnlyTheFormatsImporter(Assimp::Importer& Importer, const TFormat& Forma
     std::vector<Assimp::BaseImporter*> others;
     for (size_t i = 0; i < Importer.GetImporterCount(); ++i) {
         const aiImporterDesc* d = Importer.GetImporterInfo(i);
-        if (!d || !d->mName || std::strcmp(d->mName, Format.Importer) != 0) others.push_back(Importer.GetImporter(i));
+        if (!d || !d->mName || std::strcmp(d->mName, Format.Importer) != 0)
+            others.push_back(Importer.GetImporter(i));
     }
     for (Assimp::BaseImporter* importer : others) {
         Importer.UnregisterLoader(importer);
@@ -471,7 +480,8 @@ TReadModel ReadModel(int Socket, const TReaderJob& Job) {
     if (Job.Extension == "gltf" || Job.Extension == "glb") {
         const TWireBytes* bytes = files->Fetch(Job.File);
         if (bytes && IsGltf1(*bytes, Job.Extension == "glb"))
-            throw TRefusal{"cannot read " + Job.Input + ": glTF 1.0 is not read (convert the file to glTF 2.0)"};
+            throw TRefusal{"cannot read " + Job.Input +
+                           ": glTF 1.0 is not read (convert the file to glTF 2.0)"};
     }
     // The same steps as ReadFile with every flag at once, with the faces checked between the
     // file's reading (validated as ReadFile validates) and the post-processing.
@@ -513,7 +523,8 @@ int RunModelReader(int Socket, const TReaderJob& Job) {
         payload = EncodeReadModel(ReadModel(Socket, Job));
     } catch (const TRefusal& r) {
         kind = TFrameKind::Refusal;
-        payload.assign(r.Line.begin(), r.Line.begin() + std::ptrdiff_t(std::min<size_t>(r.Line.size(), 1024)));
+        payload.assign(r.Line.begin(),
+                       r.Line.begin() + std::ptrdiff_t(std::min<size_t>(r.Line.size(), 1024)));
     } catch (const std::bad_alloc&) {
         return ReaderOutOfMemory;
     } catch (const std::exception& e) {

@@ -57,16 +57,16 @@ bool Confine() {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EACCES));
     if (!filter) return false;
-    const int allowed[] = {SCMP_SYS(read), SCMP_SYS(write), SCMP_SYS(readv), SCMP_SYS(writev),
-                           SCMP_SYS(recvfrom), SCMP_SYS(sendto), SCMP_SYS(recvmsg), SCMP_SYS(sendmsg),
-                           SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(lseek), SCMP_SYS(poll),
-                           SCMP_SYS(ppoll), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap),
-                           SCMP_SYS(mprotect), SCMP_SYS(madvise), SCMP_SYS(brk), SCMP_SYS(futex),
-                           SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(clock_gettime),
-                           SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),
-                           SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
-                           SCMP_SYS(sigaltstack), SCMP_SYS(sched_yield), SCMP_SYS(getrlimit),
-                           SCMP_SYS(prlimit64), SCMP_SYS(exit), SCMP_SYS(exit_group)};
+    const int allowed[] = {
+        SCMP_SYS(read),         SCMP_SYS(write),       SCMP_SYS(readv),         SCMP_SYS(writev),
+        SCMP_SYS(recvfrom),     SCMP_SYS(sendto),      SCMP_SYS(recvmsg),       SCMP_SYS(sendmsg),
+        SCMP_SYS(close),        SCMP_SYS(fstat),       SCMP_SYS(lseek),         SCMP_SYS(poll),
+        SCMP_SYS(ppoll),        SCMP_SYS(mmap),        SCMP_SYS(munmap),        SCMP_SYS(mremap),
+        SCMP_SYS(mprotect),     SCMP_SYS(madvise),     SCMP_SYS(brk),           SCMP_SYS(futex),
+        SCMP_SYS(getpid),       SCMP_SYS(gettid),      SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
+        SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),   SCMP_SYS(rt_sigaction),  SCMP_SYS(rt_sigprocmask),
+        SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack), SCMP_SYS(sched_yield),   SCMP_SYS(getrlimit),
+        SCMP_SYS(prlimit64),    SCMP_SYS(exit),        SCMP_SYS(exit_group)};
     bool ok = true;
     for (int call : allowed)
         ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
@@ -202,11 +202,12 @@ TReaderOutcome RunReader(const TReaderLimits& Limits, const TModelFolder& Folder
             if (kind == TFrameKind::Open) {
                 const std::string name(payload.begin(), payload.end());
                 TWireBytes bytes;
-                const uint64_t allowance = std::min<uint64_t>(import_limits::MaxInputBytes,
-                                                              import_limits::MaxNamedBytes - served);
+                const uint64_t allowance =
+                    std::min<uint64_t>(import_limits::MaxInputBytes, import_limits::MaxNamedBytes - served);
                 const TFolderVerdict verdict = Folder.Read(name, allowance, bytes);
                 served += bytes.size();
-                if (verdict != TFolderVerdict::Read && verdict != TFolderVerdict::Missing && fileRefusal.empty())
+                if (verdict != TFolderVerdict::Read && verdict != TFolderVerdict::Missing &&
+                    fileRefusal.empty())
                     fileRefusal = name + " " + VerdictText(verdict, allowance);
                 if (!WriteAll(socket, EncodeOpenReply(verdict == TFolderVerdict::Read, bytes), deadline)) {
                     open = false;
@@ -224,8 +225,7 @@ TReaderOutcome RunReader(const TReaderLimits& Limits, const TModelFolder& Folder
     if (timedOut || malformed) ::kill(child, SIGKILL);
     ::close(socket);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
 
     using TEnd = TReaderOutcome::TEnd;
     if (!fileRefusal.empty()) {
@@ -272,8 +272,8 @@ bool AskForFile(int Socket, const std::string& Name, TWireBytes& Bytes) {
     if (!SendFrame(Socket, TFrameKind::Open, TWireBytes(Name.begin(), Name.end()))) return false;
     uint8_t head[5];
     if (!ReadAll(Socket, head, sizeof(head))) return false;
-    const uint32_t size = uint32_t(head[1]) | uint32_t(head[2]) << 8 | uint32_t(head[3]) << 16 |
-                          uint32_t(head[4]) << 24;
+    const uint32_t size =
+        uint32_t(head[1]) | uint32_t(head[2]) << 8 | uint32_t(head[3]) << 16 | uint32_t(head[4]) << 24;
     if (head[0] != 1 || size > import_limits::MaxInputBytes) return false;
     Bytes.resize(size);
     return ReadAll(Socket, Bytes.data(), size);

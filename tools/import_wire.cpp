@@ -120,7 +120,8 @@ TFrameReader::TResult TFrameReader::Next(TFrameKind& Kind, TWireBytes& Payload, 
     }
     if (Pending() < FrameHeaderBytes) return TResult::More;
     const uint8_t* h = Buffer.data() + Start;
-    const uint64_t length = uint64_t(h[1]) | uint64_t(h[2]) << 8 | uint64_t(h[3]) << 16 | uint64_t(h[4]) << 24;
+    const uint64_t length =
+        uint64_t(h[1]) | uint64_t(h[2]) << 8 | uint64_t(h[3]) << 16 | uint64_t(h[4]) << 24;
     uint64_t limit = 0;
     switch (h[0]) {
     case uint8_t(TFrameKind::Open): limit = import_limits::MaxReferenceBytes; break;

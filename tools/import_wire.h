@@ -56,9 +56,9 @@ struct TReadTexture {
     enum class TKind : uint8_t { External = 0, Embedded = 1, Texels = 2 };
     std::string Reference; ///< as the material names it
     TKind Kind = TKind::External;
-    std::string Hint;      ///< an embedded file's format hint (Assimp's, e.g. "png"), at most 8 bytes
+    std::string Hint; ///< an embedded file's format hint (Assimp's, e.g. "png"), at most 8 bytes
     uint32_t Width = 0, Height = 0; ///< Texels only
-    TWireBytes Bytes;      ///< Embedded: the file's bytes; Texels: Width x Height of red, green, blue, alpha
+    TWireBytes Bytes; ///< Embedded: the file's bytes; Texels: Width x Height of red, green, blue, alpha
 };
 
 /// One mesh instance, placed and turned: three corners per triangle, each with its normal and,
@@ -67,7 +67,7 @@ struct TReadPart {
     std::string Name;
     float Ambient[3] = {0, 0, 0}, Diffuse[3] = {0, 0, 0}, Specular[3] = {0, 0, 0};
     float Shininess = 0;
-    int32_t Texture = -1; ///< index into the textures, -1 for none (then Uvs is empty)
+    int32_t Texture = -1;                  ///< index into the textures, -1 for none (then Uvs is empty)
     std::vector<float> Positions, Normals; ///< 3 a corner
     std::vector<float> Uvs;                ///< 2 a corner
 };

@@ -292,8 +292,8 @@ public:
         outcome.Model = {};
         Take(model);
         if (Parts.empty() || Sum.Triangles == 0)
-            throw TRefusal{Opt.Input + " holds no triangles (" + std::to_string(Sum.DroppedLines) + " lines, " +
-                           std::to_string(Sum.DroppedPoints) + " points dropped)"};
+            throw TRefusal{Opt.Input + " holds no triangles (" + std::to_string(Sum.DroppedLines) +
+                           " lines, " + std::to_string(Sum.DroppedPoints) + " points dropped)"};
         if (Opt.Single) Merge();
         Write();
     }
@@ -363,7 +363,8 @@ private:
             const TFolderVerdict verdict = Folder->Read(reference, import_limits::MaxTextureBytes, bytes);
             if (verdict == TFolderVerdict::Missing) return Drop("texture " + reference + " not found");
             if (verdict != TFolderVerdict::Read)
-                return Drop("texture " + reference + " " + VerdictText(verdict, import_limits::MaxTextureBytes));
+                return Drop("texture " + reference + " " +
+                            VerdictText(verdict, import_limits::MaxTextureBytes));
             hint = fs::path(reference).extension().string();
             break;
         }
@@ -494,8 +495,9 @@ private:
             const int32_t handle = os::FileCreateNew(temporary.c_str());
             if (handle < 0) {
                 const int error = errno;
-                throw refuse(OutDir / name, error == EEXIST ? "something is in the way at " + temporary.string()
-                                                            : std::strerror(error));
+                throw refuse(OutDir / name, error == EEXIST
+                                                ? "something is in the way at " + temporary.string()
+                                                : std::strerror(error));
             }
             made.push_back(temporary);
             size_t done = 0;

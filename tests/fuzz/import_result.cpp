@@ -33,7 +33,8 @@ const TModelFolder& Folder() {
         WriteFile("model/a.bin", "aaaa");
         WriteFile("model/sub/b.bin", "bbbb");
         WriteFile("outside/secret", Secret);
-        if (::symlink("a.bin", "model/in_link") != 0 || ::symlink("../outside/secret", "model/out_link") != 0 ||
+        if (::symlink("a.bin", "model/in_link") != 0 ||
+            ::symlink("../outside/secret", "model/out_link") != 0 ||
             ::symlink("../outside", "model/out_dir") != 0)
             std::abort();
         return new TModelFolder("model");

@@ -38,8 +38,10 @@ struct TModel {
 /// At least one model of each format the importer is held to; file names keep test names apart.
 inline const TModel Models[] = {
     {"glTF2/BoxTextured-glTF/BoxTextured.gltf", "glTF 2.0, external PNG", true, 0xb6677cf218b6c72aull},
-    {"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", "glTF 2.0, data-URI PNG", true, 0xb6677cf218b6c72aull},
-    {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "glTF 2.0 binary, embedded PNG", true, 0xb6677cf218b6c72aull},
+    {"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", "glTF 2.0, data-URI PNG", true,
+     0xb6677cf218b6c72aull},
+    {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "glTF 2.0 binary, embedded PNG", true,
+     0xb6677cf218b6c72aull},
     {"OBJ/spider.obj", "OBJ with MTL and JPEG textures", true, 0xd90eaa43b93f9ec0ull},
     {"OBJ/WusonOBJ.obj", "OBJ", false, 0x4ac1a558819c4fdbull},
     {"3DS/fels.3ds", "3DS", false, 0x278a18ba709d2e96ull},
@@ -49,7 +51,8 @@ inline const TModel Models[] = {
     {"STL/Spider_ascii.stl", "ASCII STL", false, 0x248d650b7221097aull},
     {"FBX/embedded_ascii/box.FBX", "FBX with an embedded texture", true, 0x1688c7797fb2d35dull},
     // Its embedded TGA is run-length coded, which the engine does not read: written uncompressed.
-    {"FBX/box_orphant_embedded_texture.fbx", "FBX with an embedded run-length TGA", true, 0xa07c809d4367cad5ull},
+    {"FBX/box_orphant_embedded_texture.fbx", "FBX with an embedded run-length TGA", true,
+     0xa07c809d4367cad5ull},
 };
 
 /// FNV-1a over the files of Dir in name order: each one's name, a zero byte, its size (8 bytes,

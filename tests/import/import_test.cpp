@@ -38,8 +38,8 @@ std::string Model(const std::string& Path) { return corpus::ModelsDir() + "/" + 
 
 /// Runs the tool with Arguments, in Folder when one is given.
 TRun Import(const std::string& Arguments, const std::string& Folder = "") {
-    return corpus::Run((Folder.empty() ? "" : "cd " + Quoted(Folder) + " && ") + Quoted(ORVEX_IMPORT_TOOL) + " " +
-                       Arguments);
+    return corpus::Run((Folder.empty() ? "" : "cd " + Quoted(Folder) + " && ") + Quoted(ORVEX_IMPORT_TOOL) +
+                       " " + Arguments);
 }
 
 /// Files in Dir (none when it does not exist).
@@ -121,7 +121,8 @@ TEST_P(CorpusTest, ConvertsAndLoadsWithAssimpsTriangleCount) {
     EXPECT_EQ(run.Err, "");
     EXPECT_NE(run.Out.find(" " + std::to_string(expected) + " triangle"), std::string::npos) << run.Out;
     EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out;
-    EXPECT_EQ(corpus::FilesDigest("out"), row.Digest) << "the files differ from the ones this model gave before";
+    EXPECT_EQ(corpus::FilesDigest("out"), row.Digest)
+        << "the files differ from the ones this model gave before";
 
     const std::vector<TEntry> entries = SceneEntries("out/model.mxss");
     ASSERT_FALSE(entries.empty());
@@ -323,8 +324,9 @@ TEST_F(ImportTest, BadTextureReferencesDropTheTextureNotTheModel) {
     testing_support::WriteFile("model/damaged.png",
                                std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'x'));
     // A TGA the engine refuses: colour-mapped run-length coding.
-    testing_support::WriteFile("model/mapped.tga", std::string("\0\1\x09\0\0\2\0\x18\0\0\0\0\1\0\1\0\x08\0", 18) +
-                                                       std::string(6, '\x7f') + std::string("\x80\0", 2));
+    testing_support::WriteFile("model/mapped.tga",
+                               std::string("\0\1\x09\0\0\2\0\x18\0\0\0\0\1\0\1\0\x08\0", 18) +
+                                   std::string(6, '\x7f') + std::string("\x80\0", 2));
     const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl m\nf 1/1 2/2 3/3\n";
     auto withTexture = [&](const std::string& name, const std::string& texture) {
         testing_support::WriteFile("model/" + name + ".mtl", "newmtl m\nKd 1 1 1\nmap_Kd " + texture + "\n");
@@ -467,8 +469,9 @@ Connections:  {
     testing_support::WriteFile(f + "amtl.mtl", "a\nnewmtl m\nKd 1 1 1\n");
     testing_support::WriteFile(f + "amtl.obj", "mtllib amtl.mtl\n" + triangle + "usemtl m\nf 1 2 3\n");
     // A binary PLY whose header never ends, and the 33-byte header that loops for ever.
-    std::string binary = "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
-                         "property float y\nproperty float z\nelement face 1\nproperty list uchar int vertex_indices\n";
+    std::string binary =
+        "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+        "property float y\nproperty float z\nelement face 1\nproperty list uchar int vertex_indices\n";
     for (int i = 0; i < 200; ++i)
         binary += char((i * 37 + 11) & 0xFF);
     testing_support::WriteFile(f + "noend.ply", binary);
@@ -483,7 +486,8 @@ Connections:  {
         huge += " " + std::to_string(i);
     testing_support::WriteFile(f + "huge.obj", huge + "\n");
     // A glTF whose buffer lies beside the model's folder, and an OBJ whose material library does.
-    testing_support::WriteFile(f + "outside.gltf", R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+    testing_support::WriteFile(f + "outside.gltf",
+                               R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
         "nodes":[{"mesh":0}],"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
         "buffers":[{"uri":"../outside/secret.txt","byteLength":36}],
         "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36}],
@@ -491,7 +495,8 @@ Connections:  {
                       "min":[-1e30,-1e30,-1e30],"max":[1e30,1e30,1e30]}]})");
     testing_support::WriteFile(f + "outside.obj", "mtllib ../outside/secret.txt\n" + triangle + "f 1 2 3\n");
     // glTF 1.0, whose reader reads past its buffers.
-    testing_support::WriteFile(f + "old.gltf", R"({"asset":{"version":"1.0"},"scene":"s","scenes":{"s":{"nodes":[]}}})");
+    testing_support::WriteFile(f + "old.gltf",
+                               R"({"asset":{"version":"1.0"},"scene":"s","scenes":{"s":{"nodes":[]}}})");
     return {
         {"video.fbx", "refused: the FBX reader crashed"},
         {"skin.dae", "refused: the Collada reader crashed"},
@@ -534,7 +539,8 @@ TEST_F(ImportTest, HostileReaderFilesAreRefusedInsideTheirLimits) {
         SCOPED_TRACE(c.File);
         const auto start = std::chrono::steady_clock::now();
         const TRun run = Import("--time-limit 2 --memory-limit 256 model/" + c.File + " out/model.mxss");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ExpectRefused(run, c.Says, "out");
         EXPECT_LT(seconds, 3 * 2 + 5.0) << "past the wall-clock deadline";
         EXPECT_EQ(run.Err.find(secret.substr(0, 12)), std::string::npos);

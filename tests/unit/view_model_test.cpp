@@ -116,7 +116,8 @@ TEST(ViewModelTest, DamagedAndHostileFilesAreRefusedWithTheirReason) {
         {"scene naming an absolute mesh", SceneFile({{0, "/tmp/cube.mxs", ""}}), "leaves the scene's folder"},
         {"scene naming an absolute texture", SceneFile({{1, "cube.mxs", "/etc/passwd"}}),
          "leaves the scene's folder in entry 0"},
-        {"scene naming a texture on a drive", SceneFile({{1, "cube.mxs", "C:\\t.bmp"}}), "leaves the scene's folder"},
+        {"scene naming a texture on a drive", SceneFile({{1, "cube.mxs", "C:\\t.bmp"}}),
+         "leaves the scene's folder"},
         {"scene naming a damaged mesh", SceneFile({{0, "short.mxs", ""}}), "not a mesh the engine loads"},
     };
     TempDir dir;
