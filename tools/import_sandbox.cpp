@@ -70,13 +70,24 @@ bool Confine() {
     bool ok = true;
     for (int call : allowed)
         ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
-    // A status of a descriptor it holds (glibc's fstat), never of a name.
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
-                                SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH)) == 0;
+    // The sanitizers' runtime tests whether memory can be read by writing it into a pipe of its own.
+    if (Sanitized) {
+        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(pipe2), 0) == 0;
+        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(pipe), 0) == 0;
+    }
+    // glibc's fstat is newfstatat with AT_EMPTY_PATH. A name given with that flag still resolves,
+    // so the status of a file (its size and times) may be learnt this way, never one of its bytes.
+    auto argument = [](unsigned Index, scmp_compare Op, scmp_datum_t A, scmp_datum_t B) {
+        scmp_arg_cmp c{};
+        c.arg = Index, c.op = Op, c.datum_a = A, c.datum_b = B;
+        return c;
+    };
+    const scmp_arg_cmp emptyPath = argument(3, SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH);
+    ok = ok && seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1, &emptyPath) == 0;
     // abort() signals the process itself, and only that.
-    const scmp_datum_t self = scmp_datum_t(::getpid());
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, SCMP_A0(SCMP_CMP_EQ, self)) == 0;
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(kill), 1, SCMP_A0(SCMP_CMP_EQ, self)) == 0;
+    const scmp_arg_cmp self = argument(0, SCMP_CMP_EQ, scmp_datum_t(::getpid()), 0);
+    ok = ok && seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, &self) == 0;
+    ok = ok && seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, SCMP_SYS(kill), 1, &self) == 0;
     ok = ok && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return ok;
@@ -99,7 +110,8 @@ bool Confine() {
 
     Limit(RLIMIT_CORE, 0, 0);
     Limit(RLIMIT_FSIZE, 0, 0);
-    Limit(RLIMIT_NOFILE, ChildSocket + 1, ChildSocket + 1);
+    const uint64_t files = ChildSocket + 1 + (Sanitized ? 2 : 0);
+    Limit(RLIMIT_NOFILE, files, files);
     Limit(RLIMIT_CPU, Limits.TimeSeconds, uint64_t(Limits.TimeSeconds) + 1);
     // The sanitizers reserve terabytes of address space for their shadow memory; there the
     // budget of operator new alone bounds the reader.
