@@ -68,9 +68,11 @@ if(TARGET vexmire3d)
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGE_NAME vexmire3d)
     set(CPACK_PACKAGE_VENDOR "Orvex")
-    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Vexmire 3D, a 3D platform game on the Orvex engine")
-    # The text under the summary line, in lines short enough for the package tools.
-    set(CPACK_DEBIAN_GAME_DESCRIPTION "Climb ladders and ropes through levels of brick and clay
+    # Each package's description starts with its own summary line, so no summary is shared (CPack
+    # puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before every package's text); the lines after it are
+    # short enough for the package tools.
+    set(CPACK_DEBIAN_GAME_DESCRIPTION "Vexmire 3D, a 3D platform game on the Orvex engine
+Climb ladders and ropes through levels of brick and clay
 and collect the gold chests, seen from a fixed camera or a fly camera.")
     # Installed programs carry no debugging sections (Debian's policy; lintian checks it).
     set(CPACK_STRIP_FILES ON)
@@ -87,6 +89,19 @@ and collect the gold chests, seen from a fixed camera or a fly camera.")
     set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS fonts-dejavu-core)
     set(CPACK_COMPONENT_TOOLS_DESCRIPTION
         "Content tools of the Orvex engine: model import and viewer, fonts, GUI skin, sky box")
+    # Its own description, changelog and copyright, not the game's.
+    set(CPACK_DEBIAN_TOOLS_DESCRIPTION "Content tools of the Orvex game engine
+orvex-import converts glTF 2.0, OBJ, 3DS, Collada, PLY, STL and FBX models
+into the engine's scenes and meshes, reading each in a confined process of
+its own; orvex-view shows them; orvex-font, orvex-guiskin and orvex-sky make
+fonts, the GUI skin and sky boxes.")
+    set(ORVEX_TOOLS_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/orvex-tools-changelog/changelog.gz)
+    file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/orvex-tools-changelog)
+    execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/orvex-tools/changelog
+        OUTPUT_FILE ${ORVEX_TOOLS_CHANGELOG})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/orvex-tools/changelog)
+    install(FILES packaging/orvex-tools/copyright ${ORVEX_TOOLS_CHANGELOG}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvex-tools COMPONENT tools)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvex developers <vexmire3d@orvex.example.org>")
     set(CPACK_DEBIAN_PACKAGE_SECTION games)
     # The libraries the game links (SDL2, FreeType, ...) become the package's dependencies.

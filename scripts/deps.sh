@@ -32,7 +32,7 @@ packages=(
     # a comma-decimal locale (de_DE.UTF-8) for the test of the heads-up numbers
     locales
     # model import (orvex-import), its test corpus and the reference it is measured against
-    libassimp-dev assimp-utils assimp-testmodels
+    libassimp-dev assimp-utils assimp-testmodels libseccomp-dev
 )
 
 missing=()

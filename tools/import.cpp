@@ -1,7 +1,11 @@
-// orvex-import: converts a model file Assimp reads (glTF 2.0, OBJ, 3DS, Collada, PLY, STL, FBX and
-// more) into an .mxss scene, its .mxs meshes and textures. The command line lives here; the
-// conversion in importer.cpp.
+// orvex-import: converts a model file (glTF 2.0, OBJ, 3DS, Collada, PLY, STL, FBX) into an .mxss
+// scene, its .mxs meshes and textures. The command line and the program's allocator live here;
+// the conversion in importer.cpp.
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,15 +18,30 @@
 // hostile count asks for terabytes and the reader then fills them for hours. No single
 // allocation of this program may exceed MaxAllocation: such a request throws std::bad_alloc,
 // which Assimp turns into a failed import. Every form of operator new and delete is replaced so
-// that they stay pairs.
+// that they stay pairs. In the reader's process the blocks held at once are bounded too (its
+// budget): past it, or when the system has no memory left for a block, the reader ends at once
+// with ReaderOutOfMemory, which the tool reports as such.
 namespace {
 constexpr std::size_t MaxAllocation = import_limits::MaxAllocation;
+// One thread allocates in the reader; plain counters do.
+int64_t Budget = 0, Held = 0;
 
 void* Allocate(std::size_t Size, std::size_t Alignment) {
     if (Size > MaxAllocation) return nullptr;
     if (Size == 0) Size = 1;
-    if (Alignment <= alignof(std::max_align_t)) return std::malloc(Size);
-    return std::aligned_alloc(Alignment, (Size + Alignment - 1) / Alignment * Alignment);
+    void* p = Alignment <= alignof(std::max_align_t)
+                  ? std::malloc(Size)
+                  : std::aligned_alloc(Alignment, (Size + Alignment - 1) / Alignment * Alignment);
+    if (Budget > 0) {
+        if (!p) ::_exit(ReaderOutOfMemory);
+        Held += int64_t(malloc_usable_size(p));
+        if (Held > Budget) ::_exit(ReaderOutOfMemory);
+    }
+    return p;
+}
+void Release(void* P) {
+    if (Budget > 0 && P) Held -= int64_t(malloc_usable_size(P));
+    std::free(P);
 }
 void* AllocateOrThrow(std::size_t Size, std::size_t Alignment) {
     void* p = Allocate(Size, Alignment);
@@ -30,6 +49,11 @@ void* AllocateOrThrow(std::size_t Size, std::size_t Alignment) {
     return p;
 }
 } // namespace
+
+void SetReaderMemoryBudget(uint64_t Bytes) {
+    Budget = int64_t(Bytes);
+    Held = 0;
+}
 
 void* operator new(std::size_t Size) { return AllocateOrThrow(Size, 0); }
 void* operator new[](std::size_t Size) { return AllocateOrThrow(Size, 0); }
@@ -47,36 +71,43 @@ void* operator new(std::size_t Size, std::align_val_t Alignment, const std::noth
 void* operator new[](std::size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept {
     return Allocate(Size, std::size_t(Alignment));
 }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete[](void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
-void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
-void operator delete(void* P, std::align_val_t) noexcept { std::free(P); }
-void operator delete[](void* P, std::align_val_t) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
-void operator delete[](void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
-void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
-void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void operator delete(void* P) noexcept { Release(P); }
+void operator delete[](void* P) noexcept { Release(P); }
+void operator delete(void* P, std::size_t) noexcept { Release(P); }
+void operator delete[](void* P, std::size_t) noexcept { Release(P); }
+void operator delete(void* P, std::align_val_t) noexcept { Release(P); }
+void operator delete[](void* P, std::align_val_t) noexcept { Release(P); }
+void operator delete(void* P, std::size_t, std::align_val_t) noexcept { Release(P); }
+void operator delete[](void* P, std::size_t, std::align_val_t) noexcept { Release(P); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { Release(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { Release(P); }
 
 namespace {
 
 const char Usage[] =
     "usage: orvex-import [options] INPUT OUTPUT.mxss\n"
-    "Converts a model file (glTF 2.0 .gltf/.glb, OBJ, 3DS, Collada, PLY, STL, FBX and every other\n"
-    "format Assimp reads) into an Orvex scene: OUTPUT.mxss, one .mxs mesh per mesh instance and\n"
+    "Converts a model file (glTF 2.0 .gltf/.glb, OBJ .obj, 3DS .3ds, Collada .dae/.zae, PLY .ply,\n"
+    "STL .stl, FBX .fbx) into an Orvex scene: OUTPUT.mxss, one .mxs mesh per mesh instance and\n"
     "the diffuse textures as TGA files, all in OUTPUT's folder.\n"
     "\n"
     "options:\n"
     "  --scale S     multiply every position by S (a positive number; default 1)\n"
     "  --up y|z      the model's up axis (default y: turned so it stands upright in the engine)\n"
     "  --single      merge every mesh into one .mxs (the model may use at most one texture)\n"
+    "  --strict      refuse the model for a texture that would be dropped\n"
+    "  --time-limit S    CPU seconds the model's reader may take (default 20; 3 S of wall time)\n"
+    "  --memory-limit M  MiB of memory the reader may hold (default 1024)\n"
+    "  --output-limit M  MiB the reader may hand back (default 512)\n"
     "  --quiet       print nothing on success\n"
     "  --help        print this text\n"
     "\n"
-    "Lines and points are dropped and counted. Animation, skinning, cameras and lights are left\n"
-    "out. A damaged or hostile model, a texture path that leaves the model's folder, or a model\n"
-    "over the limits (256 MiB file, 4000000 triangles, 4096 meshes, 8192-pixel textures) is\n"
-    "refused with one line on stderr and exit code 1, and nothing is written.\n";
+    "Lines and points are dropped and counted, and so is a texture that is missing, leaves the\n"
+    "model's folder or cannot be decoded. Animation, skinning, cameras and lights are left out.\n"
+    "The model is read in a process of its own that can open no file outside the model's folder.\n"
+    "A damaged or hostile model, a file it names outside its folder, a reader that crashes or\n"
+    "runs out of time or memory, or a model over the limits (256 MiB file, 4000000 triangles,\n"
+    "4096 meshes, 8192-pixel textures, 8192-corner faces) is refused with one line on stderr and\n"
+    "exit code 1, and nothing is written.\n";
 
 /// Names from the model file may hold anything; the output stays one line of printable bytes.
 std::string OneLine(std::string Text) {
@@ -106,6 +137,20 @@ int main(int argc, char** argv) {
             quiet = true;
         } else if (a == "--single") {
             options.Single = true;
+        } else if (a == "--strict") {
+            options.Strict = true;
+        } else if ((a == "--time-limit" || a == "--memory-limit" || a == "--output-limit") && i + 1 < argc) {
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(argv[++i], &end, 10);
+            if (!end || *end || end == argv[i] || argv[i][0] == '-' || value == 0 ||
+                value > import_limits::MaxLimitValue)
+                return Fail(a + " wants a whole number from 1 to " +
+                                std::to_string(import_limits::MaxLimitValue) + ", not '" + argv[i] + "'",
+                            2);
+            uint32_t& limit = a == "--time-limit"     ? options.Limits.TimeSeconds
+                              : a == "--memory-limit" ? options.Limits.MemoryMiB
+                                                      : options.Limits.OutputMiB;
+            limit = uint32_t(value);
         } else if (a == "--scale" && i + 1 < argc) {
             char* end = nullptr;
             options.Scale = std::strtod(argv[++i], &end);

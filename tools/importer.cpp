@@ -1,29 +1,32 @@
-// Model import: Assimp reads the file, the node tree is walked with every transform applied, each
-// mesh instance becomes one .mxs file (or all of them one, with --single), and the diffuse texture
-// of each material is decoded and written as TGA (TGA, BMP and GIF files are copied as they are:
-// the engine decodes them itself). Every position, index and texture path is checked before any
-// byte is written; the files are written under temporary names and renamed at the end.
+// Model import, the tool's side: the model is read by Assimp in a confined child process
+// (import_sandbox, import_reader), and what comes back is checked field by field (import_wire)
+// before anything is made of it. Each texture is read here through the folder rule and kept only
+// if the engine's own picture decoders take it: PNG and JPEG are decoded and written as TGA; BMP,
+// GIF and TGA files are copied as they are, and a run-length TGA, which the engine does not read,
+// is written uncompressed. The files are made under temporary names of their own and renamed at
+// the end. Depends on libpng, TurboJPEG, the engine's picture decoders and tools/mesh, tga.
 #include "importer.h"
 
-#include <assimp/DefaultLogger.hpp>
-#include <assimp/Importer.hpp>
-#include <assimp/LogStream.hpp>
-#include <assimp/material.h>
-#include <assimp/scene.h>
 #include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <unistd.h>
 #include <vector>
 
+#include "graphics/g_tga.h"
+#include "import_folder.h"
+#include "import_reader.h"
+#include "import_sandbox.h"
+#include "import_wire.h"
 #include "mesh.h"
+#include "os/os.h"
 #include "tga.h"
 
 namespace fs = std::filesystem;
@@ -68,39 +71,7 @@ struct TRefusal {
     std::string Line;
 };
 
-struct TMat4 {
-    double M[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-};
-
-TMat4 FromAssimp(const aiMatrix4x4& A) {
-    const float* p = &A.a1;
-    TMat4 r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.M[i][j] = double(p[i * 4 + j]);
-    return r;
-}
-
-TMat4 operator*(const TMat4& A, const TMat4& B) {
-    TMat4 r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            double s = 0;
-            for (int k = 0; k < 4; ++k)
-                s += A.M[i][k] * B.M[k][j];
-            r.M[i][j] = s;
-        }
-    return r;
-}
-
-bool Finite(const TMat4& A) {
-    for (const auto& row : A.M)
-        for (double v : row)
-            if (!std::isfinite(v)) return false;
-    return true;
-}
-
-/// A mesh instance with its own transform, ready to encode.
+/// A mesh instance ready to encode.
 struct TPart {
     std::string Name;
     TMeshBuilder Mesh;
@@ -112,30 +83,6 @@ struct TTextureFile {
     std::string Name; ///< file name beside the scene
     TBytes Bytes;
 };
-
-float Unit(float V) { return std::isfinite(V) ? std::clamp(V, 0.0f, 1.0f) : 0.0f; }
-
-TColor ColorOf(const aiColor4D& C) { return {Unit(C.r), Unit(C.g), Unit(C.b)}; }
-
-bool ReadFileBytes(const fs::path& Path, uint64_t Limit, TBytes& Bytes, std::string& Why) {
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(Path, ec);
-    if (ec) {
-        Why = "cannot be read";
-        return false;
-    }
-    if (size > Limit) {
-        Why = "is larger than " + std::to_string(Limit >> 20) + " MiB";
-        return false;
-    }
-    std::ifstream in(Path, std::ios::binary);
-    Bytes.resize(size_t(size));
-    if (!in || !in.read(reinterpret_cast<char*>(Bytes.data()), std::streamsize(size))) {
-        Why = "cannot be read";
-        return false;
-    }
-    return true;
-}
 
 bool SizeFits(uint64_t Width, uint64_t Height) {
     using namespace import_limits;
@@ -220,38 +167,72 @@ TPictureKind KindOf(const TBytes& B, std::string Hint) {
     return TPictureKind::Other;
 }
 
-/// Assimp repairs some damage quietly, with a log line: faces whose indexes lie outside their
-/// mesh are dropped, a mesh whose positions hold INF or NaN is deleted. Such a file is refused
-/// here, so the first of those lines is kept, put in this tool's words.
-class TWarnings : public Assimp::LogStream {
-public:
-    explicit TWarnings(std::string& Out) : Out(Out) {}
-    void write(const char* Message) override {
-        if (!Out.empty() || !Message) return;
-        const std::string m = Message;
-        if (m.find("out-of-range") != std::string::npos || m.find("out of range") != std::string::npos)
-            Out = "faces with indexes out of range";
-        else if (m.find("fails on mesh positions") != std::string::npos &&
-                 m.find("INF/NAN") != std::string::npos)
-            Out = "a position is not a finite number (INF or NaN)";
-    }
+/// The engine's TGA decoder takes the file: uncompressed colour-mapped, true-colour or grey.
+bool EngineReadsTga(const TBytes& Bytes) {
+    if (Bytes.empty() || Bytes.size() > size_t(INT32_MAX)) return false;
+    int32_t w = 0, h = 0, bpp = 0;
+    void* data = nullptr;
+    const bool ok = TGALoadMemory(Bytes.data(), int32_t(Bytes.size()), w, h, bpp, data);
+    std::free(data);
+    return ok && SizeFits(uint64_t(w), uint64_t(h));
+}
 
-private:
-    std::string& Out;
-};
+/// The engine's picture decoders take the file (JPEG, BMP, GIF, PNG), at most 8192 pixels a side.
+bool EngineReadsPicture(const TBytes& Bytes) {
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> bgra;
+    return os::DecodePicture(Bytes.data(), Bytes.size(), w, h, bgra) && SizeFits(uint64_t(w), uint64_t(h));
+}
 
-/// Assimp's log, kept for the length of one import.
-class TAssimpLog {
-public:
-    explicit TAssimpLog(std::string& Warning) {
-        Assimp::DefaultLogger::create("", Assimp::Logger::NORMAL, 0);
-        Assimp::DefaultLogger::get()->attachStream(new TWarnings(Warning),
-                                                   Assimp::Logger::Warn | Assimp::Logger::Err);
+/// A run-length TGA (true-colour of 24 or 32 bits, or 8-bit grey) as red, green, blue, alpha rows
+/// from the top; false for anything else or damage. Every packet is checked against what is left
+/// of the file and of the picture.
+bool DecodeRleTga(const TBytes& B, uint32_t& Width, uint32_t& Height, TBytes& Rgba) {
+    if (B.size() < 18) return false;
+    const uint8_t idLength = B[0], mapType = B[1], type = B[2], bpp = B[16], descriptor = B[17];
+    Width = uint32_t(B[12] | B[13] << 8);
+    Height = uint32_t(B[14] | B[15] << 8);
+    const bool grey = type == 11;
+    if ((type != 10 && type != 11) || mapType != 0 || !SizeFits(Width, Height)) return false;
+    if (grey ? bpp != 8 : (bpp != 24 && bpp != 32)) return false;
+    const size_t pixelBytes = bpp / 8, pixels = size_t(Width) * Height;
+    size_t at = 18 + idLength;
+    TBytes raw(pixels * 4);
+    auto put = [&](size_t i, const uint8_t* p) {
+        uint8_t* o = &raw[i * 4];
+        if (grey) {
+            o[0] = o[1] = o[2] = p[0], o[3] = 255;
+        } else {
+            o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = pixelBytes == 4 ? p[3] : 255;
+        }
+    };
+    for (size_t i = 0; i < pixels;) {
+        if (at >= B.size()) return false;
+        const uint8_t head = B[at++];
+        const size_t count = size_t(head & 0x7F) + 1;
+        if (count > pixels - i) return false;
+        if (head & 0x80) {
+            if (pixelBytes > B.size() - at) return false;
+            for (size_t k = 0; k < count; ++k)
+                put(i + k, &B[at]);
+            at += pixelBytes;
+        } else {
+            if (count * pixelBytes > B.size() - at) return false;
+            for (size_t k = 0; k < count; ++k, at += pixelBytes)
+                put(i + k, &B[at]);
+        }
+        i += count;
     }
-    ~TAssimpLog() { Assimp::DefaultLogger::kill(); }
-    TAssimpLog(const TAssimpLog&) = delete;
-    TAssimpLog& operator=(const TAssimpLog&) = delete;
-};
+    // Bit 5 of the descriptor puts the first row at the top, bit 4 the first column at the right.
+    const bool topDown = descriptor & 0x20, rightToLeft = descriptor & 0x10;
+    Rgba.resize(raw.size());
+    for (uint32_t y = 0; y < Height; ++y)
+        for (uint32_t x = 0; x < Width; ++x) {
+            const uint32_t sy = topDown ? y : Height - 1 - y, sx = rightToLeft ? Width - 1 - x : x;
+            std::memcpy(&Rgba[(size_t(y) * Width + x) * 4], &raw[(size_t(sy) * Width + sx) * 4], 4);
+        }
+    return true;
+}
 
 class TImport {
 public:
@@ -269,7 +250,11 @@ public:
             throw TRefusal{"the scale must be a positive number"};
         Stem = outName.substr(0, outName.size() - 5);
         OutDir = fs::path(Opt.Output).parent_path();
-        ModelDir = fs::path(Opt.Input).parent_path();
+        const fs::path input(Opt.Input);
+        std::string extension = input.extension().string();
+        if (!extension.empty()) extension.erase(0, 1);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
 
         std::error_code ec;
         if (!fs::is_regular_file(Opt.Input, ec))
@@ -277,24 +262,35 @@ public:
         if (fs::file_size(Opt.Input, ec) > MaxInputBytes)
             throw TRefusal{"cannot read " + Opt.Input + ": larger than the limit of " +
                            std::to_string(MaxInputBytes >> 20) + " MiB"};
+        Format = FormatOfExtension(extension);
+        if (Format.empty())
+            throw TRefusal{"cannot read " + Opt.Input + ": not a format orvex-import reads (" +
+                           ReadableExtensions() + ")"};
+        Folder = std::make_unique<TModelFolder>(input.parent_path().string());
+        if (!Folder->Valid()) throw TRefusal{"cannot read " + Opt.Input + ": its folder cannot be opened"};
 
-        std::string warning;
-        TAssimpLog log(warning);
-        Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFile(Opt.Input, ImportPostProcess);
-        if (!warning.empty()) throw TRefusal{"cannot read " + Opt.Input + ": " + warning};
-        if (!scene) {
-            std::string why = importer.GetErrorString();
-            why = why.substr(0, why.find('\n'));
-            if (why.find("bad_alloc") != std::string::npos)
-                why = "its counts ask for more than the limit of " +
-                      std::to_string(import_limits::MaxAllocation >> 20) + " MiB at once";
-            throw TRefusal{"cannot read " + Opt.Input + ": " + (why.empty() ? "unknown format" : why)};
+        TReaderJob job{input.filename().string(), extension, Opt.Input, Opt.Scale, Opt.UpZ};
+        TReaderOutcome outcome =
+            RunReader(Opt.Limits, *Folder, [&job](int Socket) { return RunModelReader(Socket, job); });
+        using TEnd = TReaderOutcome::TEnd;
+        const std::string reader = "refused: the " + Format + " reader ";
+        switch (outcome.End) {
+        case TEnd::Model: break;
+        case TEnd::Refused: throw TRefusal{outcome.Line};
+        case TEnd::FileRefused: throw TRefusal{"cannot read " + Opt.Input + ": file " + outcome.Line};
+        case TEnd::Crashed: throw TRefusal{reader + "crashed"};
+        case TEnd::OutOfTime:
+            throw TRefusal{reader + "ran out of time (" + std::to_string(Opt.Limits.TimeSeconds) + " s)"};
+        case TEnd::OutOfMemory:
+            throw TRefusal{reader + "ran out of memory (" + std::to_string(Opt.Limits.MemoryMiB) + " MiB)"};
+        case TEnd::Malformed: throw TRefusal{reader + "returned a malformed result: " + outcome.Line};
         }
-        if (!scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || scene->mNumMeshes == 0)
-            throw TRefusal{"cannot read " + Opt.Input + ": the file holds no meshes"};
-        Scene = scene;
-        Walk();
+        TReadModel model;
+        std::string why;
+        if (!DecodeReadModel(outcome.Model.data(), outcome.Model.size(), model, why))
+            throw TRefusal{reader + "returned a malformed result: " + why};
+        outcome.Model = {};
+        Take(model);
         if (Parts.empty() || Sum.Triangles == 0)
             throw TRefusal{Opt.Input + " holds no triangles (" + std::to_string(Sum.DroppedLines) +
                            " lines, " + std::to_string(Sum.DroppedPoints) + " points dropped)"};
@@ -303,256 +299,104 @@ public:
     }
 
 private:
-    void Walk() {
-        struct TVisit {
-            const aiNode* Node;
-            TMat4 Parent;
-            uint32_t Depth;
-        };
-        std::vector<TVisit> stack{{Scene->mRootNode, TMat4{}, 0}};
-        while (!stack.empty()) {
-            TVisit v = stack.back();
-            stack.pop_back();
-            if (v.Depth > import_limits::MaxNodeDepth)
-                throw TRefusal{Opt.Input + ": the node tree is nested deeper than " +
-                               std::to_string(import_limits::MaxNodeDepth) + " levels"};
-            const TMat4 global = v.Parent * FromAssimp(v.Node->mTransformation);
-            if (!Finite(global)) throw TRefusal{Opt.Input + ": a node transform is not finite"};
-            if (v.Node->mNumMeshes && !v.Node->mMeshes)
-                throw TRefusal{Opt.Input + ": a node's mesh list is missing"};
-            for (unsigned i = 0; i < v.Node->mNumMeshes; ++i) {
-                const unsigned m = v.Node->mMeshes[i];
-                if (m >= Scene->mNumMeshes || !Scene->mMeshes[m])
-                    throw TRefusal{Opt.Input + ": a node names mesh " + std::to_string(m) + " of " +
-                                   std::to_string(Scene->mNumMeshes)};
-                AddMesh(*Scene->mMeshes[m], global);
+    /// The reader's model as parts to encode, its textures read and checked in the order the
+    /// meshes first name them.
+    void Take(TReadModel& Model) {
+        Sum.DroppedLines = Model.DroppedLines;
+        Sum.DroppedPoints = Model.DroppedPoints;
+        std::vector<int> written(Model.Textures.size(), -1);
+        for (size_t t = 0; t < Model.Textures.size(); ++t)
+            written[t] = Texture(Model.Textures[t]);
+        for (TReadPart& r : Model.Parts) {
+            TPart part;
+            part.Name = r.Name;
+            part.Material.Ambient = {r.Ambient[0], r.Ambient[1], r.Ambient[2]};
+            part.Material.Diffuse = {r.Diffuse[0], r.Diffuse[1], r.Diffuse[2]};
+            part.Material.Specular = {r.Specular[0], r.Specular[1], r.Specular[2]};
+            part.Material.Shininess = r.Shininess;
+            part.Texture = r.Texture >= 0 ? written[size_t(r.Texture)] : -1;
+            const size_t corners = r.Positions.size() / 3;
+            auto& m = part.Mesh;
+            m.Positions.resize(corners);
+            m.Normals.resize(corners);
+            for (size_t c = 0; c < corners; ++c) {
+                m.Positions[c] = {r.Positions[c * 3], r.Positions[c * 3 + 1], r.Positions[c * 3 + 2]};
+                m.Normals[c] = {r.Normals[c * 3], r.Normals[c * 3 + 1], r.Normals[c * 3 + 2]};
             }
-            if (v.Node->mNumChildren && !v.Node->mChildren)
-                throw TRefusal{Opt.Input + ": a node's children are missing"};
-            // Children pushed in reverse come off the stack in file order.
-            for (unsigned i = v.Node->mNumChildren; i-- > 0;)
-                if (v.Node->mChildren[i]) stack.push_back({v.Node->mChildren[i], global, v.Depth + 1});
+            if (part.Texture >= 0) {
+                m.Uvs.resize(corners);
+                for (size_t c = 0; c < corners; ++c)
+                    m.Uvs[c] = {r.Uvs[c * 2], r.Uvs[c * 2 + 1]};
+            }
+            r = {};
+            Sum.Triangles += corners / 3;
+            Parts.push_back(std::move(part));
         }
     }
 
-    TVec3 Place(const TMat4& M, const aiVector3D& P) const {
-        const double x = P.x, y = P.y, z = P.z;
-        const double tx = M.M[0][0] * x + M.M[0][1] * y + M.M[0][2] * z + M.M[0][3];
-        const double ty = M.M[1][0] * x + M.M[1][1] * y + M.M[1][2] * z + M.M[1][3];
-        const double tz = M.M[2][0] * x + M.M[2][1] * y + M.M[2][2] * z + M.M[2][3];
-        return Turned({tx, ty, tz}) * Opt.Scale;
-    }
-    /// The renderer stands the file's z axis up, so a y-up model's y becomes z and its z, -y.
-    TVec3 Turned(TVec3 P) const { return Opt.UpZ ? P : TVec3{P.X, -P.Z, P.Y}; }
-
-    void AddMesh(const aiMesh& Mesh, const TMat4& M) {
-        const std::string label = "mesh '" + std::string(Mesh.mName.C_Str()) + "' of " + Opt.Input;
-        if (Mesh.mNumFaces && !Mesh.mFaces) throw TRefusal{label + ": its face list is missing"};
-        if (!Mesh.mVertices) throw TRefusal{label + ": its vertex list is missing"};
-        uint64_t triangles = 0;
-        for (unsigned f = 0; f < Mesh.mNumFaces; ++f) {
-            const unsigned n = Mesh.mFaces[f].mNumIndices;
-            if (n == 1) ++Sum.DroppedPoints;
-            if (n == 2) ++Sum.DroppedLines;
-            if (n == 3) ++triangles;
-        }
-        if (triangles == 0) return;
-        if (Sum.Triangles + triangles > import_limits::MaxTriangles)
-            throw TRefusal{Opt.Input + ": more than the limit of " +
-                           std::to_string(import_limits::MaxTriangles) + " triangles"};
-        if (Parts.size() >= import_limits::MaxParts)
-            throw TRefusal{Opt.Input + ": more than the limit of " + std::to_string(import_limits::MaxParts) +
-                           " meshes"};
-
-        // Normals go through the inverse transpose (the cofactors, up to the determinant's size).
-        double c[3][3];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-                c[i][j] = M.M[i1][j1] * M.M[i2][j2] - M.M[i1][j2] * M.M[i2][j1];
-            }
-        const double det = M.M[0][0] * c[0][0] + M.M[0][1] * c[0][1] + M.M[0][2] * c[0][2];
-        const bool mirrored = det < 0;
-        auto normalOf = [&](const aiVector3D& N, TVec3& Out) {
-            if (det == 0 || !std::isfinite(N.x) || !std::isfinite(N.y) || !std::isfinite(N.z)) return false;
-            const double s = mirrored ? -1 : 1;
-            TVec3 t{s * (c[0][0] * N.x + c[0][1] * N.y + c[0][2] * N.z),
-                    s * (c[1][0] * N.x + c[1][1] * N.y + c[1][2] * N.z),
-                    s * (c[2][0] * N.x + c[2][1] * N.y + c[2][2] * N.z)};
-            t = Turned(t);
-            const double length = std::sqrt(Dot(t, t));
-            if (!(length > 1e-12) || !std::isfinite(length)) return false;
-            Out = t * (1.0 / length);
-            return true;
-        };
-
-        TPart part;
-        part.Name = Mesh.mName.C_Str();
-        const aiMaterial* material =
-            Mesh.mMaterialIndex < Scene->mNumMaterials ? Scene->mMaterials[Mesh.mMaterialIndex] : nullptr;
-        ReadMaterial(material, part);
-        const aiVector3D* uvs = Mesh.mTextureCoords[0];
-        if (part.Texture >= 0 && !uvs) part.Texture = -1;
-
-        part.Mesh.Positions.reserve(size_t(triangles) * 3);
-        part.Mesh.Normals.reserve(size_t(triangles) * 3);
-        if (part.Texture >= 0) part.Mesh.Uvs.reserve(size_t(triangles) * 3);
-        for (unsigned f = 0; f < Mesh.mNumFaces; ++f) {
-            const aiFace& face = Mesh.mFaces[f];
-            if (face.mNumIndices != 3) continue;
-            if (!face.mIndices) throw TRefusal{label + ": a face's index list is missing"};
-            unsigned idx[3] = {face.mIndices[0], face.mIndices[1], face.mIndices[2]};
-            // A mirroring transform turns the winding; swapping two corners turns it back.
-            if (mirrored) std::swap(idx[1], idx[2]);
-            TVec3 p[3];
-            for (int k = 0; k < 3; ++k) {
-                if (idx[k] >= Mesh.mNumVertices)
-                    throw TRefusal{label + ": index " + std::to_string(idx[k]) + " is outside its " +
-                                   std::to_string(Mesh.mNumVertices) + " vertices"};
-                const aiVector3D& v = Mesh.mVertices[idx[k]];
-                if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-                    throw TRefusal{label + ": a position is not a finite number"};
-                p[k] = Place(M, v);
-                if (!(std::fabs(p[k].X) <= import_limits::MaxCoordinate &&
-                      std::fabs(p[k].Y) <= import_limits::MaxCoordinate &&
-                      std::fabs(p[k].Z) <= import_limits::MaxCoordinate))
-                    throw TRefusal{label + ": a position lies beyond " +
-                                   std::to_string(int64_t(import_limits::MaxCoordinate)) + " units"};
-            }
-            const TVec3 flat = Normalized(Cross(p[1] - p[0], p[2] - p[0]));
-            for (int k = 0; k < 3; ++k) {
-                TVec3 n;
-                if (!Mesh.mNormals || !normalOf(Mesh.mNormals[idx[k]], n))
-                    n = Dot(flat, flat) > 0 ? flat : TVec3{0, 0, 1};
-                part.Mesh.Positions.push_back(p[k]);
-                part.Mesh.Normals.push_back(n);
-                if (part.Texture >= 0) {
-                    const aiVector3D& t = uvs[idx[k]];
-                    if (!std::isfinite(t.x) || !std::isfinite(t.y))
-                        throw TRefusal{label + ": a texture coordinate is not a finite number"};
-                    part.Mesh.Uvs.push_back({double(t.x), double(t.y)});
-                }
-            }
-        }
-        Sum.Triangles += triangles;
-        Parts.push_back(std::move(part));
-    }
-
-    void ReadMaterial(const aiMaterial* Material, TPart& Part) {
-        TMaterial m;
-        m.Diffuse = {0.8f, 0.8f, 0.8f};
-        if (Material) {
-            aiColor4D c;
-            if (Material->Get(AI_MATKEY_COLOR_DIFFUSE, c) == aiReturn_SUCCESS ||
-                Material->Get(AI_MATKEY_BASE_COLOR, c) == aiReturn_SUCCESS)
-                m.Diffuse = ColorOf(c);
-            m.Ambient = m.Diffuse * 0.2f;
-            if (Material->Get(AI_MATKEY_COLOR_AMBIENT, c) == aiReturn_SUCCESS) m.Ambient = ColorOf(c);
-            if (Material->Get(AI_MATKEY_COLOR_SPECULAR, c) == aiReturn_SUCCESS) m.Specular = ColorOf(c);
-            float shininess = 0;
-            if (Material->Get(AI_MATKEY_SHININESS, shininess) == aiReturn_SUCCESS)
-                m.Shininess = Unit(shininess / 128.0f);
-            aiString path;
-            if (Material->GetTexture(aiTextureType_DIFFUSE, 0, &path) == aiReturn_SUCCESS ||
-                Material->GetTexture(aiTextureType_BASE_COLOR, 0, &path) == aiReturn_SUCCESS)
-                Part.Texture = Texture(path.C_Str());
-        } else {
-            m.Ambient = m.Diffuse * 0.2f;
-        }
-        Part.Material = m;
-    }
-
-    void Drop(const std::string& Why) {
+    /// A texture dropped: counted, and its meshes drawn with their material colour. --strict
+    /// refuses the model instead.
+    int Drop(const std::string& Why) {
+        if (Opt.Strict) throw TRefusal{Opt.Input + ": " + Why + " (--strict)"};
         ++Sum.DroppedTextures;
         if (!Sum.Notes.empty()) Sum.Notes += "; ";
         Sum.Notes += Why;
+        return -1;
     }
 
-    /// The index of the written texture for a material's texture reference, -1 when it is dropped.
-    int Texture(const std::string& Reference) {
-        if (Reference.empty()) return -1;
-        auto known = Known.find(Reference);
-        if (known != Known.end()) return known->second;
-        int& index = Known[Reference];
-        index = -1;
-
+    /// The index of the written texture for one the reader found, -1 when it is dropped.
+    int Texture(const TReadTexture& T) {
+        const std::string& reference = T.Reference;
         TBytes bytes;
         std::string hint;
-        const aiTexture* embedded = Scene->GetEmbeddedTexture(Reference.c_str());
-        if (embedded) {
-            if (!embedded->pcData)
-                throw TRefusal{Opt.Input + ": embedded texture '" + Reference + "' has no data"};
-            if (embedded->mHeight == 0) {
-                if (embedded->mWidth > import_limits::MaxTextureBytes)
-                    throw TRefusal{Opt.Input + ": embedded texture '" + Reference +
-                                   "' is over the size limit"};
-                const auto* data = reinterpret_cast<const uint8_t*>(embedded->pcData);
-                bytes.assign(data, data + embedded->mWidth);
-                hint = embedded->achFormatHint;
-            } else {
-                if (!SizeFits(embedded->mWidth, embedded->mHeight))
-                    throw TRefusal{Opt.Input + ": embedded texture '" + Reference +
-                                   "' is over the size limit"};
-                TBytes rgba(size_t(embedded->mWidth) * embedded->mHeight * 4);
-                for (size_t i = 0; i < size_t(embedded->mWidth) * embedded->mHeight; ++i) {
-                    const aiTexel& t = embedded->pcData[i];
-                    rgba[i * 4] = t.r, rgba[i * 4 + 1] = t.g, rgba[i * 4 + 2] = t.b, rgba[i * 4 + 3] = t.a;
-                }
-                return index =
-                           AddTexture(".tga", TgaFromRgba(embedded->mWidth, embedded->mHeight, rgba.data()));
-            }
-        } else {
-            const fs::path file = External(Reference);
-            std::error_code ec;
-            if (!fs::is_regular_file(file, ec)) {
-                Drop("texture " + Reference + " not found");
-                return -1;
-            }
-            std::string why;
-            if (!ReadFileBytes(file, import_limits::MaxTextureBytes, bytes, why))
-                throw TRefusal{Opt.Input + ": texture " + Reference + " " + why};
-            hint = file.extension().string();
+        switch (T.Kind) {
+        case TReadTexture::TKind::Texels: {
+            TBytes tga = TgaFromRgba(T.Width, T.Height, T.Bytes.data());
+            if (!EngineReadsTga(tga)) return Drop("texture " + reference + " cannot be decoded");
+            return AddTexture(".tga", std::move(tga));
+        }
+        case TReadTexture::TKind::Embedded:
+            bytes = T.Bytes;
+            hint = T.Hint;
+            break;
+        case TReadTexture::TKind::External: {
+            const TFolderVerdict verdict = Folder->Read(reference, import_limits::MaxTextureBytes, bytes);
+            if (verdict == TFolderVerdict::Missing) return Drop("texture " + reference + " not found");
+            if (verdict != TFolderVerdict::Read)
+                return Drop("texture " + reference + " " +
+                            VerdictText(verdict, import_limits::MaxTextureBytes));
+            hint = fs::path(reference).extension().string();
+            break;
+        }
         }
 
         std::string why;
         TBytes tga;
-        switch (KindOf(bytes, hint)) {
+        const TPictureKind kind = KindOf(bytes, hint);
+        const bool picture = kind == TPictureKind::Png || kind == TPictureKind::Jpeg ||
+                             kind == TPictureKind::Bmp || kind == TPictureKind::Gif;
+        if (picture && !EngineReadsPicture(bytes)) return Drop("texture " + reference + " cannot be decoded");
+        switch (kind) {
         case TPictureKind::Png:
-            if (!DecodePng(bytes, tga, why))
-                throw TRefusal{Opt.Input + ": texture " + Reference + ": " + why};
-            return index = AddTexture(".tga", std::move(tga));
+            if (!DecodePng(bytes, tga, why)) return Drop("texture " + reference + ": " + why);
+            break;
         case TPictureKind::Jpeg:
-            if (!DecodeJpeg(bytes, tga, why))
-                throw TRefusal{Opt.Input + ": texture " + Reference + ": " + why};
-            return index = AddTexture(".tga", std::move(tga));
-        case TPictureKind::Bmp: return index = AddTexture(".bmp", std::move(bytes));
-        case TPictureKind::Gif: return index = AddTexture(".gif", std::move(bytes));
-        case TPictureKind::Tga: return index = AddTexture(".tga", std::move(bytes));
-        case TPictureKind::Other: break;
+            if (!DecodeJpeg(bytes, tga, why)) return Drop("texture " + reference + ": " + why);
+            break;
+        case TPictureKind::Bmp: return AddTexture(".bmp", std::move(bytes));
+        case TPictureKind::Gif: return AddTexture(".gif", std::move(bytes));
+        case TPictureKind::Tga: {
+            if (EngineReadsTga(bytes)) return AddTexture(".tga", std::move(bytes));
+            uint32_t w = 0, h = 0;
+            TBytes rgba;
+            if (!DecodeRleTga(bytes, w, h, rgba)) return Drop("texture " + reference + " cannot be decoded");
+            tga = TgaFromRgba(w, h, rgba.data());
+            break;
         }
-        Drop("texture " + Reference + " is in a format left out");
-        return -1;
-    }
-
-    /// The file an external texture reference names, which must lie inside the model's folder.
-    fs::path External(std::string Reference) const {
-        std::replace(Reference.begin(), Reference.end(), '\\', '/');
-        const auto leaves = [&] {
-            return TRefusal{Opt.Input + ": texture path " + Reference + " leaves the model's folder"};
-        };
-        const bool drive = Reference.size() >= 2 && Reference[1] == ':';
-        const fs::path relative = fs::path(Reference).lexically_normal();
-        if (Reference.empty() || Reference[0] == '/' || drive || relative.is_absolute() ||
-            (!relative.empty() && *relative.begin() == ".."))
-            throw leaves();
-        const fs::path file = ModelDir / relative;
-        // A link inside the folder may still point out of it.
-        std::error_code ec;
-        const fs::path real = fs::weakly_canonical(file, ec),
-                       base = fs::weakly_canonical(ModelDir.empty() ? "." : ModelDir, ec);
-        const fs::path inside = real.lexically_relative(base);
-        if (ec || inside.empty() || *inside.begin() == "..") throw leaves();
-        return file;
+        case TPictureKind::Other: return Drop("texture " + reference + " is in a format left out");
+        }
+        if (!EngineReadsTga(tga)) return Drop("texture " + reference + " cannot be decoded");
+        return AddTexture(".tga", std::move(tga));
     }
 
     int AddTexture(const std::string& Extension, TBytes Bytes) {
@@ -623,42 +467,63 @@ private:
         Sum.Meshes = count;
         Sum.Textures = uint32_t(std::count(used.begin(), used.end(), true));
 
+        WriteFiles(files);
+    }
+
+    /// Each file is made under a temporary name of its own, ".NAME.part", only where nothing has
+    /// that name (a link planted there is never followed, and the model is refused), written and
+    /// flushed to disk; when all are, each is renamed into place. A refused write leaves none.
+    void WriteFiles(const std::vector<std::pair<std::string, TBytes>>& Files) {
         std::error_code ec;
-        if (!OutDir.empty()) fs::create_directories(OutDir, ec);
-        std::vector<fs::path> written;
-        auto undo = [&] {
-            for (const fs::path& p : written)
-                fs::remove(p, ec);
+        for (const auto& file : Files) {
+            const fs::path target = OutDir / file.first;
+            if (fs::is_directory(fs::symlink_status(target, ec)))
+                throw TRefusal{"cannot write " + target.string() + ": a folder has that name"};
+        }
+        if (!OutDir.empty() && !fs::is_directory(OutDir, ec)) {
+            fs::create_directories(OutDir, ec);
+            if (ec) throw TRefusal{"cannot write into " + OutDir.string() + ": " + ec.message()};
+        }
+        std::vector<fs::path> made;
+        auto refuse = [&](const fs::path& Name, const std::string& Why) {
+            for (const fs::path& p : made)
+                os::FileDelete(p.c_str());
+            return TRefusal{"cannot write " + Name.string() + ": " + Why};
         };
-        const std::string tag = ".part" + std::to_string(getpid());
-        for (const auto& [name, bytes] : files) {
-            const fs::path temporary = OutDir / ("." + name + tag);
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (out) written.push_back(temporary);
-            if (!out ||
-                !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())) ||
-                !out.flush()) {
-                undo();
-                throw TRefusal{"cannot write " + (OutDir / name).string()};
+        for (const auto& [name, bytes] : Files) {
+            const fs::path temporary = OutDir / ("." + name + ".part");
+            const int32_t handle = os::FileCreateNew(temporary.c_str());
+            if (handle < 0) {
+                const int error = errno;
+                throw refuse(OutDir / name, error == EEXIST
+                                                ? "something is in the way at " + temporary.string()
+                                                : std::strerror(error));
             }
-        }
-        for (size_t i = 0; i < files.size(); ++i) {
-            fs::rename(written[i], OutDir / files[i].first, ec);
-            if (ec) {
-                undo();
-                throw TRefusal{"cannot write " + (OutDir / files[i].first).string() + ": " + ec.message()};
+            made.push_back(temporary);
+            size_t done = 0;
+            while (done < bytes.size()) {
+                const int32_t chunk = int32_t(std::min<size_t>(bytes.size() - done, 1u << 30));
+                const int32_t n = os::FileWrite(handle, bytes.data() + done, chunk);
+                if (n <= 0) break;
+                done += size_t(n);
             }
+            const int error = errno;
+            os::FileFlush(handle);
+            os::FileClose(handle);
+            if (done != bytes.size()) throw refuse(OutDir / name, std::strerror(error ? error : ENOSPC));
         }
+        for (size_t i = 0; i < Files.size(); ++i)
+            if (!os::FileReplace(made[i].c_str(), (OutDir / Files[i].first).c_str()))
+                throw refuse(OutDir / Files[i].first, std::strerror(errno));
     }
 
     const TImportOptions& Opt;
     TImportSummary& Sum;
-    const aiScene* Scene = nullptr;
-    std::string Stem;
-    fs::path OutDir, ModelDir;
+    std::string Stem, Format;
+    fs::path OutDir;
+    std::unique_ptr<TModelFolder> Folder;
     std::vector<TPart> Parts;
     std::vector<TTextureFile> Textures;
-    std::map<std::string, int> Known;
 };
 
 } // namespace

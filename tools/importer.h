@@ -1,6 +1,7 @@
-// Model import for orvex-import: any file Assimp reads becomes an .mxss scene with one .mxs mesh a
+// Model import for orvex-import: a model file of the formats it reads becomes an .mxss scene with one .mxs mesh a
 // part and its textures as TGA files beside it. Everything is built and checked in memory first,
-// so a refused model leaves nothing behind. Depends on Assimp, libpng, TurboJPEG and tools/mesh, tga.
+// so a refused model leaves nothing behind; Assimp reads it in a confined child process.
+// Depends on import_sandbox, import_reader, libpng, TurboJPEG and tools/mesh, tga.
 #pragma once
 
 #include <assimp/postprocess.h>
@@ -8,27 +9,20 @@
 #include <cstdint>
 #include <string>
 
-/// Limits a model must keep to be converted; a model over any of them is refused.
-namespace import_limits {
-constexpr uint64_t MaxInputBytes = 256ull << 20;  ///< the model file itself
-constexpr uint64_t MaxTextureBytes = 64ull << 20; ///< one texture file or embedded picture
-constexpr int32_t MaxTextureSide = 8192;          ///< pixels, either side of a texture
-constexpr uint64_t MaxTriangles = 4'000'000;      ///< all meshes together, node instances counted
-constexpr uint32_t MaxParts = 4096;               ///< scene entries (mesh files)
-constexpr uint32_t MaxNodeDepth = 256;            ///< nesting of the node tree
-constexpr double MaxCoordinate = 1e9;             ///< any position after scaling, either sign
-constexpr uint64_t MaxAllocation = 1ull << 30;    ///< one block of memory asked for while reading
-} // namespace import_limits
+#include "import_limits.h"
+#include "import_sandbox.h"
 
 /// Scene entries hold names of at most this many bytes.
 constexpr size_t SceneNameMax = 64;
 
 struct TImportOptions {
-    std::string Input;   ///< any model file Assimp reads
-    std::string Output;  ///< the .mxss file; meshes and textures go beside it
-    double Scale = 1;    ///< applied to every position after the axis turn
-    bool UpZ = false;    ///< the file is already z-up; by default it is taken as y-up and turned
-    bool Single = false; ///< merge every part into one .mxs
+    std::string Input;    ///< any model file Assimp reads
+    std::string Output;   ///< the .mxss file; meshes and textures go beside it
+    double Scale = 1;     ///< applied to every position after the axis turn
+    bool UpZ = false;     ///< the file is already z-up; by default it is taken as y-up and turned
+    bool Single = false;  ///< merge every part into one .mxs
+    bool Strict = false;  ///< a texture that would be dropped refuses the model instead
+    TReaderLimits Limits; ///< on the reader's process
 };
 
 struct TImportSummary {
@@ -36,7 +30,7 @@ struct TImportSummary {
     uint64_t Triangles = 0; ///< triangles in them
     uint32_t Textures = 0;  ///< texture files written
     uint64_t DroppedLines = 0, DroppedPoints = 0;
-    uint32_t DroppedTextures = 0; ///< textures missing or in a format left out
+    uint32_t DroppedTextures = 0; ///< textures missing, outside the folder or not decodable
     std::string Notes;            ///< why textures were dropped, one "; "-separated phrase each
 };
 

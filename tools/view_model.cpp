@@ -9,6 +9,8 @@
 
 #include <orvex/sys_main.h>
 
+#include "import_folder.h"
+
 namespace {
 
 constexpr uint8_t MeshVersion = 47;
@@ -127,7 +129,11 @@ bool ReadScene(const std::string& Path, TModelInfo& Info, std::string& Why) {
         const bool hasTexture = entry[0] != 0;
         if (entry[1] > MaxNameLength || (hasTexture && entry[66] > MaxNameLength))
             return damaged("name longer than 64 characters in entry " + std::to_string(i));
-        TModelPart part{folder + EntryName(entry + 1), hasTexture ? folder + EntryName(entry + 66) : ""};
+        // The engine's rule: names stay inside the scene's folder, or the scene is not loaded.
+        const std::string mesh = EntryName(entry + 1), texture = hasTexture ? EntryName(entry + 66) : "";
+        if (!NameStaysInFolder(mesh) || !NameStaysInFolder(texture))
+            return damaged("name leaves the scene's folder in entry " + std::to_string(i));
+        TModelPart part{folder + mesh, hasTexture ? folder + texture : ""};
         if (LowerCase(FileExt(part.Mesh)) != "mxs")
             return damaged("entry " + std::to_string(i) + " names no .mxs file");
         if (!ReadMesh(part.Mesh, Info, Why)) return false;

@@ -7,9 +7,12 @@
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -33,7 +36,11 @@ namespace {
 
 std::string Model(const std::string& Path) { return corpus::ModelsDir() + "/" + Path; }
 
-TRun Import(const std::string& Arguments) { return corpus::Run(Quoted(ORVEX_IMPORT_TOOL) + " " + Arguments); }
+/// Runs the tool with Arguments, in Folder when one is given.
+TRun Import(const std::string& Arguments, const std::string& Folder = "") {
+    return corpus::Run((Folder.empty() ? "" : "cd " + Quoted(Folder) + " && ") + Quoted(ORVEX_IMPORT_TOOL) +
+                       " " + Arguments);
+}
 
 /// Files in Dir (none when it does not exist).
 std::vector<std::string> FilesIn(const std::string& Dir) {
@@ -114,6 +121,8 @@ TEST_P(CorpusTest, ConvertsAndLoadsWithAssimpsTriangleCount) {
     EXPECT_EQ(run.Err, "");
     EXPECT_NE(run.Out.find(" " + std::to_string(expected) + " triangle"), std::string::npos) << run.Out;
     EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out;
+    EXPECT_EQ(corpus::FilesDigest("out"), row.Digest)
+        << "the files differ from the ones this model gave before";
 
     const std::vector<TEntry> entries = SceneEntries("out/model.mxss");
     ASSERT_FALSE(entries.empty());
@@ -229,7 +238,7 @@ struct TRefusal {
 };
 
 const TRefusal CorpusRefusals[] = {
-    {"invalid/OutOfMemory.off", "limit"},
+    {"invalid/OutOfMemory.off", "not a format orvex-import reads"},
     {"invalid/empty.3ds", "cannot read"},
     {"invalid/empty.ase", "cannot read"},
     {"invalid/empty.lwo", "cannot read"},
@@ -242,7 +251,10 @@ const TRefusal CorpusRefusals[] = {
     {"invalid/empty.x", "cannot read"},
     {"invalid/emptyIrrMesh.xml", "cannot read"},
     {"invalid/malformed.obj", "face index"},
-    {"invalid/readme.txt", "No suitable reader"},
+    {"invalid/readme.txt", "not a format orvex-import reads"},
+    {"glTF/BoxTextured-glTF/BoxTextured.gltf", "glTF 1.0 is not read"},
+    {"glTF/TwoBoxes/TwoBoxes.gltf", "glTF 1.0 is not read"},
+    {"LWO/LWO2/box_2uv_1unused.lwo", "not a format orvex-import reads"},
     {"glTF2/IndexOutOfRange/IndexOutOfRange.gltf", "indexes out of range"},
     {"glTF2/IndexOutOfRange/AllIndicesOutOfRange.gltf", "indexes out of range"},
     {"glTF2/MissingBin/BoxTextured.gltf", "BoxTextured0.bin"},
@@ -299,15 +311,22 @@ TEST_F(ImportTest, DamageAssimpRepairsConvertsWithUnitNormals) {
     }
 }
 
-// Hostile files made here: each is refused with its reason and nothing is written.
-TEST_F(ImportTest, HostileFilesAreRefusedWithNothingWritten) {
+// Texture references a model should not make, and pictures the engine cannot decode: the texture
+// is dropped and counted, the geometry converts; --strict refuses the model instead. Nothing
+// outside the model's folder is read.
+TEST_F(ImportTest, BadTextureReferencesDropTheTextureNotTheModel) {
     fs::create_directories("model");
     fs::create_directories("elsewhere");
     testing_support::WriteFile("elsewhere/secret.png",
                                testing_support::ReadFile(Model("glTF2/BoxTextured-glTF/CesiumLogoFlat.png")));
     fs::create_symlink(fs::absolute("elsewhere/secret.png"), "model/link.png");
+    fs::create_symlink("../elsewhere", "model/away");
     testing_support::WriteFile("model/damaged.png",
                                std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'x'));
+    // A TGA the engine refuses: colour-mapped run-length coding.
+    testing_support::WriteFile("model/mapped.tga",
+                               std::string("\0\1\x09\0\0\2\0\x18\0\0\0\0\1\0\1\0\x08\0", 18) +
+                                   std::string(6, '\x7f') + std::string("\x80\0", 2));
     const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl m\nf 1/1 2/2 3/3\n";
     auto withTexture = [&](const std::string& name, const std::string& texture) {
         testing_support::WriteFile("model/" + name + ".mtl", "newmtl m\nKd 1 1 1\nmap_Kd " + texture + "\n");
@@ -322,9 +341,32 @@ TEST_F(ImportTest, HostileFilesAreRefusedWithNothingWritten) {
         {withTexture("absolute", fs::absolute("elsewhere/secret.png").string()), "leaves the model's folder"},
         {withTexture("drive", "C:\\textures\\secret.png"), "leaves the model's folder"},
         {withTexture("link", "link.png"), "leaves the model's folder"},
-        {withTexture("damaged", "damaged.png"), "damaged PNG"},
-        {"model/missing.obj", "no such file"},
+        {withTexture("linkdir", "away/secret.png"), "leaves the model's folder"},
+        {withTexture("damaged", "damaged.png"), "cannot be decoded"},
+        {withTexture("mapped", "mapped.tga"), "cannot be decoded"},
     };
+    StartEngine();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Input);
+        const TRun run = Import(Quoted(c.Input) + " out/model.mxss");
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_NE(run.Out.find("1 triangle, 0 textures; dropped 0 lines, 0 points, 1 texture (texture "),
+                  std::string::npos)
+            << run.Out;
+        EXPECT_NE(run.Out.find(c.Says), std::string::npos) << run.Out;
+        const std::vector<TEntry> entries = SceneEntries("out/model.mxss");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_FALSE(entries[0].HasTexture);
+        EXPECT_NE(LoadMesh("out/" + entries[0].Mesh), nullptr);
+        fs::remove_all("out");
+        ExpectRefused(Import("--strict " + Quoted(c.Input) + " out/model.mxss"), c.Says, "out");
+    }
+    EXPECT_EQ(FilesIn("elsewhere"), std::vector<std::string>{"secret.png"});
+}
+
+// Hostile model content the tool itself checks: each is refused with its reason, nothing written.
+TEST_F(ImportTest, HostileFilesAreRefusedWithNothingWritten) {
+    fs::create_directories("model");
     testing_support::WriteFile("model/nan.obj", "v nan 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
     testing_support::WriteFile("model/inf.obj", "v 0 0 0\nv inf 0 0\nv 1 1 0\nf 1 2 3\n");
     testing_support::WriteFile("model/far.obj", "v 0 0 0\nv 1e12 0 0\nv 1 1 0\nf 1 2 3\n");
@@ -335,10 +377,7 @@ TEST_F(ImportTest, HostileFilesAreRefusedWithNothingWritten) {
         big.seekp(std::streamoff(import_limits::MaxInputBytes) + 1);
         big << "\n";
     }
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Input);
-        ExpectRefused(Import(Quoted(c.Input) + " out/model.mxss"), c.Says, "out");
-    }
+    ExpectRefused(Import("model/missing.obj out/model.mxss"), "no such file", "out");
     for (const char* name : {"nan", "inf"}) {
         SCOPED_TRACE(name);
         ExpectRefused(Import("model/" + std::string(name) + ".obj out/model.mxss"), "not a finite number",
@@ -346,26 +385,191 @@ TEST_F(ImportTest, HostileFilesAreRefusedWithNothingWritten) {
     }
     ExpectRefused(Import("model/far.obj out/model.mxss"), "beyond", "out");
     ExpectRefused(Import("model/big.obj out/model.mxss"), "larger than the limit", "out");
-    EXPECT_EQ(FilesIn("elsewhere"), std::vector<std::string>{"secret.png"});
 }
 
-// A texture that is not there leaves the mesh untextured and is counted; the model converts.
-TEST_F(ImportTest, MissingTextureIsDroppedAndCounted) {
+/// Files whose reading once crashed, hung or blew up Assimp 5.2.5, or made it read outside the
+/// model's folder, each with the line its refusal gives. Made by MakeReaderCases in Folder.
+struct TReaderCase {
+    std::string File, Says;
+};
+
+std::vector<TReaderCase> MakeReaderCases(const std::string& Folder) {
+    const std::string f = Folder + "/";
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+    // An ASCII FBX whose Video element holds base64 tokens Assimp sizes and decodes differently.
+    testing_support::WriteFile(f + "video.fbx", R"(; FBX 7.4.0 project file
+FBXHeaderExtension:  {
+	FBXHeaderVersion: 1003
+	FBXVersion: 7400
+}
+Objects:  {
+	Geometry: 10, "Geometry::", "Mesh" {
+		Vertices: *9 {
+			a: 0,0,0,1,0,0,1,1,0
+		}
+		PolygonVertexIndex: *3 {
+			a: 0,1,-3
+		}
+	}
+	Model: 20, "Model::m", "Mesh" {
+	}
+	Material: 30, "Material::mat", "" {
+	}
+	Texture: 40, "Texture::t", "" {
+		FileName: "t.png"
+		RelativeFilename: "t.png"
+	}
+	Video: 50, "Video::t", "Clip" {
+		Type: "Clip"
+		FileName: "t.png"
+		RelativeFilename: "t.png"
+		Content: "====", "QUFB"
+	}
+}
+Connections:  {
+	C: "OO",20,0
+	C: "OO",10,20
+	C: "OO",30,20
+	C: "OP",40,30, "DiffuseColor"
+	C: "OO",50,40
+}
+)");
+    const std::string colladaHead = R"(<?xml version="1.0"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<library_geometries><geometry id="g"><mesh>
+<source id="s"><float_array id="a" count="9">0 0 0 1 0 0 1 1 0</float_array>
+<technique_common><accessor source="#a" count="3" stride="3"><param name="X" type="float"/>
+<param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+<vertices id="v"><input semantic="POSITION" source="#s"/></vertices>
+<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>)";
+    // A skin whose vertex weights name joints far past its one.
+    testing_support::WriteFile(f + "skin.dae", colladaHead + R"(<p>0 1 2</p></triangles>
+</mesh></geometry></library_geometries>
+<library_controllers><controller id="c"><skin source="#g">
+<bind_shape_matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</bind_shape_matrix>
+<source id="j"><Name_array id="ja" count="1">b</Name_array><technique_common><accessor source="#ja" count="1" stride="1"><param name="JOINT" type="name"/></accessor></technique_common></source>
+<source id="m"><float_array id="ma" count="16">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</float_array><technique_common><accessor source="#ma" count="1" stride="16"><param name="TRANSFORM" type="float4x4"/></accessor></technique_common></source>
+<source id="w"><float_array id="wa" count="1">1</float_array><technique_common><accessor source="#wa" count="1" stride="1"><param name="WEIGHT" type="float"/></accessor></technique_common></source>
+<joints><input semantic="JOINT" source="#j"/><input semantic="INV_BIND_MATRIX" source="#m"/></joints>
+<vertex_weights count="3"><input semantic="JOINT" source="#j" offset="0"/><input semantic="WEIGHT" source="#w" offset="1"/>
+<vcount>1 1 1</vcount><v>0 0 900000 0 2000000000 0</v></vertex_weights>
+</skin></controller></library_controllers>
+<library_visual_scenes><visual_scene id="vs"><node id="b" sid="b" type="JOINT"/><node><instance_controller url="#c"><skeleton>#b</skeleton></instance_controller></node></visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#vs"/></scene>
+</COLLADA>
+)");
+    // A <p> list with a non-digit, which the reader fills with zeros until its memory runs out.
+    testing_support::WriteFile(f + "digits.dae", colladaHead + R"(<p>0 1 x 2</p></triangles>
+</mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="vs"><node><instance_geometry url="#g"/></node></visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#vs"/></scene>
+</COLLADA>
+)");
+    // A material library that starts with an 'a' statement, before any material.
+    testing_support::WriteFile(f + "amtl.mtl", "a\nnewmtl m\nKd 1 1 1\n");
+    testing_support::WriteFile(f + "amtl.obj", "mtllib amtl.mtl\n" + triangle + "usemtl m\nf 1 2 3\n");
+    // A binary PLY whose header never ends, and the 33-byte header that loops for ever.
+    std::string binary =
+        "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+        "property float y\nproperty float z\nelement face 1\nproperty list uchar int vertex_indices\n";
+    for (int i = 0; i < 200; ++i)
+        binary += char((i * 37 + 11) & 0xFF);
+    testing_support::WriteFile(f + "noend.ply", binary);
+    testing_support::WriteFile(f + "hang.ply", "ply\nformat ascii 1.0\nend_header_\n");
+    // One face of 32,000 corners: ear clipping costs the square of that.
+    std::string huge;
+    for (int i = 0; i < 32000; ++i)
+        huge += "v " + std::to_string(std::cos(i * 2 * M_PI / 32000)) + " " +
+                std::to_string(std::sin(i * 2 * M_PI / 32000)) + " 0\n";
+    huge += "f";
+    for (int i = 1; i <= 32000; ++i)
+        huge += " " + std::to_string(i);
+    testing_support::WriteFile(f + "huge.obj", huge + "\n");
+    // A glTF whose buffer lies beside the model's folder, and an OBJ whose material library does.
+    testing_support::WriteFile(f + "outside.gltf",
+                               R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+        "nodes":[{"mesh":0}],"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
+        "buffers":[{"uri":"../outside/secret.txt","byteLength":36}],
+        "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36}],
+        "accessors":[{"bufferView":0,"byteOffset":0,"componentType":5126,"count":3,"type":"VEC3",
+                      "min":[-1e30,-1e30,-1e30],"max":[1e30,1e30,1e30]}]})");
+    testing_support::WriteFile(f + "outside.obj", "mtllib ../outside/secret.txt\n" + triangle + "f 1 2 3\n");
+    // glTF 1.0, whose reader reads past its buffers.
+    testing_support::WriteFile(f + "old.gltf",
+                               R"({"asset":{"version":"1.0"},"scene":"s","scenes":{"s":{"nodes":[]}}})");
+    return {
+        {"video.fbx", "refused: the FBX reader crashed"},
+        {"skin.dae", "refused: the Collada reader crashed"},
+        {"digits.dae", "refused: the Collada reader ran out of memory (256 MiB)"},
+        {"amtl.obj", "refused: the OBJ reader crashed"},
+        {"noend.ply", "refused: the PLY reader ran out of time (2 s)"},
+        {"hang.ply", "refused: the PLY reader ran out of time (2 s)"},
+        {"huge.obj", "a face has 32000 corners, more than the limit of 8192"},
+        {"outside.gltf", "file ../outside/secret.txt leaves the model's folder"},
+        {"outside.obj", "file ../outside/secret.txt leaves the model's folder"},
+        {"old.gltf", "glTF 1.0 is not read"},
+    };
+}
+
+/// Whether reading a file here moves its access time (not under noatime).
+bool AccessTimesMove() {
+    testing_support::WriteFile("atime_probe", "probe");
+    const fs::path probe = "atime_probe";
+    timespec old[2] = {{946684800, 0}, {UTIME_OMIT, 0}};
+    if (::utimensat(AT_FDCWD, probe.c_str(), old, 0) != 0) return false;
+    testing_support::ReadFile("atime_probe");
+    struct stat st;
+    return ::stat(probe.c_str(), &st) == 0 && st.st_atim.tv_sec != 946684800;
+}
+
+// The reader runs in a process of its own with limits and can open nothing outside the model's
+// folder: each hostile file is refused with its one line and exit code 1 within the limits given
+// (2 s of CPU, 6 s of wall time, 256 MiB), by no signal, with nothing written, and the sentinel
+// beside the model's folder is never opened (its access time stays) and none of its bytes appear
+// in anything written.
+TEST_F(ImportTest, HostileReaderFilesAreRefusedInsideTheirLimits) {
     fs::create_directories("model");
-    testing_support::WriteFile("model/m.mtl", "newmtl m\nKd 1 0 0\nmap_Kd gone.png\n");
-    testing_support::WriteFile(
-        "model/m.obj",
-        "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nusemtl m\nf 1/1 2/2 3/3\n");
-    const TRun run = Import("model/m.obj out/m.mxss");
-    ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_NE(
-        run.Out.find(
-            "1 triangle, 0 textures; dropped 0 lines, 0 points, 1 texture (texture gone.png not found)"),
-        std::string::npos)
-        << run.Out;
-    const std::vector<TEntry> entries = SceneEntries("out/m.mxss");
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_FALSE(entries[0].HasTexture);
+    fs::create_directories("outside");
+    const std::string secret = "SENTINEL-0123456789abcdefghijklmnopq";
+    testing_support::WriteFile("outside/secret.txt", secret);
+    const bool atimes = AccessTimesMove();
+    timespec old[2] = {{946684800, 0}, {UTIME_OMIT, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "outside/secret.txt", old, 0), 0);
+    for (const TReaderCase& c : MakeReaderCases("model")) {
+        SCOPED_TRACE(c.File);
+        const auto start = std::chrono::steady_clock::now();
+        const TRun run = Import("--time-limit 2 --memory-limit 256 model/" + c.File + " out/model.mxss");
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ExpectRefused(run, c.Says, "out");
+        EXPECT_LT(seconds, 3 * 2 + 5.0) << "past the wall-clock deadline";
+        EXPECT_EQ(run.Err.find(secret.substr(0, 12)), std::string::npos);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat("outside/secret.txt", &st), 0);
+    if (atimes) {
+        EXPECT_EQ(st.st_atim.tv_sec, 946684800) << "the file outside the model's folder was read";
+    }
+}
+
+// The tool's temporary names are its own: a link planted at one is never written through, and the
+// model is refused with nothing written; an output that is a folder says so.
+TEST_F(ImportTest, OutputsAreMadeOnlyWhereNothingIs) {
+    fs::create_directories("out");
+    testing_support::WriteFile("victim.txt", "untouched");
+    fs::create_symlink(fs::absolute("victim.txt"), "out/.model.mxss.part");
+    const TRun planted = Import(Quoted(Model("OBJ/box.obj")) + " out/model.mxss");
+    EXPECT_EQ(planted.Status, 1) << planted.Err;
+    EXPECT_NE(planted.Err.find("something is in the way at out/.model.mxss.part"), std::string::npos)
+        << planted.Err;
+    EXPECT_EQ(testing_support::ReadFile("victim.txt"), "untouched");
+    EXPECT_EQ(FilesIn("out"), std::vector<std::string>{".model.mxss.part"});
+    EXPECT_TRUE(fs::is_symlink("out/.model.mxss.part"));
+
+    fs::create_directories("folder/model.mxss");
+    ExpectRefused(Import(Quoted(Model("OBJ/box.obj")) + " folder/model.mxss"), "a folder has that name",
+                  "folder/model.mxss");
+    EXPECT_EQ(FilesIn("folder"), std::vector<std::string>{"model.mxss"});
 }
 
 // ---- options -----------------------------------------------------------------------------------
@@ -373,7 +577,8 @@ TEST_F(ImportTest, MissingTextureIsDroppedAndCounted) {
 TEST_F(ImportTest, HelpQuietAndBadUsage) {
     const TRun help = Import("--help");
     EXPECT_EQ(help.Status, 0);
-    for (const char* option : {"--scale", "--up", "--single", "--quiet", "--help"})
+    for (const char* option : {"--scale", "--up", "--single", "--strict", "--time-limit", "--memory-limit",
+                               "--output-limit", "--quiet", "--help"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 
     const TRun quiet = Import("--quiet " + Quoted(Model("OBJ/box.obj")) + " q/box.mxss");
@@ -385,7 +590,8 @@ TEST_F(ImportTest, HelpQuietAndBadUsage) {
     for (const std::string& args :
          {std::string(""), box, "--scale 0 " + box + " b/x.mxss", "--scale -1 " + box + " b/x.mxss",
           "--scale x " + box + " b/x.mxss", "--up w " + box + " b/x.mxss",
-          "--frobnicate " + box + " b/x.mxss", box + " b/x.mxss extra"}) {
+          "--frobnicate " + box + " b/x.mxss", box + " b/x.mxss extra", "--time-limit 0 " + box + " b/x.mxss",
+          "--memory-limit -5 " + box + " b/x.mxss", "--output-limit 2x " + box + " b/x.mxss"}) {
         SCOPED_TRACE(args);
         const TRun run = Import(args);
         EXPECT_EQ(run.Status, 2);

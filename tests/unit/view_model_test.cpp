@@ -111,6 +111,13 @@ TEST(ViewModelTest, DamagedAndHostileFilesAreRefusedWithTheirReason) {
         {"scene naming no mesh", SceneFile({{0, "cube.bmp", ""}}), "names no .mxs"},
         {"scene naming a missing mesh", SceneFile({{0, "lost.mxs", ""}}), "cannot read"},
         {"scene without meshes", SceneFile({}), "no meshes"},
+        {"scene naming a mesh above its folder", SceneFile({{0, "parts/../../cube.mxs", ""}}),
+         "leaves the scene's folder"},
+        {"scene naming an absolute mesh", SceneFile({{0, "/tmp/cube.mxs", ""}}), "leaves the scene's folder"},
+        {"scene naming an absolute texture", SceneFile({{1, "cube.mxs", "/etc/passwd"}}),
+         "leaves the scene's folder in entry 0"},
+        {"scene naming a texture on a drive", SceneFile({{1, "cube.mxs", "C:\\t.bmp"}}),
+         "leaves the scene's folder"},
         {"scene naming a damaged mesh", SceneFile({{0, "short.mxs", ""}}), "not a mesh the engine loads"},
     };
     TempDir dir;
