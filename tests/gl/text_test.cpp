@@ -1,6 +1,9 @@
 // Text in every language read back as pixels: scripts at two sizes with every glyph drawn,
 // kerning, hostile text and font files, the GUI window's UTF-8 texts, and the code-page-1251
 // calls drawn exactly as before.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <filesystem>
 
 #include "gl_support.h"
@@ -272,4 +275,33 @@ TEST_F(TextTest, GuiWindowTextsInUtf8UseTheTextFont) {
     Clear();
     GuiWin->Draw();
     EXPECT_EQ(FrameHash(), glyphLists);
+}
+
+TEST_F(TextTest, WindowCaptionAndMessageBoxTakeUtf8) {
+    // "Ελληνικά — 中文" with a stray fault, which the title shows as U+FFFD.
+    WndSetCaptionUtf8(Wnd.Get(), "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC \xE2\x80\x94 "
+                                 "\xE4\xB8\xAD\xE6\x96\x87\xFF");
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False), utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, Window(Wnd->Handle()), name, 0, 1024, False, utf8, &type, &format, &count,
+                                 &after, &value),
+              Success);
+    const std::string title(reinterpret_cast<const char*>(value), count);
+    XFree(value);
+    XCloseDisplay(display);
+    EXPECT_EQ(title, "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC \xE2\x80\x94 "
+                     "\xE4\xB8\xAD\xE6\x96\x87\xEF\xBF\xBD");
+    // The code-page call still reads its bytes as code page 1251: "Привет".
+    Wnd->SetCaption("\xCF\xF0\xE8\xE2\xE5\xF2");
+    display = XOpenDisplay(nullptr);
+    XGetWindowProperty(display, Window(Wnd->Handle()), name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                       &value);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value), count), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+    XFree(value);
+    XCloseDisplay(display);
 }
