@@ -252,7 +252,8 @@ TCodeRanges ParseCodeRanges(const std::string& Text) {
     std::stringstream list(Text);
     std::string item;
     const auto hex = [&Text](const std::string& Digits) {
-        if (Digits.empty() || Digits.size() > 6 || Digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        if (Digits.empty() || Digits.size() > 6 ||
+            Digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             throw std::runtime_error("\"" + Text + "\" is no list of hexadecimal code points and ranges");
         return uint32_t(std::stoul(Digits, nullptr, 16));
     };
@@ -315,7 +316,8 @@ TUnicodeFont MakeUnicodeFont(TFontFace& Face, int Pixels, const TCodeRanges& Ran
     }
     font.AtlasWidth = Width;
     font.AtlasHeight = std::max(1, y + shelf + 1);
-    if (font.AtlasHeight > MaxSide) throw std::runtime_error("the glyphs need an atlas taller than 4096 pixels");
+    if (font.AtlasHeight > MaxSide)
+        throw std::runtime_error("the glyphs need an atlas taller than 4096 pixels");
     font.Atlas.assign(size_t(font.AtlasWidth) * size_t(font.AtlasHeight), 0);
     for (size_t i = 0; i < points.size(); ++i) {
         const TUnicodeGlyph& glyph = font.Glyphs[i];
@@ -327,7 +329,8 @@ TUnicodeFont MakeUnicodeFont(TFontFace& Face, int Pixels, const TCodeRanges& Ran
     const size_t kerned = std::min(points.size(), KernGlyphs);
     for (size_t a = 0; a < kerned; ++a)
         for (size_t b = 0; b < kerned; ++b)
-            if (const int k = Face.Kerning(points[a], points[b])) font.Kerns.push_back({points[a], points[b], k * 64});
+            if (const int k = Face.Kerning(points[a], points[b]))
+                font.Kerns.push_back({points[a], points[b], k * 64});
     return font;
 }
 
@@ -347,7 +350,8 @@ TBytes EncodeUfn(const TUnicodeFont& Font) {
     put16(Font.AtlasWidth), put16(Font.AtlasHeight);
     for (const TUnicodeGlyph& g : Font.Glyphs) {
         put32(g.CodePoint);
-        put16(g.X), put16(g.Y), put16(g.Width), put16(g.Height), put16(g.Left), put16(g.Top), put16(g.Advance), put16(0);
+        put16(g.X), put16(g.Y), put16(g.Width), put16(g.Height), put16(g.Left), put16(g.Top),
+            put16(g.Advance), put16(0);
     }
     for (const TUnicodeKern& k : Font.Kerns) {
         put32(k.Left), put32(k.Right);

@@ -15,10 +15,14 @@ namespace {
 void SecondRange(uint8_t Lead, uint8_t& Low, uint8_t& High) {
     Low = 0x80;
     High = 0xBF;
-    if (Lead == 0xE0) Low = 0xA0;      // below: overlong
-    else if (Lead == 0xED) High = 0x9F; // above: surrogates
-    else if (Lead == 0xF0) Low = 0x90;  // below: overlong
-    else if (Lead == 0xF4) High = 0x8F; // above: beyond U+10FFFF
+    if (Lead == 0xE0)
+        Low = 0xA0; // below: overlong
+    else if (Lead == 0xED)
+        High = 0x9F; // above: surrogates
+    else if (Lead == 0xF0)
+        Low = 0x90; // below: overlong
+    else if (Lead == 0xF4)
+        High = 0x8F; // above: beyond U+10FFFF
 }
 
 } // namespace

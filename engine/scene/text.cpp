@@ -158,13 +158,14 @@ int32_t TTextFonts::FontFor(int32_t Font, uint32_t CodePoint) const {
 
 // ---- Layout -----------------------------------------------------------------------------------
 
-void TTextFonts::Shape(int32_t Font, const std::u32string& Text, const TRun& Run, std::vector<os::ShapedGlyph>& Out) {
+void TTextFonts::Shape(int32_t Font, const std::u32string& Text, const TRun& Run,
+                       std::vector<os::ShapedGlyph>& Out) {
     Out.clear();
     const TFont& font = *Get(Font);
     const bool rtl = Run.Level & 1;
     if (font.Face) {
-        font.Face->Shape(reinterpret_cast<const uint32_t*>(Text.data()), Text.size(), Run.Start, Run.End - Run.Start, Run.Script, rtl, font.Kerning,
-                         Out);
+        font.Face->Shape(reinterpret_cast<const uint32_t*>(Text.data()), Text.size(), Run.Start,
+                         Run.End - Run.Start, Run.Script, rtl, font.Kerning, Out);
         return;
     }
     // A pre-rendered font has no shaping tables: one glyph a character, its advance and the pair
@@ -174,8 +175,10 @@ void TTextFonts::Shape(int32_t Font, const std::u32string& Text, const TRun& Run
         const uint32_t glyph = ufn.GlyphOf(Text[i]);
         int32_t advance = glyph ? ufn.Glyphs[glyph - 1].Advance : 0;
         if (!glyph && !Invisible(Text[i])) advance = ufn.Pixels * 32;
-        if (font.Kerning && i > Run.Start && !Out.empty()) Out.back().Advance += ufn.Kern(Text[i - 1], Text[i]);
-        Out.push_back({glyph ? glyph : (Invisible(Text[i]) ? 0 : BoxGlyph), static_cast<uint32_t>(i), advance, 0, 0});
+        if (font.Kerning && i > Run.Start && !Out.empty())
+            Out.back().Advance += ufn.Kern(Text[i - 1], Text[i]);
+        Out.push_back(
+            {glyph ? glyph : (Invisible(Text[i]) ? 0 : BoxGlyph), static_cast<uint32_t>(i), advance, 0, 0});
     }
     if (rtl) std::reverse(Out.begin(), Out.end());
 }
@@ -218,8 +221,10 @@ void TTextFonts::LayoutParagraph(int32_t Font, std::u32string& Text, int32_t Wra
     script = ScriptCommon;
     for (size_t i = n; i-- > 0;) {
         const uint32_t s = os::ScriptOf(Text[i]);
-        if (s != ScriptCommon && s != ScriptInherited && s != ScriptUnknown) script = scripts[i];
-        else if (scripts[i] == ScriptCommon) scripts[i] = script;
+        if (s != ScriptCommon && s != ScriptInherited && s != ScriptUnknown)
+            script = scripts[i];
+        else if (scripts[i] == ScriptCommon)
+            scripts[i] = script;
     }
 
     std::vector<uint8_t> levels;
@@ -490,7 +495,8 @@ const TTextFonts::TSlot* TTextFonts::Slot(int32_t Font, uint32_t Glyph) {
     TSlot slot;
     if (Render(*font, Glyph, bitmap) && bitmap.Width > 0 && bitmap.Height > 0) {
         if (!Place(bitmap.Width, bitmap.Height, slot.Page, slot.X, slot.Y)) return nullptr;
-        slot.Width = bitmap.Width, slot.Height = bitmap.Height, slot.Left = bitmap.Left, slot.Top = bitmap.Top;
+        slot.Width = bitmap.Width, slot.Height = bitmap.Height, slot.Left = bitmap.Left,
+        slot.Top = bitmap.Top;
         glPushAttrib(GL_TEXTURE_BIT);
         glBindTexture(GL_TEXTURE_2D, Pages_[size_t(slot.Page)].Texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -535,8 +541,9 @@ void TTextFonts::Draw(const TTextLayout& Layout, int32_t X, int32_t Y, int32_t B
                 const float x1 = float(pen + slot->Left);
                 const float y1 = float(int64_t(Y) + Pixels(g.Y) - slot->Top);
                 const float s = 1.0f / PageSize;
-                Quads_.push_back({slot->Page, x1, y1, x1 + float(slot->Width), y1 + float(slot->Height), slot->X * s,
-                                  slot->Y * s, (slot->X + slot->Width) * s, (slot->Y + slot->Height) * s});
+                Quads_.push_back({slot->Page, x1, y1, x1 + float(slot->Width), y1 + float(slot->Height),
+                                  slot->X * s, slot->Y * s, (slot->X + slot->Width) * s,
+                                  (slot->Y + slot->Height) * s});
             }
         }
         if (!full && generation == AtlasGeneration_) break;
@@ -647,7 +654,8 @@ void TextFontFree(ID2D* Draw, int32_t Font) {
     if (TD2D* d2d = DrawObject(Draw)) d2d->Text.Free(Font);
 }
 
-void TextDraw(ID2D* Draw, int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_t Color, uint8_t Alpha) {
+void TextDraw(ID2D* Draw, int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_t Color,
+              uint8_t Alpha) {
     TD2D* d2d = DrawObject(Draw);
     if (!d2d || !Text || !d2d->Text.Valid(Font) || !WindowReady("Draw2D  : ", "TextDraw")) return;
     const TTextLayout& layout = d2d->Text.Cached(Font, Text, std::strlen(Text), 0);
@@ -658,8 +666,8 @@ void TextDraw(ID2D* Draw, int32_t Font, int32_t X, int32_t Y, const char* Text, 
     d2d->Text.Draw(layout, X, Y, layout.Width, TextAlignStart, clip, Color, Alpha);
 }
 
-void TextDrawBox(ID2D* Draw, int32_t Font, int32_t X, int32_t Y, int32_t Width, int32_t Height, const char* Text,
-                 uint32_t Color, uint8_t Alpha, int32_t Align) {
+void TextDrawBox(ID2D* Draw, int32_t Font, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                 const char* Text, uint32_t Color, uint8_t Alpha, int32_t Align) {
     TD2D* d2d = DrawObject(Draw);
     if (!d2d || !Text || Width <= 0 || Height <= 0 || !d2d->Text.Valid(Font) ||
         !WindowReady("Draw2D  : ", "TextDrawBox"))
@@ -694,8 +702,8 @@ int32_t TextLineHeight(ID2D* Draw, int32_t Font) {
     return d2d ? d2d->Text.LineHeight(Font) : 0;
 }
 
-void TextOutUtf8(ID2D* Draw, int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_t Color, uint8_t Alpha,
-                 double Scale, int32_t Step) {
+void TextOutUtf8(ID2D* Draw, int32_t Font, int32_t X, int32_t Y, const char* Text, uint32_t Color,
+                 uint8_t Alpha, double Scale, int32_t Step) {
     if (!Draw || !Text) return;
     Draw->TextOut(Font, X, Y, Utf8ToCp1251(Text).c_str(), Color, Alpha, Scale, Step);
 }

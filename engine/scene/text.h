@@ -123,7 +123,8 @@ private:
     int32_t FontFor(int32_t Font, uint32_t CodePoint) const;
     uint32_t GlyphOf(const TFont& Font, uint32_t CodePoint) const;
     void Shape(int32_t Font, const std::u32string& Text, const TRun& Run, std::vector<os::ShapedGlyph>& Out);
-    void LayoutParagraph(int32_t Font, std::u32string& Text, int32_t WrapWidth, TTextLayout& Out, int32_t& Top);
+    void LayoutParagraph(int32_t Font, std::u32string& Text, int32_t WrapWidth, TTextLayout& Out,
+                         int32_t& Top);
     /// The atlas slot of a glyph, rendered and uploaded on first use; null when the atlas is full.
     const TSlot* Slot(int32_t Font, uint32_t Glyph);
     bool Render(const TFont& Font, uint32_t Glyph, os::GlyphBitmap& Bitmap) const;

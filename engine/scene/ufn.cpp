@@ -22,7 +22,8 @@ int16_t AsI16(uint16_t V) { return static_cast<int16_t>(V); }
 uint32_t TUfnFont::GlyphOf(uint32_t CodePoint) const {
     const auto it = std::lower_bound(Glyphs.begin(), Glyphs.end(), CodePoint,
                                      [](const TUfnGlyph& g, uint32_t cp) { return g.CodePoint < cp; });
-    return it != Glyphs.end() && it->CodePoint == CodePoint ? static_cast<uint32_t>(it - Glyphs.begin()) + 1 : 0;
+    return it != Glyphs.end() && it->CodePoint == CodePoint ? static_cast<uint32_t>(it - Glyphs.begin()) + 1
+                                                            : 0;
 }
 
 int32_t TUfnFont::Kern(uint32_t Left, uint32_t Right) const {
@@ -59,7 +60,8 @@ bool UfnRead(TStream& In, TUfnFont& Font, std::string& Reason) {
         return Refuse(Reason, "a glyph or pair count out of range", Font);
     if (width < 1 || height < 1 || width > TUfnFont::MaxAtlasSide || height > TUfnFont::MaxAtlasSide)
         return Refuse(Reason, "an atlas size out of range", Font);
-    const int64_t tables = int64_t(glyphs) * TUfnFont::GlyphRecordSize + int64_t(kerns) * TUfnFont::KernRecordSize;
+    const int64_t tables =
+        int64_t(glyphs) * TUfnFont::GlyphRecordSize + int64_t(kerns) * TUfnFont::KernRecordSize;
     const int64_t atlas = int64_t(width) * height;
     if (in.Left() != tables + atlas) return Refuse(Reason, "its size does not match its tables", Font);
 
@@ -87,7 +89,8 @@ bool UfnRead(TStream& In, TUfnFont& Font, std::string& Reason) {
         if (!valid) return Refuse(Reason, "glyph " + std::to_string(i) + " has no valid code point", Font);
         if (i > 0 && g.CodePoint <= Font.Glyphs[i - 1].CodePoint)
             return Refuse(Reason, "code points out of order at glyph " + std::to_string(i), Font);
-        if (g.Width > 512 || g.Height > 512 || uint32_t(g.X) + g.Width > width || uint32_t(g.Y) + g.Height > height)
+        if (g.Width > 512 || g.Height > 512 || uint32_t(g.X) + g.Width > width ||
+            uint32_t(g.Y) + g.Height > height)
             return Refuse(Reason, "glyph " + std::to_string(i) + " lies outside the atlas", Font);
     }
     Font.Kerns.resize(kerns);
@@ -99,7 +102,8 @@ bool UfnRead(TStream& In, TUfnFont& Font, std::string& Reason) {
         r.U16(adjust);
         r.U16(reserved);
         k.Adjust = AsI16(adjust);
-        if (i > 0 && std::make_pair(k.Left, k.Right) <= std::make_pair(Font.Kerns[i - 1].Left, Font.Kerns[i - 1].Right))
+        if (i > 0 && std::make_pair(k.Left, k.Right) <=
+                         std::make_pair(Font.Kerns[i - 1].Left, Font.Kerns[i - 1].Right))
             return Refuse(Reason, "kerning pairs out of order at pair " + std::to_string(i), Font);
     }
     if (!r.Ok()) return Refuse(Reason, "shorter than its tables", Font);

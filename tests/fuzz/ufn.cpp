@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::string reason;
     const int32_t font = fonts.Load(in, reason);
     if (font < 0) return 0;
-    const std::string text = "AVA Wj \xC3\xBC\xCE\xB1\xD0\xAF \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xE4\xB8\xAD\xF0\x9F\x98\x80\n"
-                             "\xEF\xBF\xBD\xFF";
+    const std::string text =
+        "AVA Wj \xC3\xBC\xCE\xB1\xD0\xAF \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xE4\xB8\xAD\xF0\x9F\x98\x80\n"
+        "\xEF\xBF\xBD\xFF";
     TTextLayout layout;
     fonts.Layout(font, text.data(), text.size(), 0, layout);
     fonts.Layout(font, text.data(), text.size(), 17, layout);

@@ -124,12 +124,14 @@ protected:
 
 const char* const DejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const Cjk = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-const char* const European = "Gr\xC3\xBC\xC3\x9F" "e, \xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC, "
+const char* const European = "Gr\xC3\xBC\xC3\x9F"
+                             "e, \xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC, "
                              "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9, Polski: "
                              "\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87";
 // "中文字体，日本語のテキスト"
-const char* const CjkLine = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xBD\x93\xEF\xBC\x8C\xE6\x97\xA5\xE6\x9C\xAC"
-                            "\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88";
+const char* const CjkLine =
+    "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xBD\x93\xEF\xBC\x8C\xE6\x97\xA5\xE6\x9C\xAC"
+    "\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88";
 
 } // namespace
 
@@ -151,7 +153,8 @@ TEST_F(TextTest, Cp1251CallsDrawTheSamePixelsAsBefore) {
     D2D->TextOut(Fon, 5, 5, "\xCF\xF0\xE8\xE2\xE5\xF2 abc", 0x9900, 255, 1.0, 1);
     const uint64_t cp1251 = FrameHash();
     Clear();
-    TextOutUtf8(D2D.Get(), Fon, 5, 5, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 abc", 0x9900, 255, 1.0, 1);
+    TextOutUtf8(D2D.Get(), Fon, 5, 5, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 abc", 0x9900, 255,
+                1.0, 1);
     EXPECT_EQ(FrameHash(), cp1251);
 }
 
@@ -173,7 +176,8 @@ TEST_F(TextWideTest, ScriptsDrawEveryGlyphAtTwoSizes) {
             for (size_t i = 0; i < layout.Glyphs.size(); ++i) {
                 const TTextGlyph& g = layout.Glyphs[i];
                 const int32_t x = 4 + (g.X + 32) / 64, baseline = 20 + (g.Y + 32) / 64;
-                const int32_t next = i + 1 < layout.Glyphs.size() ? 4 + (layout.Glyphs[i + 1].X + 32) / 64 : x + pixels;
+                const int32_t next =
+                    i + 1 < layout.Glyphs.size() ? 4 + (layout.Glyphs[i + 1].X + 32) / 64 : x + pixels;
                 if (Lit(x, baseline - pixels, next - x, pixels + pixels / 3) > 0) ++inked;
             }
             const int32_t spaces = int32_t(std::count(text, text + std::strlen(text), ' '));
@@ -218,7 +222,9 @@ TEST_F(TextTest, HostileTextDrawsReplacementsWithinABoundedAtlas) {
     // A million characters, lines and faults among them, drawn wrapped and unwrapped.
     std::string big;
     for (int i = 0; i < 100000; ++i)
-        big += i % 50 == 0 ? "\n\xF0\x9F\xFF" "ab\xC3" : "xy \xCE\xB1\xD0\xAF\xED\xBF\xBF";
+        big += i % 50 == 0 ? "\n\xF0\x9F\xFF"
+                             "ab\xC3"
+                           : "xy \xCE\xB1\xD0\xAF\xED\xBF\xBF";
     Clear();
     TextDraw(D2D.Get(), font, 0, 0, big.c_str(), 0xFFFFFF, 255);
     TextDrawBox(D2D.Get(), font, 0, 0, W, H, big.c_str(), 0xFFFFFF, 255, TextAlignCentre);
@@ -279,17 +285,19 @@ TEST_F(TextTest, GuiWindowTextsInUtf8UseTheTextFont) {
 
 TEST_F(TextTest, WindowCaptionAndMessageBoxTakeUtf8) {
     // "Ελληνικά — 中文" with a stray fault, which the title shows as U+FFFD.
-    WndSetCaptionUtf8(Wnd.Get(), "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC \xE2\x80\x94 "
-                                 "\xE4\xB8\xAD\xE6\x96\x87\xFF");
+    WndSetCaptionUtf8(Wnd.Get(),
+                      "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC \xE2\x80\x94 "
+                      "\xE4\xB8\xAD\xE6\x96\x87\xFF");
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    const Atom name = XInternAtom(display, "_NET_WM_NAME", False), utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False),
+               utf8 = XInternAtom(display, "UTF8_STRING", False);
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* value = nullptr;
-    ASSERT_EQ(XGetWindowProperty(display, Window(Wnd->Handle()), name, 0, 1024, False, utf8, &type, &format, &count,
-                                 &after, &value),
+    ASSERT_EQ(XGetWindowProperty(display, Window(Wnd->Handle()), name, 0, 1024, False, utf8, &type, &format,
+                                 &count, &after, &value),
               Success);
     const std::string title(reinterpret_cast<const char*>(value), count);
     XFree(value);
@@ -299,9 +307,10 @@ TEST_F(TextTest, WindowCaptionAndMessageBoxTakeUtf8) {
     // The code-page call still reads its bytes as code page 1251: "Привет".
     Wnd->SetCaption("\xCF\xF0\xE8\xE2\xE5\xF2");
     display = XOpenDisplay(nullptr);
-    XGetWindowProperty(display, Window(Wnd->Handle()), name, 0, 1024, False, utf8, &type, &format, &count, &after,
-                       &value);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value), count), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+    XGetWindowProperty(display, Window(Wnd->Handle()), name, 0, 1024, False, utf8, &type, &format, &count,
+                       &after, &value);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value), count),
+              "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
     XFree(value);
     XCloseDisplay(display);
 }

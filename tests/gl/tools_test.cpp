@@ -299,11 +299,13 @@ TEST_F(ToolsTest, SkyToolRefusesBadPicturesAndOptionsWritingNothing) {
 TEST_F(ToolsTest, FontToolWritesAUnicodeFontThatDrawsItsRangesWithoutTheTrueTypeFile) {
     // Latin, Latin-1, Latin Extended-A, Greek and Cyrillic: what "Grüße, Ελληνικά, Русский,
     // Polski: żółć" needs.
-    const TRun run = RunTool("orvex-font", {"--unicode", "20-7E,A0-17F,370-3FF,400-4FF", DejaVu, "18", "eu.ufn"});
+    const TRun run =
+        RunTool("orvex-font", {"--unicode", "20-7E,A0-17F,370-3FF,400-4FF", DejaVu, "18", "eu.ufn"});
     ASSERT_EQ(run.Status, 0) << run.Errors;
     const int32_t font = TextFontLoad(D2D.Get(), "eu.ufn");
     ASSERT_GE(font, 0);
-    const char* const text = "Gr\xC3\xBC\xC3\x9F" "e, \xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA"
+    const char* const text = "Gr\xC3\xBC\xC3\x9F"
+                             "e, \xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA"
                              "\xCE\xAC, \xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9, Polski: "
                              "\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87";
     EXPECT_EQ(TextMissing(D2D.Get(), font, text), 0);
@@ -325,7 +327,8 @@ TEST_F(ToolsTest, FontToolWritesAUnicodeFontThatDrawsItsRangesWithoutTheTrueType
 
     const char* const ranges[] = {"", "7E-20", "110000", "xyz", "20-", "41,,42"};
     for (const char* bad : ranges)
-        ExpectRefused(RunTool("orvex-font", {"--unicode", bad, DejaVu, "18", "bad.ufn"}), "orvex-font", "", bad);
+        ExpectRefused(RunTool("orvex-font", {"--unicode", bad, DejaVu, "18", "bad.ufn"}), "orvex-font", "",
+                      bad);
     ExpectRefused(RunTool("orvex-font", {"--unicode", "4E00-4E10", DejaVu, "18", "bad.ufn"}), "orvex-font",
                   "none of the code points", "ideographs from a Latin font");
 }

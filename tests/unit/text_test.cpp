@@ -23,15 +23,18 @@ const std::string Arabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regula
 const std::string Devanagari = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
 const std::string Cjk = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 
-const char* const European = "Gr\xC3\xBC\xC3\x9F" "e, \xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC, "
+const char* const European = "Gr\xC3\xBC\xC3\x9F"
+                             "e, \xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC, "
                              "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9, Polski: "
                              "\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87";
 // "中文字体，日本語のテキスト"
-const char* const CjkLine = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xBD\x93\xEF\xBC\x8C\xE6\x97\xA5\xE6\x9C\xAC"
-                            "\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88";
+const char* const CjkLine =
+    "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xBD\x93\xEF\xBC\x8C\xE6\x97\xA5\xE6\x9C\xAC"
+    "\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88";
 // "مرحبا بالعالم" and "नमस्ते दुनिया"
-const char* const ArabicLine = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7"
-                               "\xD9\x84\xD9\x85";
+const char* const ArabicLine =
+    "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7"
+    "\xD9\x84\xD9\x85";
 const char* const DevanagariLine = "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 "
                                    "\xE0\xA4\xA6\xE0\xA5\x81\xE0\xA4\xA8\xE0\xA4\xBF\xE0\xA4\xAF\xE0\xA4\xBE";
 
@@ -59,8 +62,9 @@ struct HbGlyph {
 // HarfBuzz's own shaping of Text with the font at Path, at Pixels per em in 1/64 pixel: each
 // glyph and its pen position from the left.
 std::vector<HbGlyph> HbShape(const std::string& Path, int32_t Pixels, const std::string& Text) {
-    const std::string command = "hb-shape --no-glyph-names --output-format=json --font-size=" +
-                                std::to_string(Pixels * 64) + " '" + Path + "' '" + Text + "'";
+    const std::string command =
+        "hb-shape --no-glyph-names --output-format=json --font-size=" + std::to_string(Pixels * 64) + " '" +
+        Path + "' '" + Text + "'";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -139,7 +143,8 @@ TEST_F(TextLayoutTest, FallbackGivesEveryScriptItsGlyphsAndTheRestTheReplacement
         for (const TTextGlyph& g : Lay(latin, European).Glyphs)
             EXPECT_EQ(g.Font, latin);
         // A character neither has ("𝄞", a musical symbol) is the first font's U+FFFD.
-        const TTextLayout clef = Lay(latin, "a\xF0\x9D\x84\x9E" "b");
+        const TTextLayout clef = Lay(latin, "a\xF0\x9D\x84\x9E"
+                                            "b");
         EXPECT_EQ(clef.Missing, 1);
         ASSERT_EQ(clef.Glyphs.size(), 3u);
         std::string reason;
@@ -215,19 +220,27 @@ TEST_F(TextLayoutTest, WrappingBreaksAtSpacesBetweenIdeographsAndInsideLongWords
 
 TEST_F(TextLayoutTest, HostileTextIsLaidOutWithOneReplacementForEachFault) {
     const int32_t font = Font(DejaVu, 12);
-    const std::string faults = "\xC0\xAF" "a\xED\xA0\x80" "b\xF4\x90\x80\x80" "c\xE2\x82";
+    const std::string faults = "\xC0\xAF"
+                               "a\xED\xA0\x80"
+                               "b\xF4\x90\x80\x80"
+                               "c\xE2\x82";
     const TTextLayout layout = Lay(font, faults);
     EXPECT_EQ(layout.Missing, 2 + 3 + 4 + 1);
     EXPECT_EQ(layout.Glyphs.size(), 3u + 10u);
     // A million characters, a fault every tenth: laid out in full, each fault counted once.
     std::string big;
     for (int i = 0; i < 100000; ++i)
-        big += "abc \xD0\xAF\xCE\xB1\xFF" "123";
+        big += "abc \xD0\xAF\xCE\xB1\xFF"
+               "123";
     const TTextLayout huge = Lay(font, big);
     EXPECT_EQ(huge.Missing, 100000);
     EXPECT_EQ(huge.Glyphs.size(), 1000000u);
     // Control characters draw nothing; a NUL inside the given length ends nothing.
-    EXPECT_EQ(Lay(font, std::string("a\x01\x1B[0m\x7F" "b", 8)).Glyphs.size(), 5u);
+    EXPECT_EQ(Lay(font, std::string("a\x01\x1B[0m\x7F"
+                                    "b",
+                                    8))
+                  .Glyphs.size(),
+              5u);
     TTextLayout none;
     Fonts.Layout(font, nullptr, 10, 0, none);
     EXPECT_TRUE(none.Glyphs.empty());
@@ -246,7 +259,8 @@ TEST_F(TextLayoutTest, HostileFontFilesAreRefusedWithAReason) {
     WriteFile("tables.ttf", header + std::string(64, '\xFF'));
     mkdir("folder.ttf", 0700);
     mkfifo("pipe.ttf", 0600);
-    for (const char* name : {"empty.ttf", "noise.ttf", "cut.ttf", "tables.ttf", "folder.ttf", "pipe.ttf", "none.ttf"}) {
+    for (const char* name :
+         {"empty.ttf", "noise.ttf", "cut.ttf", "tables.ttf", "folder.ttf", "pipe.ttf", "none.ttf"}) {
         std::string reason;
         EXPECT_EQ(Fonts.Create(name, 0, 16, reason), -1) << name;
         EXPECT_FALSE(reason.empty()) << name;

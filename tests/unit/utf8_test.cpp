@@ -20,7 +20,10 @@ TEST(Utf8Test, DecodesWellFormedTextAndReplacesEachFault) {
         {"ascii", "Ab 1", U"Ab 1"},
         {"two, three and four bytes", "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00FC\u20AC\U0001F600"},
         {"the ends of the range", "\xC2\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF", U"\u0080\uFFFF\U0010FFFF"},
-        {"lone continuation bytes", "a\x80\xBF" "b", U"a" + R + R + U"b"},
+        {"lone continuation bytes",
+         "a\x80\xBF"
+         "b",
+         U"a" + R + R + U"b"},
         {"overlong two-byte forms", "\xC0\xAF\xC1\xBF", R + R + R + R},
         {"overlong three-byte form", "\xE0\x80\xAF", R + R + R},
         {"overlong four-byte form", "\xF0\x80\x80\xAF", R + R + R + R},
@@ -28,7 +31,10 @@ TEST(Utf8Test, DecodesWellFormedTextAndReplacesEachFault) {
         {"a surrogate pair in UTF-8 (CESU)", "\xED\xA0\xBD\xED\xB8\x80", R + R + R + R + R + R},
         {"above U+10FFFF", "\xF4\x90\x80\x80", R + R + R + R},
         {"bytes no sequence starts with", "\xF5\xFE\xFF", R + R + R},
-        {"a cut sequence before ASCII", "\xE2\x82" "A", R + U"A"},
+        {"a cut sequence before ASCII",
+         "\xE2\x82"
+         "A",
+         R + U"A"},
         {"a cut four-byte sequence at the end", "x\xF0\x9F\x98", U"x" + R},
         {"a lead byte after a lead byte", "\xC3\xC3\xBC", R + U"\u00FC"},
     };
@@ -54,5 +60,7 @@ TEST(Utf8Test, ToCp1251KeepsWhatTheCodePageHasAndMarksTheRest) {
     // "Привет" and the euro sign are in the code page; "ß" and "€"... only the euro is.
     EXPECT_EQ(Utf8ToCp1251("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x82\xAC \xC3\x9F"),
               "\xCF\xF0\xE8\xE2\xE5\xF2 \x88 ?");
-    EXPECT_EQ(Utf8ToCp1251("a\xFF" "b"), "a?b");
+    EXPECT_EQ(Utf8ToCp1251("a\xFF"
+                           "b"),
+              "a?b");
 }
