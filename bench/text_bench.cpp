@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::error_code error;
-    const std::string data = (std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "Data").string();
+    const std::string data =
+        (std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "Data").string();
     const std::string folder = (std::filesystem::temp_directory_path() / "orvex-text-bench").string();
     std::filesystem::create_directories(folder);
     if (chdir(folder.c_str()) != 0) return 1;
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The same characters for both: Latin and Cyrillic letters, digits and spaces.
-    const std::string alphabet = "The quick brown fox 0123456789 \xD1\xFA\xE5\xF8\xFC \xE5\xF9\xB8 \xFD\xF2\xE8\xF5 ";
+    const std::string alphabet =
+        "The quick brown fox 0123456789 \xD1\xFA\xE5\xF8\xFC \xE5\xF9\xB8 \xFD\xF2\xE8\xF5 ";
     for (int32_t i = 0; i < Lines; ++i) {
         std::string line;
         for (int32_t k = 0; k < PerLine; ++k)

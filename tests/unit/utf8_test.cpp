@@ -71,9 +71,13 @@ TEST(Utf8Test, ToCp1251KeepsWhatTheCodePageHasAndMarksTheRest) {
 TEST(Utf8Test, MessageBoxesTakeUtf8AndShowFaultsAsReplacements) {
     os::HeadlessPlatform* platform = testing_support::UseHeadlessPlatform();
     // "Ошибка" and "Grüße 中文" with a cut sequence at the end.
-    EXPECT_EQ(MsgUtf8("\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0", "Gr\xC3\xBC\xC3\x9F" "e \xE4\xB8\xAD\xE6\x96", 0),
+    EXPECT_EQ(MsgUtf8("\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0",
+                      "Gr\xC3\xBC\xC3\x9F"
+                      "e \xE4\xB8\xAD\xE6\x96",
+                      0),
               1);
     ASSERT_EQ(platform->Boxes.size(), 1u);
     EXPECT_EQ(platform->Boxes[0].first, "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0");
-    EXPECT_EQ(platform->Boxes[0].second, "Gr\xC3\xBC\xC3\x9F" "e \xE4\xB8\xAD\xEF\xBF\xBD");
+    EXPECT_EQ(platform->Boxes[0].second, "Gr\xC3\xBC\xC3\x9F"
+                                         "e \xE4\xB8\xAD\xEF\xBF\xBD");
 }
