@@ -22,7 +22,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/OrvexConfig.cmake ${CMAKE_CURRENT_BINA
 # gets no include path or define of theirs (SDL2_mixer's -D_XOPEN_SOURCE=600 among them); a
 # static one needs them on the link line, so they are required publicly and the OS layer's
 # archive follows the engine's (giflib has no pkg-config file, so it is named on the link line).
-set(ORVEX_PC_DEPENDS "sdl2 SDL2_image SDL2_mixer freetype2 fontconfig libturbojpeg libpng x11")
+set(ORVEX_PC_DEPENDS "sdl2 SDL2_image SDL2_mixer freetype2 fontconfig harfbuzz fribidi libturbojpeg libpng x11")
 if(BUILD_SHARED_LIBS)
     set(ORVEX_PC_REQUIRES "")
     set(ORVEX_PC_REQUIRES_PRIVATE "")

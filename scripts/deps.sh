@@ -13,6 +13,9 @@ packages=(
     libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
     # system fonts for the engine's font atlas
     libfreetype-dev libfontconfig-dev fonts-dejavu-core
+    # text in every script: shaping, bidirectional order, hb-shape (the tests' reference), and
+    # fonts for Arabic and Devanagari (Noto) and for Chinese and Japanese (WenQuanYi Zen Hei)
+    libharfbuzz-dev libharfbuzz-bin libfribidi-dev fonts-noto-core fonts-wqy-zenhei
     # picture decoders
     libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libgif-dev
     # unit tests and benchmarks; Pillow writes pictures for the decoder tests

@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 struct TFontFace::TState {
@@ -105,6 +106,8 @@ TGlyphImage TFontFace::Render(uint32_t CodePoint) {
             g.Coverage[size_t(y) * size_t(g.Width) + size_t(x)] = bitmap.buffer[y * bitmap.pitch + x];
     return g;
 }
+
+bool TFontFace::Has(uint32_t CodePoint) { return FT_Get_Char_Index(State->Face, CodePoint) != 0; }
 
 int TFontFace::Kerning(uint32_t Left, uint32_t Right) {
     if (!FT_HAS_KERNING(State->Face)) return 0;
@@ -241,5 +244,119 @@ TBytes EncodeFon(const TBitmapFont& Font) {
         put32(c.Height);
     }
     out.insert(out.end(), Font.Pixels.begin(), Font.Pixels.end());
+    return out;
+}
+
+TCodeRanges ParseCodeRanges(const std::string& Text) {
+    TCodeRanges ranges;
+    std::stringstream list(Text);
+    std::string item;
+    const auto hex = [&Text](const std::string& Digits) {
+        if (Digits.empty() || Digits.size() > 6 ||
+            Digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            throw std::runtime_error("\"" + Text + "\" is no list of hexadecimal code points and ranges");
+        return uint32_t(std::stoul(Digits, nullptr, 16));
+    };
+    while (std::getline(list, item, ',')) {
+        const size_t dash = item.find('-');
+        const uint32_t first = hex(item.substr(0, dash));
+        const uint32_t last = dash == std::string::npos ? first : hex(item.substr(dash + 1));
+        if (last < first || last > 0x10FFFF)
+            throw std::runtime_error("the range \"" + item + "\" runs backwards or beyond U+10FFFF");
+        ranges.emplace_back(first, last);
+    }
+    if (ranges.empty()) throw std::runtime_error("no code points given");
+    return ranges;
+}
+
+TUnicodeFont MakeUnicodeFont(TFontFace& Face, int Pixels, const TCodeRanges& Ranges) {
+    constexpr size_t MaxGlyphs = 65536, KernGlyphs = 1024;
+    constexpr int MaxSide = 4096;
+    Face.SetPixelSize(Pixels);
+    std::vector<uint32_t> points;
+    for (const auto& [first, last] : Ranges)
+        for (uint32_t cp = first; cp <= last; ++cp)
+            if ((cp < 0xD800 || cp > 0xDFFF) && Face.Has(cp)) points.push_back(cp);
+    if (points.empty()) throw std::runtime_error("the font has none of the code points asked for");
+    if (Face.Has(0xFFFD)) points.push_back(0xFFFD);
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (points.size() > MaxGlyphs) throw std::runtime_error("more than 65536 glyphs asked for");
+
+    TUnicodeFont font;
+    font.Pixels = Pixels;
+    std::vector<TGlyphImage> images;
+    for (uint32_t cp : points) {
+        images.push_back(Face.Render(cp));
+        font.Ascent = std::max(font.Ascent, images.back().Top);
+        font.Descent = std::max(font.Descent, images.back().Height - images.back().Top);
+    }
+    font.LineHeight = std::max(font.Ascent + font.Descent, Pixels);
+    // One row of 1024 at most; a few glyphs take only the width they need.
+    int rowWidth = 0;
+    for (const TGlyphImage& g : images)
+        rowWidth += g.Width + 1;
+    const int Width = std::clamp(rowWidth, 1, 1024);
+    // Shelves of one glyph height each row, one empty texel between neighbours.
+    int x = 0, y = 0, shelf = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TGlyphImage& g = images[i];
+        if (x + g.Width + 1 > Width) {
+            x = 0;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        TUnicodeGlyph glyph;
+        glyph.CodePoint = points[i];
+        glyph.X = x, glyph.Y = y, glyph.Width = g.Width, glyph.Height = g.Height;
+        glyph.Left = g.Left, glyph.Top = g.Top, glyph.Advance = g.Advance * 64;
+        font.Glyphs.push_back(glyph);
+        x += g.Width + 1;
+        shelf = std::max(shelf, g.Height);
+    }
+    font.AtlasWidth = Width;
+    font.AtlasHeight = std::max(1, y + shelf + 1);
+    if (font.AtlasHeight > MaxSide)
+        throw std::runtime_error("the glyphs need an atlas taller than 4096 pixels");
+    font.Atlas.assign(size_t(font.AtlasWidth) * size_t(font.AtlasHeight), 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TUnicodeGlyph& glyph = font.Glyphs[i];
+        for (int row = 0; row < glyph.Height; ++row)
+            for (int col = 0; col < glyph.Width; ++col)
+                font.Atlas[size_t(glyph.Y + row) * size_t(Width) + size_t(glyph.X + col)] =
+                    images[i].Coverage[size_t(row) * size_t(glyph.Width) + size_t(col)];
+    }
+    const size_t kerned = std::min(points.size(), KernGlyphs);
+    for (size_t a = 0; a < kerned; ++a)
+        for (size_t b = 0; b < kerned; ++b)
+            if (const int k = Face.Kerning(points[a], points[b]))
+                font.Kerns.push_back({points[a], points[b], k * 64});
+    return font;
+}
+
+TBytes EncodeUfn(const TUnicodeFont& Font) {
+    TBytes out = {'O', 'U', 'F', 'N'};
+    auto put16 = [&out](int32_t v) {
+        out.push_back(uint8_t(uint32_t(v) & 0xFF));
+        out.push_back(uint8_t((uint32_t(v) >> 8) & 0xFF));
+    };
+    auto put32 = [&put16](uint32_t v) {
+        put16(int32_t(v & 0xFFFF));
+        put16(int32_t(v >> 16));
+    };
+    put32(1);
+    put16(Font.Pixels), put16(Font.Ascent), put16(Font.Descent), put16(Font.LineHeight);
+    put32(uint32_t(Font.Glyphs.size())), put32(uint32_t(Font.Kerns.size()));
+    put16(Font.AtlasWidth), put16(Font.AtlasHeight);
+    for (const TUnicodeGlyph& g : Font.Glyphs) {
+        put32(g.CodePoint);
+        put16(g.X), put16(g.Y), put16(g.Width), put16(g.Height), put16(g.Left), put16(g.Top),
+            put16(g.Advance), put16(0);
+    }
+    for (const TUnicodeKern& k : Font.Kerns) {
+        put32(k.Left), put32(k.Right);
+        put16(k.Adjust), put16(0);
+    }
+    out.insert(out.end(), Font.Atlas.begin(), Font.Atlas.end());
     return out;
 }

@@ -48,6 +48,8 @@ public:
     const std::string& File() const { return Path; }
     void SetPixelSize(int Pixels);
     TGlyphImage Render(uint32_t CodePoint);
+    /// Whether the face has a glyph of its own for CodePoint.
+    bool Has(uint32_t CodePoint);
     /// Kerning between two code points at the current size, in whole pixels.
     int Kerning(uint32_t Left, uint32_t Right);
     /// A line of text (UTF-32) as one mask cropped to its ink, plus where its baseline falls.
@@ -79,3 +81,31 @@ struct TBitmapFont {
 TBitmapFont MakeBitmapFont(TFontFace& Face, int Pixels);
 /// The .fon file: version 2, height, width, the 224 cells, then the coverage bytes.
 TBytes EncodeFon(const TBitmapFont& Font);
+
+/// A pre-rendered Unicode font in the engine's .ufn layout (docs/formats.md): the glyphs of chosen
+/// code points in one coverage atlas, their metrics, and the kerning between them.
+struct TUnicodeGlyph {
+    uint32_t CodePoint = 0;
+    int32_t X = 0, Y = 0, Width = 0, Height = 0, Left = 0, Top = 0, Advance = 0; ///< Advance in 1/64 px
+};
+struct TUnicodeKern {
+    uint32_t Left = 0, Right = 0;
+    int32_t Adjust = 0; ///< 1/64 px
+};
+struct TUnicodeFont {
+    int32_t Pixels = 0, Ascent = 0, Descent = 0, LineHeight = 0;
+    int32_t AtlasWidth = 0, AtlasHeight = 0;
+    std::vector<TUnicodeGlyph> Glyphs;
+    std::vector<TUnicodeKern> Kerns;
+    std::vector<uint8_t> Atlas;
+};
+/// Code point ranges, first and last inclusive.
+using TCodeRanges = std::vector<std::pair<uint32_t, uint32_t>>;
+/// "20-7E,400-4FF,4E2D": hexadecimal code points and ranges; throws std::runtime_error on a
+/// malformed list, a range beyond U+10FFFF or one running backwards.
+TCodeRanges ParseCodeRanges(const std::string& Text);
+/// Renders every code point of Ranges the face has (and U+FFFD when it has that) at Pixels per
+/// em; kerning pairs among the first KernGlyphs glyphs. Throws std::runtime_error when the face
+/// has none of them or the atlas would exceed 4096 by 4096.
+TUnicodeFont MakeUnicodeFont(TFontFace& Face, int Pixels, const TCodeRanges& Ranges);
+TBytes EncodeUfn(const TUnicodeFont& Font);

@@ -162,6 +162,62 @@ struct FontAtlas {
 bool RasterizeFont(const char* Face, int32_t PixelHeight, const std::array<uint32_t, 256>& CodePoints,
                    FontAtlas& Atlas);
 
+// ---- Fonts for text in every script -----------------------------------------------------------
+
+/// A glyph as one byte of coverage a pixel, rows top-down, and where it sits against the pen.
+struct GlyphBitmap {
+    int32_t Width = 0, Height = 0;
+    int32_t Left = 0; ///< from the pen to the first column, pixels
+    int32_t Top = 0;  ///< from the baseline up to the first row, pixels
+    std::vector<uint8_t> Coverage;
+};
+/// One glyph as shaping placed it; distances in 1/64 pixel, y up.
+struct ShapedGlyph {
+    uint32_t Glyph;   ///< the face's glyph index; 0 where the face has none for the character
+    uint32_t Cluster; ///< index in the text of the first character the glyph stands for
+    int32_t Advance, OffsetX, OffsetY;
+};
+/// Limits a face is held to: a font file above FaceMaxFileBytes, a size above FaceMaxPixels, or a
+/// glyph bitmap with a side above GlyphMaxSide is refused rather than attempted.
+constexpr size_t FaceMaxFileBytes = size_t(64) << 20;
+constexpr int32_t FaceMaxPixels = 256;
+constexpr int32_t GlyphMaxSide = 512;
+
+/// A TrueType or OpenType face at one size in pixels per em: FreeType renders its glyphs and
+/// HarfBuzz shapes text with it (joining, ligatures, marks, kerning from the font's tables).
+class TextFace {
+public:
+    virtual ~TextFace() = default;
+    virtual int32_t Ascent() = 0;     ///< pixels above the baseline
+    virtual int32_t Descent() = 0;    ///< pixels below the baseline, positive
+    virtual int32_t LineHeight() = 0; ///< baseline to baseline, pixels
+    /// The glyph of a code point; 0 when the face has none.
+    virtual uint32_t GlyphOf(uint32_t CodePoint) = 0;
+    /// Renders a glyph; false (Bitmap empty) when it cannot or it is larger than GlyphMaxSide.
+    virtual bool Render(uint32_t Glyph, GlyphBitmap& Bitmap) = 0;
+    /// Shapes Count characters from Start of a paragraph of Length (the characters around them are
+    /// context, for joining) in one script (an ISO 15924 tag, ScriptOf) and direction. Glyphs come
+    /// in visual order: a right-to-left run from its last character to its first. Kerning false
+    /// shapes without the font's kerning.
+    virtual void Shape(const uint32_t* Text, size_t Length, size_t Start, size_t Count, uint32_t Script,
+                       bool RightToLeft, bool Kerning, std::vector<ShapedGlyph>& Glyphs) = 0;
+};
+/// Face Index (0 the first) of the font file at Path, at PixelHeight pixels per em (1 to
+/// FaceMaxPixels). Null, with Reason, when the file is no regular file of at most
+/// FaceMaxFileBytes, FreeType cannot read it, or it has no Unicode character map.
+std::unique_ptr<TextFace> OpenTextFace(const std::string& Path, int32_t Index, int32_t PixelHeight,
+                                       std::string& Reason);
+/// The font file and face index fontconfig prefers for a face name ("Noto Sans:bold"); false when
+/// it knows none.
+bool FindFontFile(const char* Face, std::string& Path, int32_t& Index);
+/// The Unicode script of a code point as an ISO 15924 tag ('Latn', 'Arab'...): 'Zyyy' for common
+/// characters (digits, punctuation), 'Zinh' for those that inherit their neighbour's.
+uint32_t ScriptOf(uint32_t CodePoint);
+/// The embedding levels of one paragraph by the Unicode bidirectional algorithm, one a character
+/// (odd: right to left); its base direction comes from its first strong character, left to right
+/// when it has none. Returns the paragraph's own level, 0 or 1.
+int32_t BidiLevels(const uint32_t* Text, size_t Length, std::vector<uint8_t>& Levels);
+
 // ---- Pictures -------------------------------------------------------------------------------
 
 /// Limits every image decoder applies before it allocates: a side longer than PictureMaxSide, or

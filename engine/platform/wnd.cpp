@@ -10,6 +10,8 @@
 
 #include "core/codepage.h"
 #include "core/eng.h"
+#include "core/utf8.h"
+#include "orvex/text.h"
 #include "platform/inp.h"
 #include "platform/keys.h"
 #include "orvex/messages.h"
@@ -113,6 +115,15 @@ bool TWnd::Attach(TWndHandle Handle) {
 void TWnd::SetCaption(const char* Text) {
     if (!Ready("IWnd::SetCaption")) return;
     os::Sys().WindowSetCaption(Cp1251ToUtf8(Text).c_str());
+}
+
+void WndSetCaptionUtf8(IWnd* Window, const char* Text) {
+    if (auto* wnd = dynamic_cast<TWnd*>(Window)) wnd->SetCaptionUtf8(Text);
+}
+
+void TWnd::SetCaptionUtf8(const char* Text) {
+    if (!Ready("WndSetCaptionUtf8")) return;
+    os::Sys().WindowSetCaption(Utf8Valid(Text).c_str());
 }
 
 int32_t TWnd::Width() {

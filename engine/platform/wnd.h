@@ -16,6 +16,8 @@ public:
     bool Attach(TWndHandle Handle) override;
     TWndHandle Handle() override { return FHandle; }
     void SetCaption(const char* Text) override;
+    /// SetCaption for a UTF-8 title (WndSetCaptionUtf8).
+    void SetCaptionUtf8(const char* Text);
     int32_t Width() override;
     int32_t Height() override;
     bool SetMode(bool FullScreen, int32_t W, int32_t H, int32_t B, int32_t F) override;

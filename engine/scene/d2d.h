@@ -8,6 +8,7 @@
 #include "core/com.h"
 #include "core/eng.h"
 #include "orvex/interfaces.h"
+#include "scene/text.h"
 
 /// One glyph's cell in the font texture, in texture pixels; Width is also its advance.
 struct TGlyphRec {
@@ -49,6 +50,8 @@ public:
     /// Size of the .fon header: version, padding, height, width, 224 glyph records.
     static constexpr int32_t FonHeaderSize = 3596;
     std::vector<TFontRec> Fonts;
+    /// The fonts of UTF-8 text (orvex/text.h), with their atlas pages.
+    TTextFonts Text;
 
 private:
     struct TRect {

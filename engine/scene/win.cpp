@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "core/eng.h"
+#include "core/utf8.h"
+#include "orvex/text.h"
+#include "scene/d2d.h"
 #include "platform/inp.h"
 #include "os/os.h"
 #include "orvex/gui.h"
@@ -258,7 +261,10 @@ void TGuiWin::Draw() {
             DrawBox(radio.X, radio.Y, radio.Checked ? 176.0f : 144.0f, radio.Checked ? 208.0f : 176.0f,
                     RadioCellTop);
     for (const TText& text : Texts)
-        DrawText(text.X, text.Y, text.Text);
+        if (text.Utf8)
+            DrawTextUtf8(text.X, text.Y, text.Text);
+        else
+            DrawText(text.X, text.Y, text.Text);
 
     glPopMatrix();
     glBlendFunc(GL_ONE, GL_ONE);
@@ -293,13 +299,24 @@ void TGuiWin::DrawButton(const TButton& Button) {
     Region(x1 + 8, y1, x2 - 8, y2, 14, t1, 47, t2);
     Region(x2 - 8, y1, x2, y2, 47, t1, 55, t2);
     glEnd();
+    const int32_t utf8Width = Button.Utf8 ? Utf8Width(Button.Caption) : -1;
+    if (utf8Width >= 0) {
+        // A caption in a font of any size is centred on its measured width and the font's height.
+        const int64_t x = Button.X + (int64_t{Button.Width} - utf8Width) / 2 + (Button.Pressed ? 1 : 0);
+        const int64_t top = Button.Y + (int64_t{Button.Height} - TextLineHeight(Reg.D2D, TextFont)) / 2 +
+                            (Button.Pressed ? 1 : 0);
+        DrawTextUtf8(x, top, Button.Caption);
+        return;
+    }
+    const std::string caption = Button.Utf8 ? Utf8ToCp1251(Button.Caption.c_str()) : std::string();
+    const std::string& text = Button.Utf8 ? caption : Button.Caption;
     // Centred as if every glyph were 6 pixels wide; a pressed caption moves one pixel down and right.
-    const int64_t length = static_cast<int64_t>(std::min<size_t>(Button.Caption.size(), INT32_MAX));
+    const int64_t length = static_cast<int64_t>(std::min<size_t>(text.size(), INT32_MAX));
     const int64_t x = Button.X + (Button.Width - 6 * length) / 2;
     if (Button.Pressed)
-        DrawText(x + 1, int64_t{Button.Y} + 5, Button.Caption);
+        DrawText(x + 1, int64_t{Button.Y} + 5, text);
     else
-        DrawText(x, int64_t{Button.Y} + 4, Button.Caption);
+        DrawText(x, int64_t{Button.Y} + 4, text);
 }
 
 void TGuiWin::DrawBox(int32_t BoxX, int32_t BoxY, float S1, float S2, float T1) {
@@ -320,6 +337,28 @@ void TGuiWin::DrawText(int64_t TextX, int64_t TextTop, const std::string& Text) 
                 Text.data());
     glPopMatrix();
     BindSkin();
+}
+
+int32_t TGuiWin::Utf8Width(const std::string& Text) {
+    auto* d2d = dynamic_cast<TD2D*>(Reg.D2D);
+    if (!d2d || !d2d->Text.Valid(TextFont)) return -1;
+    return d2d->Text.Cached(TextFont, Text.data(), Text.size(), 0).Width;
+}
+
+void TGuiWin::DrawTextUtf8(int64_t TextX, int64_t TextTop, const std::string& Text) {
+    auto* d2d = dynamic_cast<TD2D*>(Reg.D2D);
+    if (!d2d || !d2d->Text.Valid(TextFont)) {
+        DrawText(TextX, TextTop, Utf8ToCp1251(Text.c_str()));
+        return;
+    }
+    glPushMatrix();
+    glTranslatef(0, 0, TextDepth);
+    // The ink of the window's own glyphs, at the window's opacity.
+    const uint8_t alpha = static_cast<uint8_t>(std::clamp(Alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+    const TTextLayout& layout = d2d->Text.Cached(TextFont, Text.data(), Text.size(), 0);
+    d2d->Text.Draw(layout, Saturate(TextX), Saturate(TextTop), layout.Width, TextAlignStart, TTextClip{},
+                   0x281A18, alpha);
+    glPopMatrix();
 }
 
 void TGuiWin::LoadFont() {
@@ -396,6 +435,28 @@ void TGuiWin::DrawCursor() {
 }
 
 // ---- Element state for games (orvex/gui.h) --------------------------------------------------
+
+void GuiAddTextUtf8(IGuiWin* Win, int32_t X, int32_t Y, const char* Text) {
+    auto* gui = dynamic_cast<TGuiWin*>(Win);
+    if (!gui) return;
+    gui->AddText(X, Y, Text);
+    gui->Texts.back().Utf8 = true;
+}
+
+void GuiAddButtonUtf8(IGuiWin* Win, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                      const char* Caption) {
+    auto* gui = dynamic_cast<TGuiWin*>(Win);
+    if (!gui) return;
+    gui->AddButton(X, Y, Width, Height, Caption);
+    gui->Buttons.back().Utf8 = true;
+}
+
+bool GuiTextFont(IGuiWin* Win, int32_t Font) {
+    auto* gui = dynamic_cast<TGuiWin*>(Win);
+    if (!gui) return false;
+    gui->TextFont = Font;
+    return true;
+}
 
 namespace {
 // Element Index of one of the window's lists; null for a null or foreign window or an index outside.

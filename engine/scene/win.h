@@ -17,6 +17,7 @@ struct TButton {
     std::string Caption;
     bool Pressed = false;
     int32_t Index = 0; ///< its position in TGuiWin::Buttons
+    bool Utf8 = false; ///< Caption is UTF-8 (GuiAddButtonUtf8), else code page 1251
     /// Called with the button when a click on it ends; may add elements to the window.
     std::function<void(TButton&)> OnClick;
 };
@@ -24,6 +25,7 @@ struct TButton {
 struct TText {
     int32_t X = 0, Y = 0;
     std::string Text;
+    bool Utf8 = false; ///< Text is UTF-8 (GuiAddTextUtf8), else code page 1251
 };
 
 struct TGuiPanel {
@@ -94,6 +96,7 @@ public:
     bool LeftWasDown = false;
     uint32_t FirstList = 0; ///< display list of glyph 0; glyph i is FirstList + i. 0 before LoadFont
     uint8_t GlyphWidths[256] = {};
+    int32_t TextFont = -1; ///< the 2D object's font for UTF-8 texts (GuiTextFont); -1 the glyph lists
 
     /// The glyph font's files, beside each other in the data folder.
     static constexpr const char* FontWidthsFile = "Data\\font.fnt";
@@ -105,6 +108,10 @@ private:
     void DrawButton(const TButton& Button);
     void DrawBox(int32_t BoxX, int32_t BoxY, float S1, float S2, float T1);
     void DrawText(int64_t TextX, int64_t TextTop, const std::string& Text);
+    /// A UTF-8 text: with TextFont when it is one, else through the code page in the glyph lists.
+    void DrawTextUtf8(int64_t TextX, int64_t TextTop, const std::string& Text);
+    /// The width of a UTF-8 caption in TextFont; -1 when the glyph lists draw it.
+    int32_t Utf8Width(const std::string& Text);
     void BindSkin();
     /// The window guard, under a tag of its own (the GUI window logs nothing else).
     bool Ready(const char* Call) { return WindowReady("GuiWin  : ", Call); }

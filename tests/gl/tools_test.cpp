@@ -16,6 +16,7 @@
 #include "image.h"
 #include "scene/d2d.h"
 #include "scene/win.h"
+#include "orvex/text.h"
 
 using namespace testing_support;
 
@@ -294,3 +295,40 @@ TEST_F(ToolsTest, SkyToolRefusesBadPicturesAndOptionsWritingNothing) {
 }
 
 } // namespace
+
+TEST_F(ToolsTest, FontToolWritesAUnicodeFontThatDrawsItsRangesWithoutTheTrueTypeFile) {
+    // Latin, Latin-1, Latin Extended-A, Greek and Cyrillic: what "Grüße, Ελληνικά, Русский,
+    // Polski: żółć" needs.
+    const TRun run =
+        RunTool("orvex-font", {"--unicode", "20-7E,A0-17F,370-3FF,400-4FF", DejaVu, "18", "eu.ufn"});
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    const int32_t font = TextFontLoad(D2D.Get(), "eu.ufn");
+    ASSERT_GE(font, 0);
+    const char* const text = "Gr\xC3\xBC\xC3\x9F"
+                             "e, \xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA"
+                             "\xCE\xAC, \xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9, Polski: "
+                             "\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87";
+    EXPECT_EQ(TextMissing(D2D.Get(), font, text), 0);
+    // A character outside the ranges is the font's own U+FFFD.
+    EXPECT_EQ(TextMissing(D2D.Get(), font, "\xE4\xB8\xAD"), 1);
+    // As wide as the same text from the TrueType file at the same size, give or take rounding, and
+    // kerned as it is.
+    const int32_t ttf = TextFontCreate(D2D.Get(), DejaVu, 18);
+    const int32_t wide = TextMeasure(D2D.Get(), font, text, 0).Width;
+    EXPECT_NEAR(wide, TextMeasure(D2D.Get(), ttf, text, 0).Width, 12);
+    EXPECT_LT(TextMeasure(D2D.Get(), font, "AV", 0).Width,
+              TextMeasure(D2D.Get(), font, "A", 0).Width + TextMeasure(D2D.Get(), font, "V", 0).Width);
+    TextDraw(D2D.Get(), font, 2, 100, text, 0xFFFFFF, 255);
+    int32_t lit = 0;
+    for (int32_t x = 2; x < 320; ++x)
+        for (int32_t y = 100; y < 124; ++y)
+            lit += Pixel(x, y)[0] > 60;
+    EXPECT_GT(lit, 200);
+
+    const char* const ranges[] = {"", "7E-20", "110000", "xyz", "20-", "41,,42"};
+    for (const char* bad : ranges)
+        ExpectRefused(RunTool("orvex-font", {"--unicode", bad, DejaVu, "18", "bad.ufn"}), "orvex-font", "",
+                      bad);
+    ExpectRefused(RunTool("orvex-font", {"--unicode", "4E00-4E10", DejaVu, "18", "bad.ufn"}), "orvex-font",
+                  "none of the code points", "ideographs from a Latin font");
+}

@@ -1,0 +1,3 @@
+// Stands in for <fribidi.h> outside engine/os: the operating system and its libraries are reached
+// only through engine/os/os.h, and the build puts this folder first to keep it so.
+#error "<fribidi.h> may be included only by engine/os: use the OS layer's interface in os/os.h"
