@@ -188,7 +188,7 @@ two_copies)
             ! grep -qaF 'not saved' "$log" || fail "round $round: $log says the game was not saved"
         done
         [[ $(cat "$Config/savegame.txt") == "$SavedGame" ]] ||
-            fail "round $round: the saved game is not one whole save: $(od -c "$Config/savegame.txt" | head)"
+            fail "round $round: the saved game is not one whole save: $(od -c "$Config/savegame.txt" | sed -n 1,10p)"
         leftovers=$(find "$Config" -name 'savegame.txt.*')
         [[ -z $leftovers ]] || fail "round $round: temporary files were left: $leftovers"
         GameWindow=$first_window
@@ -217,7 +217,7 @@ save_failed)
     boxes() { xwininfo -root -tree | awk '/ "Vexmire 3D: not saved": / { print $1 }'; }
     earlier=$(boxes)
     box() {
-        BoxWindow=$(boxes | grep -vxF -e "${earlier:-none}" | head -n 1)
+        BoxWindow=$(boxes | grep -vxF -e "${earlier:-none}" | sed -n 1p)
         [[ -n $BoxWindow ]]
     }
     "$Xclose" -id "$GameWindow" || fail "xclose could not ask the window to close"
