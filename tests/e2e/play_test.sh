@@ -39,11 +39,11 @@ game_release_button 1
 watch_settle new "${Scene[@]}"
 
 # The picture after "new" is the reference for the hero's walk: comparing a later picture with
-# it shows two figures' worth of difference, where the hero was and where it is. About a second of
-# walking, and on until the hero is clear of its start: the press is the stimulus; its length is
+# it shows two figures' worth of difference, where the hero was and where it is. About two seconds
+# of walking, and on until the hero is clear of its start: the press is the stimulus; its length is
 # measured, not assumed.
 hero_walk_begin "$Pictures/new.bmp" $StartX $StartY
-hero_walk_clear 1000
+hero_walk_clear 2000
 held_ms=$HeroHeldMs
 start_x=$HeroStartCentre start_y=$HeroStartMiddle
 left=$(cell_left $StartX) right=$(cell_left $((StartX + 1)))
@@ -56,9 +56,10 @@ column=$(hero_column "$Pictures/right.bmp")
 # The update rate is 50 a second whatever the frame rate (the engine catches up), so the distance
 # follows from how long the key was down. The game reads the keyboard once a frame and then runs
 # every update due since the last one, so it may count the press and the release each up to a frame
-# early or late: the margin is 2 cells and twice the longest wait seen between two frames.
+# early or late: the margin is half a cell (the measurement, the update step) and the walk of twice
+# the longest wait seen between two different pictures.
 expected=$(awk -v ms="$held_ms" 'BEGIN { printf "%.2f\n", ms / 1000 * 5 }')
-margin=$(awk -v gap="$HeroFrameGapMs" 'BEGIN { printf "%.2f\n", 2 + 2 * gap / 1000 * 5 }')
+margin=$(awk -v gap="$HeroFrameGapMs" 'BEGIN { printf "%.2f\n", 0.5 + 2 * gap / 1000 * 5 }')
 walked=$(awk -v c="$column" -v s=$StartX 'BEGIN { printf "%.2f\n", c - s }')
 fp "$walked >= $expected - $margin && $walked <= $expected + $margin" ||
     fail "Right held for $held_ms ms moved the hero $walked cells, expected $expected +- $margin (5 cells a second; frames up to $HeroFrameGapMs ms apart)"
