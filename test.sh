@@ -7,6 +7,11 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 scripts/deps.sh
+# shellcheck source=scripts/jobs.sh
+source scripts/jobs.sh
+# As many tests at once as the machine has cores (bounded by its memory): each end-to-end test has
+# an X server of its own, and the tests that share something hold a RESOURCE_LOCK.
+jobs=$(machine_jobs)
 # Formatting first: it takes a second and needs no build.
 scripts/format.sh --check
 scripts/build.sh normal
@@ -34,11 +39,11 @@ fi
 # A test that hangs fails after five minutes instead of holding the run; tests that set their
 # own TIMEOUT keep it.
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -L unit --output-on-failure --no-tests=error \
-    --timeout 300 -j2
+    --timeout 300 -j "$jobs"
 
 # CTest prints its timing lines after the summary; the summary moves to the end, where people
 # and CI look for it. pipefail keeps CTest's exit code.
-ctest --test-dir build --output-on-failure --no-tests=error --timeout 300 -j2 |
+ctest --test-dir build --output-on-failure --no-tests=error --timeout 300 -j "$jobs" |
     awk '/tests passed, [0-9]+ tests? failed out of/ { summary = $0; next }
         { print; fflush() }
         END { if (summary != "") print summary }'

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one of the project's build folders through the presets of
-# CMakePresets.json (Ninja, two jobs: these machines have two cores). The options of each folder
+# CMakePresets.json (Ninja, as many jobs as the machine's cores and memory allow: scripts/jobs.sh).
+# The options of each folder
 # live there, so run.sh, test.sh and a developer's own cmake --preset agree and none forces the
 # others to rebuild.
 #   scripts/build.sh normal   build/: everything, warnings as errors
@@ -28,5 +29,7 @@ if command -v ccache >/dev/null; then
     export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
 fi
 
+# shellcheck source=scripts/jobs.sh
+source scripts/jobs.sh
 cmake --preset "$configure"
-cmake --build --preset "$1"
+cmake --build --preset "$1" --parallel "$(machine_jobs)"

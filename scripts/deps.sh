@@ -22,6 +22,8 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev python3-pil
     # a headless X server and the tools the end-to-end tests and the tour drive it with
     xvfb xauth xdotool x11-utils
+    # shot counts the frames the game draws through the X server's DAMAGE extension
+    libxdamage-dev
     # the core X fonts SDL's message boxes draw their text with (without them no box appears)
     xfonts-base
     valgrind
@@ -48,7 +50,8 @@ done
 
 # The tests' comma-decimal locale, generated once; without root the test says it is missing and skips.
 generate_locale() {
-    if locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+    # Not grep -q: it stops at the first match and the writer, killed by SIGPIPE, fails the pipeline.
+    if locale -a 2>/dev/null | grep -ix 'de_DE.utf-\?8' >/dev/null; then
         return 0
     fi
     if ((EUID == 0)); then

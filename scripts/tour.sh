@@ -64,8 +64,9 @@ drawn=()
 for number in "${frames[@]}"; do
     fp "$(brightness "$Pictures/menu/$number.bmp" 0 0 1024 768) > 1" && drawn+=("$Pictures/menu/$number.bmp")
 done
-if ((${#drawn[@]} >= 3)); then
-    keep menu-sliding-in "${drawn[${#drawn[@]} / 2]}"
+# Every drawn picture before the last shows the buttons on their way in.
+if ((${#drawn[@]} >= 2)); then
+    keep menu-sliding-in "${drawn[(${#drawn[@]} - 1) / 2]}"
 fi
 keep menu "$Pictures/menu.bmp"
 
@@ -92,15 +93,7 @@ keep level-1 "$Pictures/new.bmp"
 
 # A walk to the right, then to the ladder of column 6 and up it, out onto row 17.
 hero_walk_begin "$Pictures/new.bmp" 3 21
-game_hold_key Right
-walked() {
-    watch_grab walking
-    [[ -n $(hero_walk_runs "$Pictures/walking.bmp") ]]
-}
-wait_for 20 "$GamePid" walked || fail "the hero did not walk"
-game_release_key Right
-watch_settle right "${HeroWalk[@]}"
-hero_measure_start "$Pictures/right.bmp"
+hero_walk_clear 1000
 keep walked-right "$Pictures/right.bmp"
 hero_walk_to 6 "$Pictures/right.bmp"
 hero_x=$(hero_screen_x "$HeroColumn")
@@ -120,8 +113,9 @@ keep climbed-the-ladder "$Pictures/top.bmp"
 fixed=$Pictures/top.bmp
 PointerX=600
 game_mouse_to $PointerX 300
+# The pointer goes on moving, back and forth within the window, until the game shows the turn.
 turned() {
-    PointerX=$((PointerX + 10))
+    PointerX=$((PointerX >= 990 ? 600 : PointerX + 10))
     game_mouse_to $PointerX 300
     watch_grab fly
     fp "$("$Shot" diff "$fixed" "$Pictures/fly.bmp" 0 120 1024 648) > 1"
@@ -131,12 +125,15 @@ wait_for 20 "$GamePid" turned || fail "Q did not switch to the fly camera"
 game_release_key q
 game_mouse_to 1000 425
 watch_settle aside 0 120 1024 648
+# The camera flies a step each frame it draws, so W is held until it has come as far as the
+# picture's change needs, however long a slow renderer takes.
 game_hold_key w
 flown() {
     watch_grab flying
     fp "$("$Shot" diff "$Pictures/aside.bmp" "$Pictures/flying.bmp" 0 120 1024 648) > 8"
 }
-wait_for 20 "$GamePid" flown || fail "W did not move the fly camera"
+wait_for 240 "$GamePid" flown ||
+    fail "W did not move the fly camera (mean difference $("$Shot" diff "$Pictures/aside.bmp" "$Pictures/flying.bmp" 0 120 1024 648) within 240 s)"
 game_release_key w
 watch_settle flown 0 120 1024 648
 keep fly-camera "$Pictures/flown.bmp"

@@ -14,14 +14,16 @@ watch_grab() {
 }
 
 # watch_settle NAME X Y W H [SECONDS]: waits (up to SECONDS, 60 by default) until the rectangle
-# has stood still for 1.5 s after the window was first drawn, and keeps the last picture as
-# $Pictures/NAME.bmp; each distinct picture on the way is in $Pictures/NAME/, listed in
-# $Pictures/NAME.list as "NUMBER MILLISECONDS".
+# stands still and keeps the last picture as $Pictures/NAME.bmp; each distinct picture on the way
+# is in $Pictures/NAME/, listed in $Pictures/NAME.list as "NUMBER MILLISECONDS". Still means
+# unchanged through two frames the game drew once 100 ms (five updates) had passed since the last
+# change (shot series counts the frames): whatever moves in the game moves every update, so a
+# slow renderer makes the wait longer, never its answer different.
 watch_settle() {
     local name=$1 x=$2 y=$3 w=$4 h=$5 seconds=${6:-60} last
     rm -rf "${Pictures:?}/$name"
     mkdir "$Pictures/$name"
-    "$Shot" series "$GameWindow" "$Pictures/$name" "$x" "$y" "$w" "$h" 1500 "$seconds" >"$Pictures/$name.list" ||
+    "$Shot" series "$GameWindow" "$Pictures/$name" "$x" "$y" "$w" "$h" 100 "$seconds" >"$Pictures/$name.list" ||
         fail "the picture in x $x y $y w $w h $h did not stand still within $seconds s"
     last=$(tail -n 1 "$Pictures/$name.list")
     cp "$Pictures/$name/${last%% *}.bmp" "$Pictures/$name.bmp"
@@ -69,9 +71,15 @@ hero_walk_runs() {
     "$Shot" runs "$HeroReference" "$1" x "${HeroWalk[@]}" 40
 }
 
+# hero_runs_apart PICTURE: true when PICTURE shows the hero clear of the figure in the reference:
+# two runs of difference, their middles at least two cells apart (the figure is about a cell wide).
+hero_runs_apart() {
+    hero_walk_runs "$1" | awk -v u=$HeroUnit '{ c[NR] = $3 } END { exit !(NR == 2 && c[2] - c[1] >= 2 * u) }'
+}
+
 # hero_measure_start PICTURE: takes the hero's place on its start cell from PICTURE, in which it
-# has walked away: HeroStartCentre and HeroStartMiddle become the screen x and y of the middle of
-# the figure left behind.
+# has walked clear of it: HeroStartCentre and HeroStartMiddle become the screen x and y of the middle
+# of the figure left behind.
 HeroStartMiddle=''
 hero_measure_start() {
     local runs near first last
@@ -85,6 +93,45 @@ hero_measure_start() {
     read -r HeroStartCentre first last <<<"$near"
     HeroStartMiddle=$("$Shot" runs "$HeroReference" "$1" y "$first" "${HeroWalk[1]}" $((last - first + 1)) \
         "${HeroWalk[3]}" 40 | awk 'NR == 1 { print $3 }')
+}
+
+HeroHeldMs=''     # how long hero_walk_clear held Right
+HeroFrameGapMs='' # the longest wait it saw between two different pictures while the hero walked
+HeroSeenAt=''
+
+# Grabs the window while Right is held: true once UNTIL (milliseconds, now_ms) has passed and the
+# hero stands clear of its start. Keeps HeroFrameGapMs, which tells how late the game may have seen
+# the press and the release (it reads the keyboard once a frame).
+hero_walked_clear() {
+    local until=$1 now
+    watch_grab walking
+    now=$(now_ms)
+    if [[ -f $Pictures/walked.bmp ]] && ! cmp -s "$Pictures/walking.bmp" "$Pictures/walked.bmp"; then
+        if [[ -n $HeroSeenAt ]] && ((now - HeroSeenAt > HeroFrameGapMs)); then
+            HeroFrameGapMs=$((now - HeroSeenAt))
+        fi
+        HeroSeenAt=$now
+    fi
+    mv "$Pictures/walking.bmp" "$Pictures/walked.bmp"
+    ((now >= until)) && hero_runs_apart "$Pictures/walked.bmp"
+}
+
+# hero_walk_clear MILLISECONDS: holds Right, on the reference picture of hero_walk_begin, for at
+# least MILLISECONDS and until the hero stands clear of its start cell (whatever the frame rate),
+# lets go, waits for the picture to settle as $Pictures/right.bmp and takes the hero's start from
+# it (hero_measure_start). HeroHeldMs is how long Right was down.
+hero_walk_clear() {
+    local from
+    HeroFrameGapMs=0 HeroSeenAt=''
+    rm -f "$Pictures/walked.bmp"
+    game_hold_key Right
+    from=$(now_ms)
+    wait_for 60 "$GamePid" hero_walked_clear $((from + $1)) ||
+        fail "the hero did not walk clear of its start cell within 60 s of Right held; the difference has the runs: $(hero_walk_runs "$Pictures/walked.bmp" | tr '\n' ' ')"
+    game_release_key Right
+    HeroHeldMs=$(($(now_ms) - from))
+    watch_settle right "${HeroWalk[@]}"
+    hero_measure_start "$Pictures/right.bmp"
 }
 
 # hero_column PICTURE: the hero's column in cells, from the run of difference farthest from its
@@ -105,17 +152,19 @@ HeroFoot=''   # the picture it took there
 # hero_walk_to COLUMN PICTURE: walks the hero, now on PICTURE (settled), to within 0.3 of COLUMN,
 # where its column rounds to COLUMN. Presses of a length that should cover most of the way, each
 # followed by a look, bring it there whatever the frame rate; a press that fell between two
-# updates moved nothing, and the next one is longer.
+# updates moved nothing, and the next one is longer; one that went past, and the next is shorter.
 hero_walk_to() {
-    local target=$1 scale=1 attempt off key seconds before
+    local target=$1 scale=1 attempt off key seconds before side last_side=''
     HeroFoot=$2
     HeroColumn=$(hero_column "$HeroFoot")
-    for attempt in 1 2 3 4 5 6 7 8; do
+    for attempt in $(seq 1 12); do
         off=$(awk -v c="$HeroColumn" -v t="$target" 'BEGIN { printf "%.2f\n", c - t }')
         fp "$off >= -0.3 && $off <= 0.3" && return 0
-        key=Right
-        fp "$off > 0" && key=Left
-        seconds=$(awk -v o="$off" -v f=$scale 'BEGIN { o = o < 0 ? -o : o; s = o / 5 * 0.8 * f; printf "%.2f\n", s < 0.1 ? 0.1 : s }')
+        key=Right side=left
+        fp "$off > 0" && key=Left side=right
+        [[ -n $last_side && $side != "$last_side" ]] && scale=$(awk -v f="$scale" 'BEGIN { print f / 2 }')
+        last_side=$side
+        seconds=$(awk -v o="$off" -v f="$scale" 'BEGIN { o = o < 0 ? -o : o; s = o / 5 * 0.8 * f; printf "%.2f\n", s < 0.05 ? 0.05 : s }')
         game_hold_key $key
         sleep "$seconds"
         game_release_key $key
@@ -123,7 +172,7 @@ hero_walk_to() {
         HeroFoot=$Pictures/walk$attempt.bmp
         before=$HeroColumn
         HeroColumn=$(hero_column "$HeroFoot")
-        fp "$before == $HeroColumn" && scale=$((scale * 2))
+        fp "$before == $HeroColumn" && scale=$(awk -v f="$scale" 'BEGIN { print f * 2 }')
     done
     fp "$HeroColumn >= $target - 0.3 && $HeroColumn <= $target + 0.3" ||
         fail "could not bring the hero to column $target; it is at $HeroColumn"

@@ -1,7 +1,7 @@
 // shot: how the tour of run.sh and the end-to-end tests see the game. Grabs a window's pixels from
 // the X server into a BMP (the same 24-bit, bottom-row-first layout as the game's own screenshots)
 // and answers questions about BMP files in window pixels (x right, y down from the top-left
-// corner). Depends on Xlib alone.
+// corner). Depends on Xlib and its DAMAGE extension, which tells when the game has drawn a frame.
 //   shot grab WINDOW FILE                 the window's client area now
 //   shot size FILE                        "WIDTH HEIGHT BITS" from a well-formed 24-bit BMP
 //   shot mean FILE X Y W H                mean "R G B" over the rectangle
@@ -11,13 +11,15 @@
 //   shot edge A B X0 X1 Y0 Y1 T           leftmost x in X0..X1-1 where some row Y0..Y1-1 differs
 //                                         by more than T in a channel; -1 if none
 //   shot series WINDOW DIR X Y W H SETTLE_MS DEADLINE_S
-//                                         grabs until the rectangle stops changing; see Series
+//                                         grabs until the rectangle stands still through frames the
+//                                         game drew; see Series
 //   shot runs A B x|y X Y W H T           the differing pixels (more than T) of the rectangle counted
 //                                         per column (x) or per row (y); one line "FIRST LAST CENTRE
 //                                         COUNT" per run of counted lines (gaps up to 3 bridged)
 // Exit code 0: answered; 1: a file or window could not be read; 2: usage.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <chrono>
@@ -191,44 +193,105 @@ bool RectDrawn(const TImage& A, TRect R) {
     return false;
 }
 
+// Counts the frames the game presents on a window: every frame it draws reaches the X server as
+// one picture of the whole window, reported by DAMAGE as rectangles that add up to its area. A
+// frame that looks like the last one is still reported, so stillness can be told from a game that
+// has not drawn for a while.
+class TFrameCounter {
+public:
+    bool Start(Display* Dpy, Window Win) {
+        int error = 0;
+        XWindowAttributes attributes;
+        if (!XDamageQueryExtension(Dpy, &EventBase, &error) || !XGetWindowAttributes(Dpy, Win, &attributes))
+            return false;
+        Dpy_ = Dpy;
+        Area = int64_t(attributes.width) * attributes.height;
+        Handle = XDamageCreate(Dpy, Win, XDamageReportRawRectangles);
+        XSync(Dpy, False);
+        return Area > 0;
+    }
+    ~TFrameCounter() {
+        if (Handle) XDamageDestroy(Dpy_, Handle);
+    }
+    /// The whole frames reported since the last call; reports already received, so a grab made
+    /// before the call shows these frames or later ones.
+    int64_t Drain() {
+        while (XPending(Dpy_)) {
+            XEvent event;
+            XNextEvent(Dpy_, &event);
+            if (event.type != EventBase + XDamageNotify) continue;
+            const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+            Damaged += int64_t(damage.area.width) * damage.area.height;
+        }
+        const int64_t frames = Damaged / Area;
+        Damaged -= frames * Area;
+        return frames;
+    }
+
+private:
+    Display* Dpy_ = nullptr;
+    Damage Handle = 0;
+    int EventBase = 0;
+    int64_t Area = 1, Damaged = 0;
+};
+
 // Records what the window shows while something in the rectangle moves: grabs as fast as it can,
 // keeps each grab whose rectangle differs from the last kept one as DIR/NNN.bmp and prints "NNN
-// MILLISECONDS" for it, and stops once the rectangle has not changed for SettleMs (exit 0) or at
-// the deadline (exit 1). A window not drawn yet is all black and does not count as settled. One
-// connection and no process per grab, so short movements are caught.
+// MILLISECONDS" for it, and stops once the rectangle has stood still (exit 0) or at the deadline
+// (exit 1). Still means: unchanged through two frames the game presented after SettleMs had passed
+// since the last change. The game updates on its own clock and draws after catching up, so the
+// second of those frames shows every update due SettleMs after the change; how many frames or
+// updates fit into a second does not matter. A window not drawn yet is all black and does not
+// count as settled. One connection and no process per grab, so short movements are caught.
 int Series(const char* WindowText, const std::string& Dir, TRect R, int32_t SettleMs, int32_t DeadlineS) {
     using Clock = std::chrono::steady_clock;
     Display* display = OpenDisplay();
     if (!display) return 1;
     const Window window = WindowArg(WindowText);
-    const auto start = Clock::now(), deadline = start + std::chrono::seconds(DeadlineS);
-    auto lastChange = start;
-    TImage kept, image;
-    int32_t count = 0;
     int status = 1;
-    while (Clock::now() < deadline) {
-        if (!GrabWindow(display, window, image)) {
-            std::fprintf(stderr, "shot: cannot read window %s\n", WindowText);
-            break;
+    {
+        TFrameCounter frames;
+        if (!frames.Start(display, window)) {
+            std::fprintf(stderr, "shot: cannot count the frames of window %s (no DAMAGE extension?)\n",
+                         WindowText);
+            XCloseDisplay(display);
+            return 1;
         }
-        const auto now = Clock::now();
-        if (count == 0 || RectDiffers(image, kept, R)) {
-            char name[16];
-            std::snprintf(name, sizeof(name), "/%03d.bmp", count);
-            if (!WriteBmp((Dir + name).c_str(), image)) {
-                std::fprintf(stderr, "shot: cannot write %s%s\n", Dir.c_str(), name);
+        const auto start = Clock::now(), deadline = start + std::chrono::seconds(DeadlineS);
+        const auto settle = std::chrono::milliseconds(SettleMs);
+        auto lastChange = start, lastGrab = start;
+        TImage kept, image;
+        int32_t count = 0;
+        int64_t stillFrames = 0;
+        while (Clock::now() < deadline) {
+            if (!GrabWindow(display, window, image)) {
+                std::fprintf(stderr, "shot: cannot read window %s\n", WindowText);
                 break;
             }
-            std::printf("%03d %lld\n", count,
-                        static_cast<long long>(
-                            std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()));
-            std::fflush(stdout);
-            ++count;
-            std::swap(kept, image);
-            lastChange = now;
-        } else if (now - lastChange >= std::chrono::milliseconds(SettleMs) && RectDrawn(kept, R)) {
-            status = 0;
-            break;
+            const auto now = Clock::now();
+            // Reports taken in now were sent before this grab and after the previous one.
+            const int64_t drawn = frames.Drain();
+            if (lastGrab >= lastChange + settle) stillFrames += drawn;
+            lastGrab = now;
+            if (count == 0 || RectDiffers(image, kept, R)) {
+                char name[16];
+                std::snprintf(name, sizeof(name), "/%03d.bmp", count);
+                if (!WriteBmp((Dir + name).c_str(), image)) {
+                    std::fprintf(stderr, "shot: cannot write %s%s\n", Dir.c_str(), name);
+                    break;
+                }
+                std::printf("%03d %lld\n", count,
+                            static_cast<long long>(
+                                std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()));
+                std::fflush(stdout);
+                ++count;
+                std::swap(kept, image);
+                lastChange = now;
+                stillFrames = 0;
+            } else if (stillFrames >= 2 && RectDrawn(kept, R)) {
+                status = 0;
+                break;
+            }
         }
     }
     XCloseDisplay(display);

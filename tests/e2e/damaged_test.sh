@@ -13,8 +13,8 @@
 #                the game with exit code 0 (needs root to mount; skipped otherwise).
 #   display_lost the X server closes the game's connection (xdotool windowkill): the game shuts
 #                down in order, its log ends with the close line, exit code 4.
-#   no_display   the display named in DISPLAY does not exist: the log and stderr say why the
-#                window could not be made, exit code 3.
+#   no_display   the display named in DISPLAY does not exist (a number held free for the test):
+#                the log and stderr say why the window could not be made, exit code 3.
 #   no_context   the window opens but no OpenGL context can be made on it (Mesa asked for an
 #                indirect context, which the X server refuses): exit code 3, the reason in the
 #                log and on stderr, as without a display.
@@ -33,11 +33,32 @@ half() {
     truncate -s $((size / 2)) "$1"
 }
 
+# held_display: takes a display number that no X server has and none can take while the test
+# runs: the test makes its lock file (a server refuses a number whose lock names a live process)
+# and then finds no server answering there. Sets HeldDisplay; the caller removes the lock.
+HeldDisplay=''
+held_display() {
+    local n
+    for n in $(seq 4242 4341); do
+        # noclobber: the lock is made only where there is none.
+        if (set -o noclobber && printf '%10d\n' $$ >"/tmp/.X$n-lock") 2>/dev/null; then
+            if ! DISPLAY=:$n xdpyinfo >/dev/null 2>&1; then
+                HeldDisplay=$n
+                return 0
+            fi
+            rm -f "/tmp/.X$n-lock"
+        fi
+    done
+    return 1
+}
+
 # no_display, no_context: the game never gets a window to play in, so it is run to its end here.
 if [[ $mode == no_display || $mode == no_context ]]; then
     status=0
     if [[ $mode == no_display ]]; then
-        (cd "$Work" && DISPLAY=:4242 exec "./$Program") 2>"$Work/stderr.txt" || status=$?
+        held_display || fail "found no free display number to hold in 4242..4341"
+        trap 'status=$?; rm -f "/tmp/.X$HeldDisplay-lock"; (exit $status); session_cleanup' EXIT
+        (cd "$Work" && DISPLAY=:$HeldDisplay exec "./$Program") 2>"$Work/stderr.txt" || status=$?
         failure='Window  : Fatal Error "CreateWindoEx"'
     else
         (cd "$Work" && LIBGL_ALWAYS_INDIRECT=1 exec timeout 60 "./$Program") 2>"$Work/stderr.txt" || status=$?

@@ -32,6 +32,9 @@ face_brightness() {
 session_start
 
 # ---- Sliding in ----------------------------------------------------------------------------
+# Grabbed as fast as possible from before the first frame: the buttons move every update, and the
+# first frame, however long it takes to draw, shows them after the first update, far right of their
+# rest; so whatever the speed of the renderer, at least one picture shows them on their way in.
 watch_settle slide 600 240 424 260
 frames=()
 while read -r number _; do
@@ -40,19 +43,38 @@ while read -r number _; do
         frames+=("$Pictures/slide/$number.bmp")
     fi
 done <"$Pictures/slide.list"
-((${#frames[@]} >= 1)) || fail "no frame of the menu was seen (list: $(tr '\n' ' ' <"$Pictures/slide.list"))"
+((${#frames[@]} >= 2)) ||
+    fail "no picture showed the buttons on their way in: ${#frames[@]} drawn (list: $(tr '\n' ' ' <"$Pictures/slide.list"))"
 first=${frames[0]}
 last=${frames[-1]}
-if ((${#frames[@]} < 3)); then
-    # A renderer slower than the 1.1 s slide (llvmpipe on a loaded machine) shows no frame of the
-    # movement; the slide arithmetic itself is covered by the unit tests.
-    echo "NOTE: only ${#frames[@]} frames were drawn during the slide; its movement cannot be seen here"
-else
-echo "menu: ${#frames[@]} distinct frames until it stood still for 1.5 s; where the plates of buttons 1 to 5"
+echo "menu: ${#frames[@]} distinct frames until it stood still; where the plates of buttons 1 to 5"
 echo "begin in each (-1: not in the window yet):"
 
+# away_from_rest FRAME N: the first column (from x 600) in which button N's rows differ from the
+# picture at rest; -1 where the button is at rest in FRAME.
+away_from_rest() {
+    plate_left "$1" "$last" "$2"
+}
+# Each button's reference is the first picture in which it is away from its rest: its plate is
+# further right there (the buttons come in from the right), so against it the rest picture shows
+# where the plate came to rest.
+reference=()
+for frame in "${frames[@]::${#frames[@]}-1}"; do
+    for n in 1 2 3 4 5; do
+        [[ -n ${reference[n]:-} ]] && continue
+        away=$(away_from_rest "$frame" "$n")
+        ((away < 0)) && continue
+        # Nothing left of the rest position: a button on its way is right of it (buttons 1 and 4
+        # pass 2 pixels left of it for one update).
+        ((away >= RestLeft)) || fail "button $n reached x $away in ${frame##*/}, left of its rest at $RestLeft"
+        reference[n]=$frame
+    done
+done
+for n in 1 2 3 4 5; do
+    [[ -n ${reference[n]:-} ]] || fail "no picture showed button $n on its way in; frames: ${frames[*]##*/}"
+done
+
 previous=()
-moving=0
 for frame in "${frames[@]:1}"; do
     lefts=()
     for n in 1 2 3 4 5; do
@@ -68,13 +90,6 @@ for frame in "${frames[@]:1}"; do
         fi
         previous[n]=$left
     done
-    # A button seen right of its rest before the last frame is one on its way in (on a loaded
-    # machine the first may already rest when the first frame is read).
-    if [[ $frame != "$last" ]]; then
-        for left in "${lefts[@]}"; do
-            ((left > RestLeft + PlateMargin + 6)) && moving=1
-        done
-    fi
     if [[ $frame != "$last" ]] && ((lefts[0] > RestLeft + PlateMargin + 6)); then
         # While all five slide, they keep the 20 pixels between their starting distances.
         if ((lefts[4] >= 0)); then
@@ -86,15 +101,12 @@ for frame in "${frames[@]:1}"; do
         fi
     fi
 done
-((moving)) || fail "no frame showed a button on its way in; frames: ${frames[*]##*/}"
 for n in 1 2 3 4 5; do
-    left=${previous[n]:-}
-    [[ -n $left ]] || fail "button $n never appeared"
+    left=$(plate_left "$last" "${reference[n]}" "$n")
     ((left >= RestLeft && left <= RestLeft + PlateMargin + 4)) ||
         fail "button $n came to rest with its plate at x $left, expected $((RestLeft + PlateMargin))"
 done
 echo "PASS: the buttons slid in from the right and rest with their plates at x $((RestLeft + PlateMargin))"
-fi
 
 # ---- Hovering ------------------------------------------------------------------------------
 rest=$last

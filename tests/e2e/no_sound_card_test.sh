@@ -10,7 +10,9 @@ if [[ -z ${DISPLAY:-} ]]; then
     echo "SKIP: DISPLAY is not set; ./test.sh runs these tests on a private Xvfb."
     exit 77
 fi
-if ! ldconfig -p | grep -q 'libasound\.so\.2 '; then
+# grep reads the whole list: with -q it would stop at the first match and ldconfig, still
+# writing, die of SIGPIPE, which pipefail takes for a missing library.
+if ! ldconfig -p | grep 'libasound\.so\.2 ' >/dev/null; then
     echo "SKIP: ALSA's library (libasound.so.2) is not installed, so it cannot report anything."
     exit 77
 fi

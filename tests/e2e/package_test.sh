@@ -188,7 +188,7 @@ shared)
     }
     prefix=$scratch/prefix
     cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install of the shared engine failed"
-    library=$(find "$prefix" -name 'liborvex.so.*' -type f | head -n 1)
+    library=$(find "$prefix" -name 'liborvex.so.*' -type f -print -quit)
     [[ -n $library ]] || fail "the shared install holds no liborvex.so"
 
     # Every exported name must be declared in the public headers. A symbol's name is its class or
@@ -234,10 +234,10 @@ shared)
 deb)
     cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
         { cat "$scratch/cpack.log"; fail "cpack failed"; }
-    deb=$(find "$scratch/package" -maxdepth 1 -name 'vexmire3d_*.deb' | head -n 1)
+    deb=$(find "$scratch/package" -maxdepth 1 -name 'vexmire3d_*.deb' -print -quit)
     [[ -n $deb ]] || fail "cpack made no vexmire3d_*.deb"
-    dpkg-deb --field "$deb" Depends | grep -q libsdl2 || fail "the package does not depend on SDL2"
-    dpkg-deb --field "$deb" Maintainer | grep -qE '<[^@ ]+@[^> ]+>' || fail "the package's maintainer has no e-mail address"
+    dpkg-deb --field "$deb" Depends | grep libsdl2 >/dev/null || fail "the package does not depend on SDL2"
+    dpkg-deb --field "$deb" Maintainer | grep -E '<[^@ ]+@[^> ]+>' >/dev/null || fail "the package's maintainer has no e-mail address"
     # Debian's package checker: an error (or lintian itself failing) fails the test; warnings are
     # shown.
     status=0
@@ -249,7 +249,7 @@ deb)
         fail "the package holds no usr/games/vexmire3d with usr/share/vexmire3d/Data"
     for size in 64 256; do
         icon=$scratch/root/usr/share/icons/hicolor/${size}x$size/apps/vexmire3d.png
-        file -b "$icon" 2>/dev/null | grep -q "PNG image data, $size x $size" || fail "no ${size}x$size PNG icon at $icon"
+        file -b "$icon" 2>/dev/null | grep "PNG image data, $size x $size" >/dev/null || fail "no ${size}x$size PNG icon at $icon"
     done
     grep -qx 'Icon=vexmire3d' "$scratch/root/usr/share/applications/vexmire3d.desktop" ||
         fail "the menu entry does not name the icon"
@@ -257,9 +257,9 @@ deb)
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
         fail "the package holds no machine-readable usr/share/doc/vexmire3d/copyright"
     run_installed_game "$scratch/root/usr/games/vexmire3d"
-    tools_deb=$(find "$scratch/package" -maxdepth 1 -name 'orvex-tools_*.deb' | head -n 1)
+    tools_deb=$(find "$scratch/package" -maxdepth 1 -name 'orvex-tools_*.deb' -print -quit)
     [[ -n $tools_deb ]] || fail "cpack made no orvex-tools_*.deb"
-    dpkg-deb --field "$tools_deb" Depends | grep -q fonts-dejavu-core || fail "orvex-tools does not depend on its font"
+    dpkg-deb --field "$tools_deb" Depends | grep fonts-dejavu-core >/dev/null || fail "orvex-tools does not depend on its font"
     dpkg -x "$tools_deb" "$scratch/tools-root"
     check_tools "$scratch/tools-root/usr" "$scratch/root/usr/share/vexmire3d/Data/Mesh/chel/chel.mxs"
     ;;

@@ -39,22 +39,12 @@ game_release_button 1
 watch_settle new "${Scene[@]}"
 
 # The picture after "new" is the reference for the hero's walk: comparing a later picture with
-# it shows two figures' worth of difference, where the hero was and where it is.
+# it shows two figures' worth of difference, where the hero was and where it is. About two seconds
+# of walking, and on until the hero is clear of its start: the press is the stimulus; its length is
+# measured, not assumed.
 hero_walk_begin "$Pictures/new.bmp" $StartX $StartY
-game_hold_key Right
-held_from=$(now_ms)
-moved_off_start() {
-    watch_grab walking
-    [[ -n $(hero_walk_runs "$Pictures/walking.bmp") ]]
-}
-wait_for 20 "$GamePid" moved_off_start || fail "the hero did not move while Right was held"
-# About a second of walking: the press is the stimulus; its length is measured, not assumed.
-while (($(now_ms) < held_from + 1000)); do sleep 0.05; done
-game_release_key Right
-held_ms=$(($(now_ms) - held_from))
-watch_settle right "${HeroWalk[@]}"
-
-hero_measure_start "$Pictures/right.bmp"
+hero_walk_clear 2000
+held_ms=$HeroHeldMs
 start_x=$HeroStartCentre start_y=$HeroStartMiddle
 left=$(cell_left $StartX) right=$(cell_left $((StartX + 1)))
 top=$(row_top $StartY) bottom=$(row_top $((StartY + 1)))
@@ -64,13 +54,16 @@ echo "PASS: after \"new\" the hero stood on the start cell ($StartX, $StartY) of
 
 column=$(hero_column "$Pictures/right.bmp")
 # The update rate is 50 a second whatever the frame rate (the engine catches up), so the distance
-# follows from how long the key was down; the game sees the press and the release up to a frame
-# late, which the margin covers.
+# follows from how long the key was down. The game reads the keyboard once a frame and then runs
+# every update due since the last one, so it may count the press and the release each up to a frame
+# early or late: the margin is half a cell (the measurement, the update step) and the walk of twice
+# the longest wait seen between two different pictures.
 expected=$(awk -v ms="$held_ms" 'BEGIN { printf "%.2f\n", ms / 1000 * 5 }')
+margin=$(awk -v gap="$HeroFrameGapMs" 'BEGIN { printf "%.2f\n", 0.5 + 2 * gap / 1000 * 5 }')
 walked=$(awk -v c="$column" -v s=$StartX 'BEGIN { printf "%.2f\n", c - s }')
-fp "$walked >= $expected - 2 && $walked <= $expected + 2" ||
-    fail "Right held for $held_ms ms moved the hero $walked cells, expected about $expected (5 cells a second)"
-echo "PASS: Right held for $held_ms ms moved the hero $walked cells (5 a second gives $expected)"
+fp "$walked >= $expected - $margin && $walked <= $expected + $margin" ||
+    fail "Right held for $held_ms ms moved the hero $walked cells, expected $expected +- $margin (5 cells a second; frames up to $HeroFrameGapMs ms apart)"
+echo "PASS: Right held for $held_ms ms moved the hero $walked cells (5 a second gives $expected +- $margin)"
 
 # ---- To the ladder -------------------------------------------------------------------------
 hero_walk_to $LadderX "$Pictures/right.bmp"
@@ -115,12 +108,12 @@ echo "PASS: Down brought the hero $rows rows down the ladder, to where its row r
 # ---- Cameras -------------------------------------------------------------------------------
 # The fly camera starts where the fixed one stands and turns only with the mouse (a tenth of a
 # degree a count), so the switch shows once the pointer moves: it is nudged right, 10 pixels at a
-# time, while waiting.
+# time and back to the left once near the window's right edge, while waiting.
 fixed=$Pictures/bottom.bmp
 PointerX=300
 game_mouse_to $PointerX 400
 nudge() {
-    PointerX=$((PointerX + 10))
+    PointerX=$((PointerX >= 990 ? 300 : PointerX + 10))
     game_mouse_to $PointerX 400
 }
 turned_away() {

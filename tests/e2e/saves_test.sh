@@ -106,7 +106,7 @@ box_after_close() {
     local earlier
     earlier=$(windows_named 'Vexmire 3D: not saved')
     box() {
-        BoxWindow=$(windows_named 'Vexmire 3D: not saved' | grep -vxF -e "${earlier:-none}" | head -n 1)
+        BoxWindow=$(windows_named 'Vexmire 3D: not saved' | grep -vxF -e "${earlier:-none}" | sed -n 1p)
         [[ -n $BoxWindow ]]
     }
     "$Xclose" -id "$GameWindow" || fail "xclose could not ask the window to close"
@@ -256,7 +256,7 @@ two_copies)
         # may have turned.
         whole=$'^vexmire3d savegame 2\nlevel 1\nherox 6.9\nheroy 17\ncamera 0(\nfly(x|y|z|yaw|pitch) -?[0-9]+(\\.[0-9]+)?){5}$'
         [[ $(cat "$Config/savegame.txt") =~ $whole ]] ||
-            fail "round $round: the saved game is not one whole save: $(od -c "$Config/savegame.txt" | head)"
+            fail "round $round: the saved game is not one whole save: $(od -c "$Config/savegame.txt" | sed -n 1,10p)"
         leftovers=$(find "$Config" -name 'savegame.txt.*')
         [[ -z $leftovers ]] || fail "round $round: temporary files were left: $leftovers"
         GameWindow=$first_window
