@@ -289,6 +289,10 @@ public:
             const double nl = Length(n);
             n = nl > 0 ? n * (1 / nl) : V * (-1 / length);
             Note(n, out);
+            // What is too steep to stand on is a wall: sliding along it never lifts the sphere
+            // (a ledge is climbed by stepping, up to the step height, or not at all).
+            const double flat = std::sqrt(n.x * n.x + n.z * n.z);
+            if (n.y > 0 && n.y < GroundNormalY && flat > 0) n = D3{n.x / flat, 0, n.z / flat};
             // The rest of the motion, less what points into the surface.
             D3 rest = V * (1 - t);
             rest = rest - n * Dot(rest, n);

@@ -105,9 +105,13 @@ TCorners SphereCorners(float Radius, int32_t Slices, int32_t Stacks) {
                          float(std::sin(theta) * std::cos(phi))};
         return TShapeCorner{n * Radius, n, {float(i) / float(Slices), float(j) / float(Stacks)}};
     };
+    // The quads next to a pole are single triangles (rounding keeps the pole's corners apart by
+    // a hair, so they are told by their place, not by their area).
     for (int32_t j = 0; j < Stacks; ++j)
-        for (int32_t i = 0; i < Slices; ++i)
-            Quad(out, corner(i, j), corner(i, j + 1), corner(i + 1, j + 1), corner(i + 1, j));
+        for (int32_t i = 0; i < Slices; ++i) {
+            if (j + 1 < Stacks) Triangle(out, corner(i, j), corner(i, j + 1), corner(i + 1, j + 1));
+            if (j > 0) Triangle(out, corner(i, j), corner(i + 1, j + 1), corner(i + 1, j));
+        }
     return out;
 }
 
