@@ -200,12 +200,13 @@ TEST_F(CameraGLTest, ARayFromAPixelMeetsTheMeshDrawnUnderIt) {
 }
 
 TEST_F(CameraGLTest, ScenesSkipMeshesOutOfViewAndDrawTheSamePixels) {
-    // Five unit cubes in a row along x, 4 apart, each its own mesh file.
+    // Five unit cubes in a row along x, 4 apart, each its own mesh file; 3 along the file's y,
+    // which is -z as the scene is drawn.
     std::vector<mesh_files::SceneEntry> entries;
     for (int i = 0; i < 5; ++i) {
         mesh_files::Mesh cube = mesh_files::Cube(1, 1);
         for (TVec3& v : cube.Vertices)
-            v.x += float(i) * 4;
+            v.x += float(i) * 4, v.y += 3;
         const std::string name = "cube" + std::to_string(i) + ".mxs";
         WriteFile(name, mesh_files::MeshFile(cube));
         entries.push_back({0, name, ""});
@@ -218,10 +219,10 @@ TEST_F(CameraGLTest, ScenesSkipMeshesOutOfViewAndDrawTheSamePixels) {
         TVec3 eye, target;
         TDrawCounts counts;
     };
-    for (const Case& c : {Case{"all in view", {8, 3, 20}, {8, 0, 0}, {5, 0}},
-                          Case{"the first two", {2, 0, 6}, {2, 0, 0}, {2, 3}},
-                          Case{"looking away", {8, 0, 6}, {8, 0, 20}, {0, 5}},
-                          Case{"the last", {16, 0, 4}, {16, 0, 0}, {1, 4}}}) {
+    for (const Case& c : {Case{"all in view", {8, 3, 17}, {8, 0, -3}, {5, 0}},
+                          Case{"the first two", {2, 0, 3}, {2, 0, -3}, {2, 3}},
+                          Case{"looking away", {8, 0, 3}, {8, 0, 17}, {0, 5}},
+                          Case{"the last", {16, 0, 1}, {16, 0, -3}, {1, 4}}}) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> culled, whole;
         for (const bool cull : {true, false}) {
@@ -239,7 +240,7 @@ TEST_F(CameraGLTest, ScenesSkipMeshesOutOfViewAndDrawTheSamePixels) {
         // The game's own objects: the same answer for each cube's box.
         int inView = 0;
         for (int i = 0; i < 5; ++i)
-            inView += CameraBoxInView(D3D.Get(), {{float(i) * 4 - 0.5f, -0.5f, -0.5f}, {float(i) * 4 + 0.5f, 0.5f, 0.5f}});
+            inView += CameraBoxInView(D3D.Get(), {{float(i) * 4 - 0.5f, -0.5f, -3.5f}, {float(i) * 4 + 0.5f, 0.5f, -2.5f}});
         EXPECT_EQ(inView, c.counts.Drawn);
     }
     // A frame that draws no scene counts nothing.
