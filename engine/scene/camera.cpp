@@ -50,7 +50,8 @@ TMat4 CameraView(const TCamera& c) {
                  fz = double(c.Target.z) - c.Position.z;
     const double fl = std::sqrt(fx * fx + fy * fy + fz * fz);
     const double f[3] = {fx / fl, fy / fl, fz / fl};
-    double s[3] = {f[1] * c.Up.z - f[2] * c.Up.y, f[2] * c.Up.x - f[0] * c.Up.z, f[0] * c.Up.y - f[1] * c.Up.x};
+    double s[3] = {f[1] * c.Up.z - f[2] * c.Up.y, f[2] * c.Up.x - f[0] * c.Up.z,
+                   f[0] * c.Up.y - f[1] * c.Up.x};
     const double sl = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
     for (double& v : s)
         v /= sl;
@@ -145,7 +146,8 @@ void CameraOrbit(ID3D* D3D, TOrbitCamera& Orbit, float TurnYaw, float TurnPitch,
     const float highPitch = std::clamp(finite(Orbit.MaxPitch), lowPitch, 89.9f);
     Orbit.Pitch = std::clamp(finite(Orbit.Pitch) + finite(TurnPitch), lowPitch, highPitch);
     const float nearest = std::max(finite(Orbit.MinDistance), 1e-3f);
-    Orbit.Distance = std::clamp(finite(Orbit.Distance) + finite(Zoom), nearest, std::max(finite(Orbit.MaxDistance), nearest));
+    Orbit.Distance = std::clamp(finite(Orbit.Distance) + finite(Zoom), nearest,
+                                std::max(finite(Orbit.MaxDistance), nearest));
     if (!Finite(Orbit.Center)) return;
     TCamera camera = d3d->Camera;
     CameraFromAngles(camera, Orbit.Center, Orbit.Pitch, Orbit.Yaw);

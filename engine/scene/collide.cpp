@@ -55,7 +55,8 @@ bool Corners(const TMesh& Mesh, size_t Face, TVec3 (&P)[3]) {
 }
 
 // Möller and Trumbore's test, both sides: the distance along unit D when below Best.
-bool RayHitsTriangle(const TVec3& O, const TVec3& D, const TVec3& A, const TVec3& B, const TVec3& C, float& Best) {
+bool RayHitsTriangle(const TVec3& O, const TVec3& D, const TVec3& A, const TVec3& B, const TVec3& C,
+                     float& Best) {
     const TVec3 e1 = B - A, e2 = C - A;
     const TVec3 p = Cross(D, e2);
     const float det = Dot(e1, p);
@@ -92,19 +93,20 @@ void BuildRange(const TMesh& Mesh, TMeshShape& Shape, const std::vector<TVec3>& 
                 uint32_t End) {
     const size_t index = Shape.Nodes.size();
     Shape.Nodes.emplace_back();
-    TBox box = Nothing, centres = Nothing;
-    for (uint32_t i = Begin; i < End; ++i) {
-        TVec3 p[3];
-        Corners(Mesh, Shape.Order[i], p);
-        for (const TVec3& c : p)
-            Grow(box, c);
+    TBox centres = Nothing;
+    for (uint32_t i = Begin; i < End; ++i)
         Grow(centres, Centres[Shape.Order[i]]);
-    }
-    Shape.Nodes[index].Box = box;
     const TVec3 extent = centres.Max - centres.Min;
     if (End - Begin <= LeafSize || (extent.x <= 0 && extent.y <= 0 && extent.z <= 0)) {
-        Shape.Nodes[index].Start = Begin;
-        Shape.Nodes[index].Count = End - Begin;
+        // Only a leaf reads its triangles' corners; an inner node's box is its children's.
+        TBox box = Nothing;
+        for (uint32_t i = Begin; i < End; ++i) {
+            TVec3 p[3];
+            Corners(Mesh, Shape.Order[i], p);
+            for (const TVec3& c : p)
+                Grow(box, c);
+        }
+        Shape.Nodes[index] = {box, Begin, End - Begin};
         return;
     }
     const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
@@ -112,8 +114,12 @@ void BuildRange(const TMesh& Mesh, TMeshShape& Shape, const std::vector<TVec3>& 
     std::nth_element(Shape.Order.begin() + Begin, Shape.Order.begin() + middle, Shape.Order.begin() + End,
                      [&](uint32_t a, uint32_t b) { return Axis(Centres[a], axis) < Axis(Centres[b], axis); });
     BuildRange(Mesh, Shape, Centres, Begin, middle);
-    Shape.Nodes[index].Start = static_cast<uint32_t>(Shape.Nodes.size());
+    const uint32_t right = static_cast<uint32_t>(Shape.Nodes.size());
     BuildRange(Mesh, Shape, Centres, middle, End);
+    TBox box = Shape.Nodes[index + 1].Box;
+    Grow(box, Shape.Nodes[right].Box.Min);
+    Grow(box, Shape.Nodes[right].Box.Max);
+    Shape.Nodes[index] = {box, right, 0};
 }
 
 // Calls Visit(face) for each face whose leaf box overlaps Query.
@@ -456,8 +462,8 @@ void BuildTree(const TMesh& Mesh, TMeshShape& Shape) {
     Shape.Built = true;
 }
 
-bool RayTree(const TMesh& Mesh, const TMeshShape& Shape, const TVec3& Origin, const TVec3& Direction, float& Best,
-             int32_t& Face) {
+bool RayTree(const TMesh& Mesh, const TMeshShape& Shape, const TVec3& Origin, const TVec3& Direction,
+             float& Best, int32_t& Face) {
     if (Shape.Nodes.empty()) return false;
     const TVec3 inv = {1.0f / Direction.x, 1.0f / Direction.y, 1.0f / Direction.z};
     uint32_t stack[64];
@@ -499,7 +505,8 @@ bool RayTree(const TMesh& Mesh, const TMeshShape& Shape, const TVec3& Origin, co
     return found;
 }
 
-bool RayEveryFace(const TMesh& Mesh, const TVec3& Origin, const TVec3& Direction, float& Best, int32_t& Face) {
+bool RayEveryFace(const TMesh& Mesh, const TVec3& Origin, const TVec3& Direction, float& Best,
+                  int32_t& Face) {
     bool found = false;
     for (size_t f = 0; f < Mesh.Faces.size(); ++f) {
         TVec3 p[3];

@@ -47,9 +47,9 @@ bool RayEveryFace(const TMesh& Mesh, const TVec3& Origin, const TVec3& Direction
 /// What IASE::RenderScene culls and counts.
 struct TCullState {
     bool On = true;
-    uint64_t Frame = 0;      ///< the frame (IOGL swaps) Current counts
-    TDrawCounts Current;     ///< so far in that frame
-    TDrawCounts Last;        ///< in the frame before it
+    uint64_t Frame = 0;  ///< the frame (IOGL swaps) Current counts
+    TDrawCounts Current; ///< so far in that frame
+    TDrawCounts Last;    ///< in the frame before it
 };
 
 /// The view of the current projection and model-view matrices in a mesh file's space (the turn

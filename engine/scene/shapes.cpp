@@ -36,7 +36,9 @@ bool Size(float V) { return std::isfinite(V) && V > 0; }
 
 TASE* Of(IASE* Meshes) { return dynamic_cast<TASE*>(Meshes); }
 
-void Refuse(const char* Call, const std::string& Why) { LogLine("Scene   : ", std::string(Call) + " refused: " + Why); }
+void Refuse(const char* Call, const std::string& Why) {
+    LogLine("Scene   : ", std::string(Call) + " refused: " + Why);
+}
 
 // Hands a made mesh to the manager with its vertex-buffer unit; -1 when there is nothing to keep.
 int32_t Keep(TASE& Ase, const TCorners& Corners, const char* Call) {
@@ -129,7 +131,9 @@ TCorners CylinderCorners(float Radius, float Height, int32_t Slices) {
              {b * Radius - TVec3{0, top, 0}, b, {ub, 1}}, {b * Radius + TVec3{0, top, 0}, b, {ub, 0}});
         for (const float y : {top, -top}) {
             const TVec3 n = {0, y > 0 ? 1.0f : -1.0f, 0};
-            auto flat = [&](const TVec3& p) { return TVec2{0.5f + p.x / (2 * Radius), 0.5f + p.z / (2 * Radius)}; };
+            auto flat = [&](const TVec3& p) {
+                return TVec2{0.5f + p.x / (2 * Radius), 0.5f + p.z / (2 * Radius)};
+            };
             const TVec3 c = {0, y, 0}, pa = a * Radius + c, pb = b * Radius + c;
             Triangle(out, {c, n, flat(c)}, {pa, n, flat(pa)}, {pb, n, flat(pb)});
         }
@@ -137,8 +141,8 @@ TCorners CylinderCorners(float Radius, float Height, int32_t Slices) {
     return out;
 }
 
-TCorners HeightCorners(const std::vector<uint8_t>& Grey, int32_t Width, int32_t Height, float SizeX, float SizeZ,
-                       float Rise, float Tile) {
+TCorners HeightCorners(const std::vector<uint8_t>& Grey, int32_t Width, int32_t Height, float SizeX,
+                       float SizeZ, float Rise, float Tile) {
     TCorners out;
     const float dx = SizeX / float(Width - 1), dz = SizeZ / float(Height - 1);
     auto y = [&](int32_t i, int32_t j) {
@@ -149,9 +153,12 @@ TCorners HeightCorners(const std::vector<uint8_t>& Grey, int32_t Width, int32_t 
     auto corner = [&](int32_t i, int32_t j) {
         const float x = dx * float(i), z = dz * float(j);
         // The slope from the neighbours on both sides (one side at an edge).
-        const float sx = (y(i + 1, j) - y(i - 1, j)) / (dx * float(std::min(i + 1, Width - 1) - std::max(i - 1, 0)));
-        const float sz = (y(i, j + 1) - y(i, j - 1)) / (dz * float(std::min(j + 1, Height - 1) - std::max(j - 1, 0)));
-        return TShapeCorner{{x - SizeX / 2, y(i, j), z - SizeZ / 2}, Unit({-sx, 1, -sz}), {x / Tile, z / Tile}};
+        const float sx =
+            (y(i + 1, j) - y(i - 1, j)) / (dx * float(std::min(i + 1, Width - 1) - std::max(i - 1, 0)));
+        const float sz =
+            (y(i, j + 1) - y(i, j - 1)) / (dz * float(std::min(j + 1, Height - 1) - std::max(j - 1, 0)));
+        return TShapeCorner{
+            {x - SizeX / 2, y(i, j), z - SizeZ / 2}, Unit({-sx, 1, -sz}), {x / Tile, z / Tile}};
     };
     out.reserve(size_t(Width - 1) * size_t(Height - 1) * 6);
     for (int32_t j = 0; j + 1 < Height; ++j)
@@ -223,7 +230,8 @@ int32_t ShapeCylinder(IASE* Meshes, float Radius, float Height, int32_t Slices) 
     return Keep(*ase, CylinderCorners(Radius, Height, Slices), "ShapeCylinder");
 }
 
-int32_t ShapeHeightMap(IASE* Meshes, const char* Picture, float SizeX, float SizeZ, float Height, float Tile) {
+int32_t ShapeHeightMap(IASE* Meshes, const char* Picture, float SizeX, float SizeZ, float Height,
+                       float Tile) {
     TASE* ase = Ready(Meshes, "ShapeHeightMap");
     if (!ase) return -1;
     if (!Size(SizeX) || !Size(SizeZ) || !Size(Tile) || !std::isfinite(Height)) {

@@ -23,8 +23,8 @@ TCorners BoxCorners(float SizeX, float SizeY, float SizeZ);
 TCorners SphereCorners(float Radius, int32_t Slices, int32_t Stacks);
 TCorners CylinderCorners(float Radius, float Height, int32_t Slices);
 /// Grey levels 0..255, Width by Height of them, top row first.
-TCorners HeightCorners(const std::vector<uint8_t>& Grey, int32_t Width, int32_t Height, float SizeX, float SizeZ,
-                       float Rise, float Tile);
+TCorners HeightCorners(const std::vector<uint8_t>& Grey, int32_t Width, int32_t Height, float SizeX,
+                       float SizeZ, float Rise, float Tile);
 /// A mesh record of Corners, three a triangle, stored as a mesh file would hold it (z up), with a
 /// normal and a texture vertex per corner.
 TMesh MeshOfCorners(const TCorners& Corners);

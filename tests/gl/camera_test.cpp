@@ -47,7 +47,8 @@ protected:
     /// a made mesh is drawn white, so the colour comes from a texture of that one colour.
     void Draw(int32_t mesh, const TPlace& place, uint8_t r, uint8_t g, uint8_t b) {
         const uint8_t pixels[12] = {r, g, b, r, g, b, r, g, b, r, g, b};
-        const std::string name = "solid" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
+        const std::string name =
+            "solid" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
         Tex->Enable(Tex->Create(name.c_str(), GL_RGB, GL_RGB, 2, 2, pixels, false, false, 0), 0);
         glPushMatrix();
         glTranslatef(place.Position.x, place.Position.y, place.Position.z);
@@ -70,7 +71,8 @@ float Side(TVec2 a, TVec2 b, TVec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y 
 
 // The convex hull of Points, counter-clockwise (Andrew's monotone chain).
 std::vector<TVec2> Hull(std::vector<TVec2> points) {
-    std::sort(points.begin(), points.end(), [](TVec2 a, TVec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::sort(points.begin(), points.end(),
+              [](TVec2 a, TVec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     std::vector<TVec2> hull(points.size() * 2);
     size_t k = 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -240,7 +242,8 @@ TEST_F(CameraGLTest, ScenesSkipMeshesOutOfViewAndDrawTheSamePixels) {
         // The game's own objects: the same answer for each cube's box.
         int inView = 0;
         for (int i = 0; i < 5; ++i)
-            inView += CameraBoxInView(D3D.Get(), {{float(i) * 4 - 0.5f, -0.5f, -3.5f}, {float(i) * 4 + 0.5f, 0.5f, -2.5f}});
+            inView += CameraBoxInView(
+                D3D.Get(), {{float(i) * 4 - 0.5f, -0.5f, -3.5f}, {float(i) * 4 + 0.5f, 0.5f, -2.5f}});
         EXPECT_EQ(inView, c.counts.Drawn);
     }
     // A frame that draws no scene counts nothing.
@@ -309,7 +312,8 @@ TEST_F(CameraGLTest, TheTerrainDrawsTexturedWhenAskedAndWireframeByDefault) {
         int32_t style;
         float tile;
     };
-    for (const Case& c : {Case{"unknown style", 7, 8}, Case{"tile 0", MAP_TEXTURED, 0}, Case{"NaN tile", MAP_TEXTURED, NAN}}) {
+    for (const Case& c : {Case{"unknown style", 7, 8}, Case{"tile 0", MAP_TEXTURED, 0},
+                          Case{"NaN tile", MAP_TEXTURED, NAN}}) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(MapSetStyle(MAP.Get(), c.style, texture, c.tile));
     }

@@ -167,7 +167,8 @@ TEST_F(CameraTest, PointsAndWindowRaysMapBothWays) {
         ExpectNear(ray.Origin, c.Position);
         EXPECT_NEAR(Length(ray.Direction), 1, 1e-5);
         for (const float distance : {1.0f, 10.0f, 100.0f}) {
-            const TVec3 p = {ray.Origin.x + ray.Direction.x * distance, ray.Origin.y + ray.Direction.y * distance,
+            const TVec3 p = {ray.Origin.x + ray.Direction.x * distance,
+                             ray.Origin.y + ray.Direction.y * distance,
                              ray.Origin.z + ray.Direction.z * distance};
             ASSERT_TRUE(CameraWorldToScreen(D3D.Get(), p, pixel));
             EXPECT_NEAR(pixel.x, at.x, 2e-3);
@@ -194,19 +195,19 @@ TEST_F(CameraTest, ViewTestsSeeWhatLiesBetweenTheViewsPlanes) {
         float radius;
         bool seen;
     };
-    for (const Case& k : {Case{"ahead", {0, 0, -10}, 1, true},
-                          Case{"behind", {0, 0, 10}, 1, false},
-                          Case{"beyond far", {0, 0, -102}, 1, false},
-                          Case{"reaching past far", {0, 0, -100.5f}, 1, true},
-                          Case{"before near", {0, 0, -0.2f}, 0.5f, false},
-                          Case{"above the top plane", {0, 12, -10}, 1, false},
-                          Case{"just over the top plane", {0, 10.5f, -10}, 1, true},
-                          Case{"right, inside the wider side", {18, 0, -10}, 1, true},
-                          Case{"right, outside", {24, 0, -10}, 1, false}}) {
+    for (const Case& k :
+         {Case{"ahead", {0, 0, -10}, 1, true}, Case{"behind", {0, 0, 10}, 1, false},
+          Case{"beyond far", {0, 0, -102}, 1, false}, Case{"reaching past far", {0, 0, -100.5f}, 1, true},
+          Case{"before near", {0, 0, -0.2f}, 0.5f, false},
+          Case{"above the top plane", {0, 12, -10}, 1, false},
+          Case{"just over the top plane", {0, 10.5f, -10}, 1, true},
+          Case{"right, inside the wider side", {18, 0, -10}, 1, true},
+          Case{"right, outside", {24, 0, -10}, 1, false}}) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(CameraSphereInView(D3D.Get(), {k.centre, k.radius}), k.seen);
         const TVec3 r = {k.radius, k.radius, k.radius};
-        EXPECT_EQ(CameraBoxInView(D3D.Get(), {k.centre - r, {k.centre.x + r.x, k.centre.y + r.y, k.centre.z + r.z}}),
+        EXPECT_EQ(CameraBoxInView(D3D.Get(),
+                                  {k.centre - r, {k.centre.x + r.x, k.centre.y + r.y, k.centre.z + r.z}}),
                   k.seen);
     }
     EXPECT_FALSE(CameraSphereInView(nullptr, {{0, 0, -10}, 1}));

@@ -289,11 +289,22 @@ TEST_F(SlideTest, AMovingSphereStopsAndSlidesAtWallsCornersAndFloors) {
     const Case cases[] = {
         {"free in the air", {0, 2, 0}, {1, 0, 1}, {1, 2, 1}, false, false, 1e-4f},
         {"falls onto the floor and rests on it", {0, 2, 0}, {0, -5, 0}, {0, R, 0}, true, true, 2e-3f},
-        {"into the wall head on, stops at its face", {0, 1, 0}, {10, 0, 0}, {5 - R, 1, 0}, true, false, 2e-3f},
+        {"into the wall head on, stops at its face",
+         {0, 1, 0},
+         {10, 0, 0},
+         {5 - R, 1, 0},
+         true,
+         false,
+         2e-3f},
         {"at speed does not pass through", {0, 1, 0}, {1000, 0, 0}, {5 - R, 1, 0}, true, false, 2e-3f},
         {"slanting into the wall slides along it", {0, 1, 0}, {10, 0, 4}, {5 - R, 1, 4}, true, false, 2e-3f},
         {"into the corner stops in it", {0, 1, 0}, {10, 0, -10}, {5 - R, 1, -5 + R}, true, false, 3e-3f},
-        {"walking on the floor with gravity keeps to it", {0, R + 0.01f, 0}, {2, -0.2f, 1}, {2, R, 1}, true, true,
+        {"walking on the floor with gravity keeps to it",
+         {0, R + 0.01f, 0},
+         {2, -0.2f, 1},
+         {2, R, 1},
+         true,
+         true,
          2e-3f},
     };
     for (const Case& c : cases) {
@@ -350,8 +361,8 @@ TEST_F(SlideTest, AStartInsideAWallIsPushedOutAndBadInputStaysPut) {
     EXPECT_FALSE(free.Hit);
     // One mesh placed: the floor raised by 2.
     const TPlace raised = {{0, 2, 0}, {0, 0, 0}, 1};
-    const TMove onRaised = MeshSlide(ASE.Get(), ase->Scenes[size_t(scene)].Items[0].Mesh, {{0, 5, 0}, R}, {0, -10, 0},
-                                     0, &raised);
+    const TMove onRaised = MeshSlide(ASE.Get(), ase->Scenes[size_t(scene)].Items[0].Mesh, {{0, 5, 0}, R},
+                                     {0, -10, 0}, 0, &raised);
     ExpectNear(onRaised.Position, {0, 2 + R, 0}, 2e-3f);
     EXPECT_TRUE(onRaised.OnGround);
 }
@@ -363,9 +374,9 @@ TEST(ShapesTest, NormalsPointOutAndTextureCoordinatesCoverEachShape) {
     struct Case {
         const char* name;
         TCorners corners;
-        TVec3 centre;         ///< outward is away from it (y only, for the plane and ground)
-        bool upOnly;          ///< normals point up rather than away from the centre
-        float uMax, vMax;     ///< the largest texture coordinates
+        TVec3 centre;     ///< outward is away from it (y only, for the plane and ground)
+        bool upOnly;      ///< normals point up rather than away from the centre
+        float uMax, vMax; ///< the largest texture coordinates
         size_t triangles;
     };
     const Case cases[] = {

@@ -35,12 +35,12 @@ struct TRay {
 
 /// The nearest thing a ray met.
 struct THit {
-    float Distance = 0;         ///< from the ray's origin to Point, in world units
-    TVec3 Point = {0, 0, 0};    ///< where the ray met the surface
-    TVec3 Normal = {0, 0, 0};   ///< the surface's unit normal there, turned towards the ray's origin
-    int32_t Mesh = -1;          ///< the mesh met; -1 for a box, a sphere or a triangle of the game's
-    int32_t Triangle = -1;      ///< the triangle of that mesh (its face index); -1 for a box or sphere
-    int32_t Item = -1;          ///< for a scene: the item (entry) of the scene whose mesh was met
+    float Distance = 0;       ///< from the ray's origin to Point, in world units
+    TVec3 Point = {0, 0, 0};  ///< where the ray met the surface
+    TVec3 Normal = {0, 0, 0}; ///< the surface's unit normal there, turned towards the ray's origin
+    int32_t Mesh = -1;        ///< the mesh met; -1 for a box, a sphere or a triangle of the game's
+    int32_t Triangle = -1;    ///< the triangle of that mesh (its face index); -1 for a box or sphere
+    int32_t Item = -1;        ///< for a scene: the item (entry) of the scene whose mesh was met
 };
 
 /// Where a mesh or scene stands: scaled by Scale, turned by Rotation (degrees: roll about z first,
@@ -68,7 +68,8 @@ struct TDrawCounts {
 /// The box and sphere around Mesh (every vertex inside both), as placed by Place (null: as drawn
 /// with no transform). False, and Box and Sphere untouched, for a null Meshes, an unknown or empty
 /// mesh, or a Place that is not finite or has a Scale of 0 or less.
-ORVEX_API bool MeshBounds(IASE* Meshes, int32_t Mesh, TBox& Box, TSphere& Sphere, const TPlace* Place = nullptr);
+ORVEX_API bool MeshBounds(IASE* Meshes, int32_t Mesh, TBox& Box, TSphere& Sphere,
+                          const TPlace* Place = nullptr);
 /// MeshBounds of a whole scene: the box and sphere around all its meshes. False, and both
 /// untouched, for an unknown scene or one with no mesh that has bounds.
 ORVEX_API bool SceneBounds(IASE* Meshes, int32_t Scene, TBox& Box, TSphere& Sphere,
@@ -85,7 +86,8 @@ ORVEX_API bool RayTriangle(const TRay& Ray, const TVec3& A, const TVec3& B, cons
 /// Hit untouched, when none is met, for a null Meshes, an unknown or empty mesh or a bad Place.
 ORVEX_API bool RayMesh(IASE* Meshes, int32_t Mesh, const TRay& Ray, THit& Hit, const TPlace* Place = nullptr);
 /// RayMesh over every item of Scene; Hit.Item names the item. False as RayMesh is.
-ORVEX_API bool RayScene(IASE* Meshes, int32_t Scene, const TRay& Ray, THit& Hit, const TPlace* Place = nullptr);
+ORVEX_API bool RayScene(IASE* Meshes, int32_t Scene, const TRay& Ray, THit& Hit,
+                        const TPlace* Place = nullptr);
 
 /// Whether two boxes share a point (touching counts).
 ORVEX_API bool BoxesOverlap(const TBox& A, const TBox& B);
