@@ -15,6 +15,8 @@
 #include "orvex/sys_main.h"
 #include "graphics/tex.h"
 #include "platform/wnd.h"
+#include "scene/camera.h"
+#include "scene/d3d.h"
 
 bool SwapControlSupported = false;
 bool MultitextureSupported = false;
@@ -282,6 +284,7 @@ void TOGL::SwapFrame() {
         sys.SetSwapInterval(static_cast<int32_t>(VSync));
     glFlush();
     sys.GLSwap();
+    ++Frames;
 
     // Windows of at least 1000 ms; the swap that opens a window counts in it. Compared by
     // difference so the 32-bit clock may wrap.
@@ -315,6 +318,12 @@ void TOGL::Set3D(float FOV, float ZNear, float ZFar) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_DEPTH_TEST);
+    // The camera state's lens follows, so projecting points and rays sees what is drawn.
+    if (Reg.D3D) {
+        TCamera camera = Reg.D3D->Camera;
+        camera.FOV = FOV, camera.ZNear = ZNear, camera.ZFar = ZFar;
+        if (CameraValid(camera)) Reg.D3D->SetCamera(camera);
+    }
 }
 
 void TOGL::LightDefault(uint32_t Light) {

@@ -124,6 +124,7 @@ public:
     int32_t PixelFormat = 0; ///< > 0 once the probe found a multisampled surface
     int32_t NextSecond = 0;
     int32_t FrameCount = 0;
+    uint64_t Frames = 0; ///< buffer swaps so far: tells one frame's counts from the next
     int32_t FPSValue = 0;
     bool VSync = false;
     bool Counting = false; ///< the first frame-counting window has been opened

@@ -580,12 +580,24 @@ void TASE::LoadItemTexture(TScnItem& Item) {
 void TASE::RenderScene(int32_t Scene) {
     if (!Ready("IASE::RenderScene")) return;
     if (Scene < 0 || size_t(Scene) >= Scenes.size()) return;
+    geom::TFrustum view;
+    const bool cull = CullBegin(*this, view);
+    bool skipped = false;
     for (TScnItem& item : Scenes[size_t(Scene)].Items) {
         if (!item.TextureFile.empty()) LoadItemTexture(item);
+        // A mesh wholly outside the view is not drawn; counted either way (orvex/collide.h).
+        const bool drawn = !cull || MeshInView(*this, item.Mesh, view);
+        CullCount(*this, drawn);
+        if (!drawn) {
+            skipped = true;
+            continue;
+        }
         if (item.HasTexture && Reg.Tex) Reg.Tex->Enable(static_cast<uint32_t>(item.Texture), 0);
         RenderMesh(item.Mesh, false);
         if (Reg.Tex) Reg.Tex->Disable(0);
     }
+    // Stage 0 ends disabled, as when every item was drawn.
+    if (skipped && Reg.Tex) Reg.Tex->Disable(0);
 }
 
 bool MeshValid(IASE* Meshes, int32_t Mesh) {

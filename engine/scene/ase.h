@@ -14,6 +14,7 @@
 #include "core/noinit.h"
 #include "orvex/interfaces.h"
 #include "orvex/sys_main.h"
+#include "scene/collide.h"
 
 /// Three corner indexes of a triangle.
 using TFace = std::array<int32_t, 3>;
@@ -39,6 +40,8 @@ struct TMesh {
     TArray<TVec3> Normals; ///< three per face, in corner order, or empty
     TArray<TVec2> TexVerts;
     TArray<TFace> TexFaces;
+    /// Bounds and the hierarchy the queries use (scene/collide.h), made at the first query.
+    std::shared_ptr<TMeshShape> Shape;
 };
 
 struct TScnItem {
@@ -81,6 +84,8 @@ public:
 
     std::vector<std::unique_ptr<TMesh>> Meshes;
     std::vector<TScn> Scenes;
+    /// Whether RenderScene culls, and what it drew and skipped (scene/collide.h).
+    TCullState Cull;
 
 private:
     void Print(const std::string& Text);

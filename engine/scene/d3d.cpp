@@ -1,5 +1,6 @@
 // The fly camera, the sky box and the textured box. The camera reads the mouse and keys once per
-// rendered frame and loads the modelview matrix itself. Depends on inp, eng (quit flag), tex.
+// rendered frame, loads the modelview matrix itself and keeps the engine's camera state (camera.cpp)
+// where it is. Depends on inp, eng (quit flag), tex.
 #include "scene/d3d.h"
 
 #include <GL/gl.h>
@@ -10,6 +11,7 @@
 
 #include "core/eng.h"
 #include "orvex/camera.h"
+#include "scene/camera.h"
 #include "platform/inp.h"
 #include "orvex/keys.h"
 #include "graphics/tex.h"
@@ -84,6 +86,11 @@ void TD3D::FlyCamera() {
     MouseX = static_cast<int32_t>(static_cast<uint32_t>(MouseX) + static_cast<uint32_t>(dx));
     Angle.y = static_cast<float>(MouseX) / 10.0f;
     Angle.x = static_cast<float>(MouseY) / 10.0f;
+    // Only a camera placed by the game turns from elsewhere than straight ahead.
+    if (YawBase != 0 || PitchBase != 0) {
+        Angle.y += YawBase;
+        Angle.x += PitchBase;
+    }
 
     auto down = [](uint8_t key) { return Reg.Inp && Reg.Inp->KeyDown(key, false); };
     if (down(KEY_ESCAPE) && Reg.Eng) Reg.Eng->Quit();
@@ -109,6 +116,9 @@ void TD3D::FlyCamera() {
         Move(Pos.z, -std::cos(side) * Step);
         Move(Pos.x, std::sin(side) * Step);
     }
+    TCamera camera = Camera;
+    CameraFromAngles(camera, Pos, Angle.x, Angle.y);
+    SetCamera(camera);
     ApplyCamera(Pos.x, Pos.y, Pos.z, Angle.x, Angle.y, Angle.z);
 }
 
@@ -133,9 +143,11 @@ void TD3D::SkyLoad(const char* Prefix) {
 
 void TD3D::SkyRender() {
     if (!Ready("ID3D::SkyRender")) return;
-    const float x[2] = {Pos.x - SkyHalfEdge, Pos.x + SkyHalfEdge};
-    const float y[2] = {Pos.y - SkyHalfEdge, Pos.y + SkyHalfEdge};
-    const float z[2] = {Pos.z - SkyHalfEdge, Pos.z + SkyHalfEdge};
+    // Around the camera's eye, wherever the game put it; the fly camera keeps it at Pos.
+    const TVec3& eye = Camera.Position;
+    const float x[2] = {eye.x - SkyHalfEdge, eye.x + SkyHalfEdge};
+    const float y[2] = {eye.y - SkyHalfEdge, eye.y + SkyHalfEdge};
+    const float z[2] = {eye.z - SkyHalfEdge, eye.z + SkyHalfEdge};
     glDisable(GL_LIGHTING);
     glColor3f(1, 1, 1);
     for (int i = 0; i < 6; ++i) {

@@ -6,6 +6,7 @@
 
 #include "core/com.h"
 #include "core/eng.h"
+#include "orvex/camera.h"
 #include "orvex/interfaces.h"
 
 class TD3D : public TInterface<ID3D> {
@@ -29,6 +30,13 @@ public:
     int32_t MouseY = 0;
     float MouseSpeed = 1.0f;     ///< FlyCameraSetMouseSpeed's scale of the mouse motion
     double RestX = 0, RestY = 0; ///< scaled motion not turned into whole units yet
+    /// The camera the view is seen through (orvex/camera.h); FlyCamera keeps it at Pos and Angle.
+    TCamera Camera;
+    /// The angles CameraPlace set, which the mouse sums turn from (0 until it is called).
+    float PitchBase = 0, YawBase = 0;
+    bool ListenerFollows = false; ///< CameraSetListener: the listener moves with the camera
+    /// Makes Next the camera, and moves the listener with it when it follows.
+    void SetCamera(const TCamera& Next);
 
 private:
     void Print(const std::string& Text);

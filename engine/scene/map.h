@@ -1,5 +1,5 @@
 // TMAP: one heightmap of 513 by 513 one-byte samples, read from a file whose first 18 bytes are
-// skipped, drawn as a green wireframe grid in the current 3D view.
+// skipped, drawn as a green wireframe grid in the current 3D view, or filled, lit and textured.
 #pragma once
 
 #include <string>
@@ -28,6 +28,17 @@ public:
 
     /// Rows of Side samples, row B first at B * Side; empty until a load succeeds.
     std::vector<uint8_t> Heights;
+
+    /// How Draw draws (orvex/shapes.h, MapSetStyle): the wireframe unless the game asks otherwise.
+    int32_t Style = 0;
+    uint32_t Texture = 0;
+    float Tile = 16;
+    /// The filled surface's arrays, made from Heights at its first draw after a load or a new tile.
+    std::vector<float> SurfaceVertices, SurfaceNormals, SurfaceTex;
+    std::vector<uint32_t> SurfaceIndexes;
+
+    /// Draws the filled, textured surface.
+    void DrawSurface();
 
 private:
     void Print(const std::string& Text);

@@ -1,0 +1,722 @@
+// Bounds, picking and collision of meshes and scenes: a median-split bounding-volume hierarchy per
+// mesh, rays in single precision, moving spheres in double (a sweep against planes, edges and
+// corners, then a slide along what was met), and the culling counts of IASE::RenderScene.
+#include "scene/collide.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "core/eng.h"
+#include "graphics/ogl.h"
+#include "scene/ase.h"
+
+using namespace geom;
+
+namespace {
+
+constexpr uint32_t LeafSize = 4;
+// Surfaces facing up within 45 degrees carry a walker.
+constexpr double GroundNormalY = 0.7071;
+
+TASE* Of(IASE* Meshes) { return dynamic_cast<TASE*>(Meshes); }
+
+TMesh* MeshOf(TASE* Ase, int32_t Mesh) {
+    if (!Ase || Mesh < 0 || size_t(Mesh) >= Ase->Meshes.size() || !Ase->Meshes[size_t(Mesh)]) return nullptr;
+    TMesh* mesh = Ase->Meshes[size_t(Mesh)].get();
+    return mesh->Faces.empty() || mesh->Vertices.empty() ? nullptr : mesh;
+}
+
+const TScn* SceneOf(TASE* Ase, int32_t Scene) {
+    if (!Ase || Scene < 0 || size_t(Scene) >= Ase->Scenes.size()) return nullptr;
+    return &Ase->Scenes[size_t(Scene)];
+}
+
+void Grow(TBox& Box, const TVec3& P) {
+    Box.Min = {std::fmin(Box.Min.x, P.x), std::fmin(Box.Min.y, P.y), std::fmin(Box.Min.z, P.z)};
+    Box.Max = {std::fmax(Box.Max.x, P.x), std::fmax(Box.Max.y, P.y), std::fmax(Box.Max.z, P.z)};
+}
+
+constexpr TBox Nothing = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+
+float Axis(const TVec3& V, int A) { return A == 0 ? V.x : A == 1 ? V.y : V.z; }
+
+// The face's three corners, or false for a corner outside the vertex list.
+bool Corners(const TMesh& Mesh, size_t Face, TVec3 (&P)[3]) {
+    const TFace& f = Mesh.Faces[Face];
+    for (int k = 0; k < 3; ++k) {
+        if (static_cast<uint32_t>(f[k]) >= Mesh.Vertices.size()) return false;
+        P[k] = Mesh.Vertices[size_t(f[k])];
+    }
+    return true;
+}
+
+// Möller and Trumbore's test, both sides: the distance along unit D when below Best.
+bool RayHitsTriangle(const TVec3& O, const TVec3& D, const TVec3& A, const TVec3& B, const TVec3& C,
+                     float& Best) {
+    const TVec3 e1 = B - A, e2 = C - A;
+    const TVec3 p = Cross(D, e2);
+    const float det = Dot(e1, p);
+    if (!(std::fabs(det) > 0)) return false;
+    const float inv = 1.0f / det;
+    const TVec3 s = O - A;
+    const float u = Dot(s, p) * inv;
+    if (!(u >= 0 && u <= 1)) return false;
+    const TVec3 q = Cross(s, e1);
+    const float v = Dot(D, q) * inv;
+    if (!(v >= 0 && u + v <= 1)) return false;
+    const float t = Dot(e2, q) * inv;
+    if (!(t >= 0 && t < Best)) return false;
+    Best = t;
+    return true;
+}
+
+// The distance along the ray where it enters Box, if before Best.
+bool RayEntersBox(const TVec3& O, const TVec3& Inv, const TBox& Box, float Best, float& Enter) {
+    float t0 = 0, t1 = Best;
+    for (int a = 0; a < 3; ++a) {
+        const float o = Axis(O, a), inv = Axis(Inv, a);
+        float n = (Axis(Box.Min, a) - o) * inv, f = (Axis(Box.Max, a) - o) * inv;
+        if (n > f) std::swap(n, f);
+        // fmax and fmin drop the NaN of a ray lying in a side's plane.
+        t0 = std::fmax(t0, n);
+        t1 = std::fmin(t1, f);
+    }
+    Enter = t0;
+    return t0 <= t1;
+}
+
+void BuildRange(const TMesh& Mesh, TMeshShape& Shape, const std::vector<TVec3>& Centres, uint32_t Begin,
+                uint32_t End) {
+    const size_t index = Shape.Nodes.size();
+    Shape.Nodes.emplace_back();
+    TBox centres = Nothing;
+    for (uint32_t i = Begin; i < End; ++i)
+        Grow(centres, Centres[Shape.Order[i]]);
+    const TVec3 extent = centres.Max - centres.Min;
+    if (End - Begin <= LeafSize || (extent.x <= 0 && extent.y <= 0 && extent.z <= 0)) {
+        // Only a leaf reads its triangles' corners; an inner node's box is its children's.
+        TBox box = Nothing;
+        for (uint32_t i = Begin; i < End; ++i) {
+            TVec3 p[3];
+            Corners(Mesh, Shape.Order[i], p);
+            for (const TVec3& c : p)
+                Grow(box, c);
+        }
+        Shape.Nodes[index] = {box, Begin, End - Begin};
+        return;
+    }
+    const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+    const uint32_t middle = Begin + (End - Begin) / 2;
+    std::nth_element(Shape.Order.begin() + Begin, Shape.Order.begin() + middle, Shape.Order.begin() + End,
+                     [&](uint32_t a, uint32_t b) { return Axis(Centres[a], axis) < Axis(Centres[b], axis); });
+    BuildRange(Mesh, Shape, Centres, Begin, middle);
+    const uint32_t right = static_cast<uint32_t>(Shape.Nodes.size());
+    BuildRange(Mesh, Shape, Centres, middle, End);
+    TBox box = Shape.Nodes[index + 1].Box;
+    Grow(box, Shape.Nodes[right].Box.Min);
+    Grow(box, Shape.Nodes[right].Box.Max);
+    Shape.Nodes[index] = {box, right, 0};
+}
+
+// Calls Visit(face) for each face whose leaf box overlaps Query.
+template <typename F> void FacesNear(const TMeshShape& Shape, const TBox& Query, F Visit) {
+    if (Shape.Nodes.empty()) return;
+    uint32_t stack[64];
+    int depth = 0;
+    stack[depth++] = 0;
+    while (depth > 0) {
+        const uint32_t i = stack[--depth];
+        const TBvhNode& node = Shape.Nodes[i];
+        if (!BoxesOverlap(node.Box, Query)) continue;
+        if (node.Count > 0) {
+            for (uint32_t k = 0; k < node.Count; ++k)
+                Visit(Shape.Order[node.Start + k]);
+        } else if (depth + 2 <= 64) {
+            stack[depth++] = node.Start;
+            stack[depth++] = i + 1;
+        }
+    }
+}
+
+// ---- Double-precision vectors for the sweeps -----------------------------------------------
+
+// Its operations are found through their arguments, so they hide none of geom's for TVec3.
+struct D3 {
+    double x = 0, y = 0, z = 0;
+    friend D3 operator+(const D3& a, const D3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+    friend D3 operator-(const D3& a, const D3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    friend D3 operator*(const D3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+    friend double Dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    friend D3 Cross(const D3& a, const D3& b) {
+        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    }
+    friend double Length(const D3& a) { return std::sqrt(Dot(a, a)); }
+};
+D3 D(const TVec3& v) { return {v.x, v.y, v.z}; }
+TVec3 F(const D3& v) { return {float(v.x), float(v.y), float(v.z)}; }
+
+using TTri = std::array<D3, 3>;
+
+// The lowest root of a x^2 + b x + c in [0, Limit].
+bool LowestRoot(double a, double b, double c, double Limit, double& Root) {
+    const double disc = b * b - 4 * a * c;
+    if (disc < 0 || a == 0) return false;
+    const double s = std::sqrt(disc);
+    double r1 = (-b - s) / (2 * a), r2 = (-b + s) / (2 * a);
+    if (r1 > r2) std::swap(r1, r2);
+    if (r1 >= 0 && r1 <= Limit) return Root = r1, true;
+    if (r2 >= 0 && r2 <= Limit) return Root = r2, true;
+    return false;
+}
+
+// Ericson's closest point of a triangle to P.
+D3 ClosestOnTriangle(const D3& P, const TTri& T) {
+    const D3 &a = T[0], &b = T[1], &c = T[2];
+    const D3 ab = b - a, ac = c - a, ap = P - a;
+    const double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const D3 bp = P - b;
+    const double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+    const D3 cp = P - c;
+    const double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const double denom = 1 / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// The earliest time in [0, Best] (of the whole motion V) at which a sphere of radius R at C touches
+// triangle T while coming closer to it, and the point it touches.
+bool SweepTriangle(const D3& C, const D3& V, double R, const TTri& T, double& Best, D3& Contact) {
+    D3 n = Cross(T[1] - T[0], T[2] - T[0]);
+    const double length = Length(n);
+    if (!(length > 0)) return false;
+    n = n * (1 / length);
+    const D3 facing = n;
+    double dist = Dot(n, C - T[0]);
+    if (dist < 0) n = n * -1, dist = -dist;
+    const double nv = Dot(n, V);
+    // Moving along the plane or away from it never runs into it (resting on a floor of many
+    // triangles does not catch on the edges between them).
+    if (!(nv < -1e-12 * Length(V))) return false;
+    const double t0 = std::max((R - dist) / nv, 0.0);
+    if (t0 > Best) return false;
+    bool found = false;
+    if (dist >= R) {
+        const D3 p = C + V * t0 - n * R;
+        // Inside the triangle: the same side of each edge as its normal says.
+        bool inside = true;
+        for (int k = 0; k < 3 && inside; ++k)
+            inside = Dot(Cross(T[(k + 1) % 3] - T[k], p - T[k]), facing) >= 0;
+        if (inside) {
+            Best = t0;
+            Contact = p;
+            return true;
+        }
+    }
+    const double vv = Dot(V, V);
+    for (int k = 0; k < 3; ++k) {
+        const D3& p = T[k];
+        double root = 0;
+        if (LowestRoot(vv, 2 * Dot(V, C - p), Dot(p - C, p - C) - R * R, Best, root)) {
+            Best = root;
+            Contact = p;
+            found = true;
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        const D3 &p1 = T[k], &p2 = T[(k + 1) % 3];
+        const D3 e = p2 - p1, bv = p1 - C;
+        const double ee = Dot(e, e), ev = Dot(e, V), ebv = Dot(e, bv);
+        double root = 0;
+        if (ee > 0 && LowestRoot(-ee * vv + ev * ev, ee * 2 * Dot(V, bv) - 2 * ev * ebv,
+                                 ee * (R * R - Dot(bv, bv)) + ebv * ebv, Best, root)) {
+            const double f = (ev * root - ebv) / ee;
+            if (f >= 0 && f <= 1) {
+                Best = root;
+                Contact = p1 + e * f;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+// The triangles of the world near a motion, in world space.
+class TWorld {
+public:
+    /// Adds Mesh placed by Frame, as far as it lies in Query (world space).
+    void Add(TMesh& Mesh, const TFrame& Frame, const TBox& Query) {
+        const TMeshShape& shape = TreeOf(Mesh);
+        const TBox local = BoxThrough(Query, [&](const TVec3& p) { return ToFile(Frame.ToLocal(p)); });
+        FacesNear(shape, local, [&](uint32_t face) {
+            TVec3 p[3];
+            if (!Corners(Mesh, face, p)) return;
+            Tris.push_back({D(Frame.ToWorld(FromFile(p[0]))), D(Frame.ToWorld(FromFile(p[1]))),
+                            D(Frame.ToWorld(FromFile(p[2])))});
+        });
+    }
+
+    struct TResult {
+        D3 Position;
+        bool Hit = false, Ground = false, Wall = false;
+    };
+
+    /// Moves a sphere from C by V, sliding along what it meets.
+    TResult Move(D3 C, D3 V, double R) const {
+        TResult out;
+        const double skin = std::max(R * 1e-3, 1e-6);
+        Escape(C, R, skin, out);
+        for (int pass = 0; pass < 5; ++pass) {
+            if (Length(V) < 1e-9) break;
+            double t = 1;
+            D3 contact;
+            bool met = false;
+            for (const TTri& tri : Tris)
+                met |= SweepTriangle(C, V, R, tri, t, contact);
+            if (!met) {
+                C = C + V;
+                break;
+            }
+            const double length = Length(V);
+            const D3 atContact = C + V * t;
+            C = C + V * (std::max(t * length - skin, 0.0) / length);
+            D3 n = atContact - contact;
+            const double nl = Length(n);
+            n = nl > 0 ? n * (1 / nl) : V * (-1 / length);
+            Note(n, out);
+            // What is too steep to stand on is a wall: sliding along it never lifts the sphere
+            // (a ledge is climbed by stepping, up to the step height, or not at all).
+            const double flat = std::sqrt(n.x * n.x + n.z * n.z);
+            if (n.y > 0 && n.y < GroundNormalY && flat > 0) n = D3{n.x / flat, 0, n.z / flat};
+            // The rest of the motion, less what points into the surface.
+            D3 rest = V * (1 - t);
+            rest = rest - n * Dot(rest, n);
+            V = rest;
+        }
+        out.Position = C;
+        return out;
+    }
+
+private:
+    static void Note(const D3& Normal, TResult& Out) {
+        Out.Hit = true;
+        if (Normal.y >= GroundNormalY)
+            Out.Ground = true;
+        else
+            Out.Wall = true;
+    }
+
+    // A sphere that starts inside a surface is pushed out of it first.
+    void Escape(D3& C, double R, double Skin, TResult& Out) const {
+        for (int pass = 0; pass < 4; ++pass) {
+            bool moved = false;
+            for (const TTri& tri : Tris) {
+                const D3 q = ClosestOnTriangle(C, tri);
+                const D3 away = C - q;
+                const double d = Length(away);
+                if (d >= R - Skin * 0.5) continue;
+                D3 n = away * (1 / std::max(d, 1e-300));
+                if (!(d > 1e-12)) {
+                    n = Cross(tri[1] - tri[0], tri[2] - tri[0]);
+                    n = n * (1 / std::max(Length(n), 1e-300));
+                }
+                C = C + n * (R - d);
+                Note(n, Out);
+                moved = true;
+            }
+            if (!moved) break;
+        }
+    }
+
+    std::vector<TTri> Tris;
+};
+
+// A motion's reach: every place the sphere can get to on it.
+TBox Reach(const TVec3& C, float R, const TVec3& V, float StepHeight) {
+    const float reach = Length(V) + R + std::max(StepHeight, 0.0f) + R * 1e-2f + 1e-4f;
+    return {C - TVec3{reach, reach, reach}, C + TVec3{reach, reach, reach}};
+}
+
+TMove Slide(const TWorld& World, const TSphere& Sphere, const TVec3& Motion, float StepHeight) {
+    const D3 c = D(Sphere.Center), v = D(Motion);
+    const double r = Sphere.Radius;
+    const TWorld::TResult plain = World.Move(c, v, r);
+    TMove out;
+    out.Position = F(plain.Position);
+    out.Hit = plain.Hit;
+    out.OnGround = plain.Ground;
+    const D3 across = {v.x, 0, v.z};
+    if (!(StepHeight > 0) || !plain.Wall || Length(across) < 1e-9) return out;
+    // Up by the step, across, and down again as far as it rose (and as far as the motion falls).
+    const TWorld::TResult up = World.Move(c, {0, StepHeight, 0}, r);
+    const TWorld::TResult over = World.Move(up.Position, across, r);
+    const double rise = up.Position.y - c.y;
+    const TWorld::TResult down = World.Move(over.Position, {0, -rise + std::min(v.y, 0.0), 0}, r);
+    auto progress = [&](const D3& p) { return Dot(p - c, across) / Length(across); };
+    const double skin = std::max(r * 1e-3, 1e-6);
+    if (down.Ground && progress(down.Position) > progress(plain.Position) + 2 * skin) {
+        out.Position = F(down.Position);
+        out.OnGround = out.Hit = out.Stepped = true;
+    }
+    return out;
+}
+
+bool SlideInputs(const TSphere& Sphere, const TVec3& Motion) {
+    return Finite(Sphere.Center) && std::isfinite(Sphere.Radius) && Sphere.Radius >= 0 && Finite(Motion);
+}
+
+bool RayInput(const TRay& Ray, TVec3& Direction) {
+    if (!Finite(Ray.Origin) || !Finite(Ray.Direction)) return false;
+    Direction = Unit(Ray.Direction);
+    return Length(Direction) > 0.5f;
+}
+
+// RayMesh on one mesh placed by Frame; Hit filled when nearer than Hit.Distance (Best).
+bool RayPlaced(TMesh& Mesh, int32_t Index, const TFrame& Frame, const TVec3& Origin, const TVec3& Direction,
+               float& Best, THit& Hit) {
+    const TMeshShape& shape = TreeOf(Mesh);
+    const TVec3 o = ToFile(Frame.ToLocal(Origin));
+    const TVec3 d = Unit(ToFile(Frame.TurnBack(Direction)));
+    float best = Best / Frame.Scale;
+    int32_t face = -1;
+    if (!RayTree(Mesh, shape, o, d, best, face)) return false;
+    Best = best * Frame.Scale;
+    TVec3 p[3];
+    Corners(Mesh, size_t(face), p);
+    TVec3 n = Unit(Frame.Turn(FromFile(Cross(p[1] - p[0], p[2] - p[0]))));
+    if (Dot(n, Direction) > 0) n = n * -1.0f;
+    Hit.Distance = Best;
+    Hit.Point = Origin + Direction * Best;
+    Hit.Normal = n;
+    Hit.Mesh = Index;
+    Hit.Triangle = face;
+    Hit.Item = -1;
+    return true;
+}
+
+bool BoundsOf(TASE* Ase, int32_t Mesh, const TFrame& Frame, TBox& Box, TSphere& Sphere) {
+    TMesh* mesh = MeshOf(Ase, Mesh);
+    if (!mesh) return false;
+    const TMeshShape& shape = ShapeOf(*mesh);
+    if (shape.Empty) return false;
+    Box = BoxThrough(shape.Box, [&](const TVec3& p) { return Frame.ToWorld(FromFile(p)); });
+    Sphere = {Frame.ToWorld(FromFile(shape.Sphere.Center)), shape.Sphere.Radius * Frame.Scale};
+    return true;
+}
+
+} // namespace
+
+TMeshShape& ShapeOf(TMesh& Mesh) {
+    if (!Mesh.Shape) {
+        auto shape = std::make_shared<TMeshShape>();
+        TBox box = Nothing;
+        for (const TVec3& v : Mesh.Vertices)
+            if (Finite(v)) Grow(box, v);
+        if (box.Min.x <= box.Max.x) {
+            shape->Empty = false;
+            shape->Box = box;
+            const TVec3 centre = (box.Min + box.Max) * 0.5f;
+            float radius = 0;
+            for (const TVec3& v : Mesh.Vertices)
+                if (Finite(v)) radius = std::fmax(radius, Length(v - centre));
+            // Rounding of the centre and the lengths never leaves a vertex outside.
+            shape->Sphere = {centre, radius * (1 + 1e-6f)};
+        }
+        Mesh.Shape = std::move(shape);
+    }
+    return *Mesh.Shape;
+}
+
+TMeshShape& TreeOf(TMesh& Mesh) {
+    TMeshShape& shape = ShapeOf(Mesh);
+    if (!shape.Built) BuildTree(Mesh, shape);
+    return shape;
+}
+
+void BuildTree(const TMesh& Mesh, TMeshShape& Shape) {
+    Shape.Nodes.clear();
+    Shape.Order.clear();
+    std::vector<TVec3> centres(Mesh.Faces.size());
+    Shape.Order.reserve(Mesh.Faces.size());
+    for (size_t f = 0; f < Mesh.Faces.size(); ++f) {
+        TVec3 p[3];
+        if (!Corners(Mesh, f, p) || !Finite(p[0]) || !Finite(p[1]) || !Finite(p[2])) continue;
+        centres[f] = (p[0] + p[1] + p[2]) * (1.0f / 3);
+        Shape.Order.push_back(static_cast<uint32_t>(f));
+    }
+    if (!Shape.Order.empty()) {
+        Shape.Nodes.reserve(Shape.Order.size() / LeafSize * 2 + 1);
+        BuildRange(Mesh, Shape, centres, 0, static_cast<uint32_t>(Shape.Order.size()));
+    }
+    Shape.Built = true;
+}
+
+bool RayTree(const TMesh& Mesh, const TMeshShape& Shape, const TVec3& Origin, const TVec3& Direction,
+             float& Best, int32_t& Face) {
+    if (Shape.Nodes.empty()) return false;
+    const TVec3 inv = {1.0f / Direction.x, 1.0f / Direction.y, 1.0f / Direction.z};
+    uint32_t stack[64];
+    int depth = 0;
+    stack[depth++] = 0;
+    bool found = false;
+    float enter = 0;
+    while (depth > 0) {
+        const TBvhNode& node = Shape.Nodes[stack[--depth]];
+        if (!RayEntersBox(Origin, inv, node.Box, Best, enter)) continue;
+        if (node.Count > 0) {
+            for (uint32_t k = 0; k < node.Count; ++k) {
+                const uint32_t f = Shape.Order[node.Start + k];
+                TVec3 p[3];
+                Corners(Mesh, f, p);
+                if (RayHitsTriangle(Origin, Direction, p[0], p[1], p[2], Best)) {
+                    Face = static_cast<int32_t>(f);
+                    found = true;
+                }
+            }
+            continue;
+        }
+        if (depth + 2 > 64) continue;
+        // The nearer child is taken first, so the farther one is often passed over.
+        const uint32_t left = uint32_t(&node - Shape.Nodes.data()) + 1, right = node.Start;
+        float enterLeft = 0, enterRight = 0;
+        const bool hitLeft = RayEntersBox(Origin, inv, Shape.Nodes[left].Box, Best, enterLeft);
+        const bool hitRight = RayEntersBox(Origin, inv, Shape.Nodes[right].Box, Best, enterRight);
+        if (hitLeft && hitRight) {
+            const bool leftFirst = enterLeft <= enterRight;
+            stack[depth++] = leftFirst ? right : left;
+            stack[depth++] = leftFirst ? left : right;
+        } else if (hitLeft) {
+            stack[depth++] = left;
+        } else if (hitRight) {
+            stack[depth++] = right;
+        }
+    }
+    return found;
+}
+
+bool RayEveryFace(const TMesh& Mesh, const TVec3& Origin, const TVec3& Direction, float& Best,
+                  int32_t& Face) {
+    bool found = false;
+    for (size_t f = 0; f < Mesh.Faces.size(); ++f) {
+        TVec3 p[3];
+        if (Corners(Mesh, f, p) && RayHitsTriangle(Origin, Direction, p[0], p[1], p[2], Best)) {
+            Face = static_cast<int32_t>(f);
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool CullBegin(const TASE& Meshes, TFrustum& View) {
+    if (!Meshes.Cull.On) return false;
+    TMat4 projection, modelview;
+    glGetDoublev(GL_PROJECTION_MATRIX, projection.M);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview.M);
+    View = FrustumOf(projection * modelview * Rotation(-90, 1, 0, 0));
+    return true;
+}
+
+bool MeshInView(TASE& Meshes, int32_t Mesh, const TFrustum& View) {
+    TMesh* mesh = MeshOf(&Meshes, Mesh);
+    if (!mesh) return true;
+    const TMeshShape& shape = ShapeOf(*mesh);
+    return shape.Empty || BoxInFrustum(View, shape.Box);
+}
+
+void CullCount(TASE& Meshes, bool Drawn) {
+    TCullState& cull = Meshes.Cull;
+    const uint64_t frame = Reg.OGL ? Reg.OGL->Frames : 0;
+    if (frame != cull.Frame) {
+        cull.Last = frame == cull.Frame + 1 ? cull.Current : TDrawCounts{};
+        cull.Current = {};
+        cull.Frame = frame;
+    }
+    ++(Drawn ? cull.Current.Drawn : cull.Current.Skipped);
+}
+
+// ---- The public calls ----------------------------------------------------------------------
+
+bool MeshBounds(IASE* Meshes, int32_t Mesh, TBox& Box, TSphere& Sphere, const TPlace* Place) {
+    if (Place && !Valid(*Place)) return false;
+    return BoundsOf(Of(Meshes), Mesh, TFrame(Place), Box, Sphere);
+}
+
+bool SceneBounds(IASE* Meshes, int32_t Scene, TBox& Box, TSphere& Sphere, const TPlace* Place) {
+    TASE* ase = Of(Meshes);
+    const TScn* scene = SceneOf(ase, Scene);
+    if (!scene || (Place && !Valid(*Place))) return false;
+    const TFrame frame(Place);
+    std::vector<TSphere> spheres;
+    TBox all = Nothing;
+    for (const TScnItem& item : scene->Items) {
+        TBox box;
+        TSphere sphere;
+        if (!BoundsOf(ase, item.Mesh, frame, box, sphere)) continue;
+        Grow(all, box.Min);
+        Grow(all, box.Max);
+        spheres.push_back(sphere);
+    }
+    if (spheres.empty()) return false;
+    const TVec3 centre = (all.Min + all.Max) * 0.5f;
+    float radius = 0;
+    for (const TSphere& s : spheres)
+        radius = std::fmax(radius, Length(s.Center - centre) + s.Radius);
+    Box = all;
+    Sphere = {centre, radius * (1 + 1e-6f)};
+    return true;
+}
+
+bool RayBox(const TRay& Ray, const TBox& Box, THit& Hit) {
+    TVec3 d;
+    if (!RayInput(Ray, d)) return false;
+    const TVec3 inv = {1.0f / d.x, 1.0f / d.y, 1.0f / d.z};
+    float near = -INFINITY, far = INFINITY;
+    int nearAxis = -1, farAxis = -1;
+    for (int a = 0; a < 3; ++a) {
+        const float o = Axis(Ray.Origin, a), lo = Axis(Box.Min, a), hi = Axis(Box.Max, a);
+        if (Axis(d, a) == 0) {
+            if (o < lo || o > hi) return false;
+            continue;
+        }
+        float t0 = (lo - o) * Axis(inv, a), t1 = (hi - o) * Axis(inv, a);
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > near) near = t0, nearAxis = a;
+        if (t1 < far) far = t1, farAxis = a;
+    }
+    if (near > far || far < 0) return false;
+    const bool outside = near >= 0;
+    const float t = outside ? near : far;
+    const int axis = outside ? nearAxis : farAxis;
+    if (axis < 0) return false;
+    TVec3 n = {0, 0, 0};
+    const float toward = Axis(d, axis) > 0 ? -1.0f : 1.0f;
+    (axis == 0 ? n.x : axis == 1 ? n.y : n.z) = toward;
+    Hit = THit{};
+    Hit.Distance = t;
+    Hit.Point = Ray.Origin + d * t;
+    Hit.Normal = n;
+    return true;
+}
+
+bool RaySphere(const TRay& Ray, const TSphere& Sphere, THit& Hit) {
+    TVec3 d;
+    if (!RayInput(Ray, d) || !Finite(Sphere.Center) || !(Sphere.Radius >= 0)) return false;
+    const D3 o = D(Ray.Origin) - D(Sphere.Center), dd = D(d);
+    const double b = Dot(o, dd), c = Dot(o, o) - double(Sphere.Radius) * Sphere.Radius;
+    const double disc = b * b - c;
+    if (disc < 0) return false;
+    const double s = std::sqrt(disc);
+    double t = -b - s;
+    if (t < 0) t = -b + s;
+    if (t < 0) return false;
+    Hit = THit{};
+    Hit.Distance = float(t);
+    Hit.Point = F(D(Ray.Origin) + dd * t);
+    TVec3 n = Unit(Hit.Point - Sphere.Center);
+    if (Dot(n, d) > 0) n = n * -1.0f;
+    Hit.Normal = n;
+    return true;
+}
+
+bool RayTriangle(const TRay& Ray, const TVec3& A, const TVec3& B, const TVec3& C, THit& Hit) {
+    TVec3 d;
+    if (!RayInput(Ray, d) || !Finite(A) || !Finite(B) || !Finite(C)) return false;
+    float best = INFINITY;
+    if (!RayHitsTriangle(Ray.Origin, d, A, B, C, best)) return false;
+    TVec3 n = Unit(Cross(B - A, C - A));
+    if (Dot(n, d) > 0) n = n * -1.0f;
+    Hit = THit{};
+    Hit.Distance = best;
+    Hit.Point = Ray.Origin + d * best;
+    Hit.Normal = n;
+    return true;
+}
+
+bool RayMesh(IASE* Meshes, int32_t Mesh, const TRay& Ray, THit& Hit, const TPlace* Place) {
+    TMesh* mesh = MeshOf(Of(Meshes), Mesh);
+    TVec3 d;
+    if (!mesh || (Place && !Valid(*Place)) || !RayInput(Ray, d)) return false;
+    float best = INFINITY;
+    return RayPlaced(*mesh, Mesh, TFrame(Place), Ray.Origin, d, best, Hit);
+}
+
+bool RayScene(IASE* Meshes, int32_t Scene, const TRay& Ray, THit& Hit, const TPlace* Place) {
+    TASE* ase = Of(Meshes);
+    const TScn* scene = SceneOf(ase, Scene);
+    TVec3 d;
+    if (!scene || (Place && !Valid(*Place)) || !RayInput(Ray, d)) return false;
+    const TFrame frame(Place);
+    float best = INFINITY;
+    bool found = false;
+    for (size_t i = 0; i < scene->Items.size(); ++i) {
+        const int32_t index = scene->Items[i].Mesh;
+        TMesh* mesh = MeshOf(ase, index);
+        if (mesh && RayPlaced(*mesh, index, frame, Ray.Origin, d, best, Hit)) {
+            Hit.Item = static_cast<int32_t>(i);
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool BoxesOverlap(const TBox& A, const TBox& B) {
+    return A.Min.x <= B.Max.x && B.Min.x <= A.Max.x && A.Min.y <= B.Max.y && B.Min.y <= A.Max.y &&
+           A.Min.z <= B.Max.z && B.Min.z <= A.Max.z;
+}
+
+bool SphereBoxOverlap(const TSphere& Sphere, const TBox& Box) {
+    const TVec3 c = Sphere.Center;
+    const TVec3 q = {std::clamp(c.x, Box.Min.x, Box.Max.x), std::clamp(c.y, Box.Min.y, Box.Max.y),
+                     std::clamp(c.z, Box.Min.z, Box.Max.z)};
+    const D3 gap = D(c) - D(q);
+    return Dot(gap, gap) <= double(Sphere.Radius) * Sphere.Radius;
+}
+
+TMove MeshSlide(IASE* Meshes, int32_t Mesh, const TSphere& Sphere, const TVec3& Motion, float StepHeight,
+                const TPlace* Place) {
+    if (!SlideInputs(Sphere, Motion)) return TMove{Finite(Sphere.Center) ? Sphere.Center : TVec3{0, 0, 0}};
+    TWorld world;
+    TMesh* mesh = MeshOf(Of(Meshes), Mesh);
+    if (mesh && (!Place || Valid(*Place)))
+        world.Add(*mesh, TFrame(Place), Reach(Sphere.Center, Sphere.Radius, Motion, StepHeight));
+    return Slide(world, Sphere, Motion, StepHeight);
+}
+
+TMove SceneSlide(IASE* Meshes, int32_t Scene, const TSphere& Sphere, const TVec3& Motion, float StepHeight,
+                 const TPlace* Place) {
+    if (!SlideInputs(Sphere, Motion)) return TMove{Finite(Sphere.Center) ? Sphere.Center : TVec3{0, 0, 0}};
+    TWorld world;
+    TASE* ase = Of(Meshes);
+    const TScn* scene = SceneOf(ase, Scene);
+    if (scene && (!Place || Valid(*Place))) {
+        const TFrame frame(Place);
+        const TBox reach = Reach(Sphere.Center, Sphere.Radius, Motion, StepHeight);
+        for (const TScnItem& item : scene->Items)
+            if (TMesh* mesh = MeshOf(ase, item.Mesh)) world.Add(*mesh, frame, reach);
+    }
+    return Slide(world, Sphere, Motion, StepHeight);
+}
+
+void SceneSetCulling(IASE* Meshes, bool On) {
+    if (TASE* ase = Of(Meshes)) ase->Cull.On = On;
+}
+
+TDrawCounts SceneDrawCounts(IASE* Meshes) {
+    const TASE* ase = Of(Meshes);
+    if (!ase) return {};
+    const uint64_t frame = Reg.OGL ? Reg.OGL->Frames : 0;
+    if (frame == ase->Cull.Frame + 1) return ase->Cull.Current;
+    if (frame == ase->Cull.Frame) return ase->Cull.Last;
+    return {};
+}
