@@ -55,7 +55,11 @@ uint64_t CornerHash(const TCorner& Corner) {
         hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
         hash ^= hash >> 29;
     }
-    return hash;
+    // A product's low bits hear only the factors' low bits: the high half is folded down, since the
+    // table takes its slot from the low bits.
+    hash ^= hash >> 32;
+    hash *= 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 31);
 }
 
 // Branch-free, so the check runs at memory speed on large meshes.
@@ -323,51 +327,56 @@ TUnitLists TASE::MergeCorners(const TMesh& Mesh) {
     };
     TUnitLists out;
     out.Indexes.resize(corners);
-    // An open-addressing table of the vertices so far (each stored as its first corner + 1, 0 for an
-    // empty slot), kept at most half full, so it grows with the distinct corners, not all of them.
-    std::vector<uint32_t> firsts; // the first corner of each vertex
-    std::vector<uint32_t> slots(64, 0);
-    size_t mask = slots.size() - 1;
+    // An open-addressing table of the vertices so far (each stored as its index + 1, 0 for an empty
+    // slot, beside the upper half of its hash so most probes need no comparison), kept at most half
+    // full. It starts at twice the file's vertices, which most meshes' distinct corners come near,
+    // and grows with them.
+    std::vector<TCorner> vertices;
+    size_t size = 64;
+    while (size < std::min(size_t(Mesh.Vertices.size()), corners) * 2)
+        size *= 2;
+    std::vector<uint32_t> slots(size, 0), tags(size, 0);
+    size_t mask = size - 1;
     auto place = [&](uint32_t vertex, uint64_t hash) {
         size_t i = size_t(hash) & mask;
         while (slots[i] != 0)
             i = (i + 1) & mask;
         slots[i] = vertex + 1;
+        tags[i] = uint32_t(hash >> 32);
     };
     for (size_t c = 0; c < corners; ++c) {
         const TCorner key = corner(c);
         const uint64_t hash = CornerHash(key);
+        const uint32_t tag = uint32_t(hash >> 32);
         size_t i = size_t(hash) & mask;
         int32_t vertex = -1;
-        for (; slots[i] != 0; i = (i + 1) & mask) {
-            const TCorner other = corner(firsts[slots[i] - 1]);
-            if (std::memcmp(&other, &key, sizeof(key)) == 0) {
+        for (; slots[i] != 0; i = (i + 1) & mask)
+            if (tags[i] == tag && std::memcmp(&vertices[slots[i] - 1], &key, sizeof(key)) == 0) {
                 vertex = int32_t(slots[i] - 1);
                 break;
             }
-        }
         if (vertex < 0) {
-            vertex = int32_t(firsts.size());
-            firsts.push_back(uint32_t(c));
+            vertex = int32_t(vertices.size());
+            vertices.push_back(key);
             slots[i] = uint32_t(vertex) + 1;
-            if (firsts.size() * 2 > slots.size()) {
+            tags[i] = tag;
+            if (vertices.size() * 2 > slots.size()) {
                 slots.assign(slots.size() * 2, 0);
+                tags.assign(slots.size(), 0);
                 mask = slots.size() - 1;
-                for (size_t v = 0; v < firsts.size(); ++v)
-                    place(uint32_t(v), CornerHash(corner(firsts[v])));
+                for (size_t v = 0; v < vertices.size(); ++v)
+                    place(uint32_t(v), CornerHash(vertices[v]));
             }
         }
         out.Indexes[c] = vertex;
     }
-    const size_t vertices = firsts.size();
-    out.Positions.resize(vertices);
-    if (normals) out.Normals.resize(vertices);
-    if (textured) out.TexCoords.resize(vertices);
-    for (size_t v = 0; v < vertices; ++v) {
-        const TCorner c = corner(firsts[v]);
-        out.Positions[v] = c.Position;
-        if (normals) out.Normals[v] = c.Normal;
-        if (textured) out.TexCoords[v] = c.Tex;
+    out.Positions.resize(vertices.size());
+    if (normals) out.Normals.resize(vertices.size());
+    if (textured) out.TexCoords.resize(vertices.size());
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        out.Positions[v] = vertices[v].Position;
+        if (normals) out.Normals[v] = vertices[v].Normal;
+        if (textured) out.TexCoords[v] = vertices[v].Tex;
     }
     return out;
 }
