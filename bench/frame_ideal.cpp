@@ -99,6 +99,26 @@ void AddFrame(TWalk& Walk) {
     Walk.Normal[0] = 0, Walk.Normal[1] = -1, Walk.Normal[2] = 0;
 }
 
+// The lists of each mesh as its file holds them: once the driver holds a mesh's vertex buffer the
+// engine keeps only its positions and faces, so the reference reads the file again (once a mesh).
+TASE Files;
+std::vector<int32_t> FileMeshes; // by the engine's mesh index: the index in Files, -1 not read yet
+
+const TMesh* ListsOf(const TMesh& Mesh, int32_t Index) {
+    if (!Mesh.DrawListsReleased) return &Mesh;
+    if (size_t(Index) >= FileMeshes.size()) FileMeshes.resize(size_t(Index) + 1, -1);
+    int32_t& read = FileMeshes[size_t(Index)];
+    if (read < 0) {
+        TFileHandle file = FileOpen(Mesh.FileName.c_str(), false);
+        if (!FileValid(file)) return nullptr;
+        read = Files.NewMesh();
+        Files.Meshes[size_t(read)]->Used = true;
+        Files.ReadMesh(Mesh.FileName, file, read);
+        FileClose(file);
+    }
+    return Files.Meshes[size_t(read)].get();
+}
+
 // A mesh at cell (X, Y) as RenderMesh draws it from its vertex buffer, moved into world space: the
 // cell's offset and the file's z axis turned up (x, y, z to x, z, -y).
 void AddMesh(TWalk& Walk, int32_t Mesh, int32_t X, int32_t Y) {
@@ -113,43 +133,36 @@ void AddMesh(TWalk& Walk, int32_t Mesh, int32_t X, int32_t Y) {
         const float white[3] = {1, 1, 1};
         std::memcpy(Walk.Look.Color, white, sizeof(white));
     }
-    // The vertex buffer holds one normal and texture vertex per vertex, zero where the lists are
-    // shorter; texture coordinates are used only with a texture of the game's bound.
-    const size_t vertices = mesh->Vertices.size();
-    const size_t normals = std::min(mesh->Normals.size(), vertices);
-    const size_t texVerts = mesh->HasTexture ? std::min(mesh->TexVerts.size(), vertices) : 0;
-    const bool hasNormals = !mesh->Normals.empty();
-    const bool hasTexVerts = mesh->HasTexture && !mesh->TexVerts.empty() && Walk.Look.Texture > 1;
+    const TMesh* lists = ListsOf(*mesh, Mesh);
+    if (!lists) return;
+    // Each corner with its own normal and texture coordinate, as the vertex buffer draws it; texture
+    // coordinates are used only with a texture of the game's bound.
+    const bool hasNormals = lists->Normals.size() >= lists->Faces.size() * 3;
+    const bool hasTexVerts =
+        lists->HasTexture && lists->TexFaces.size() >= lists->Faces.size() && Walk.Look.Texture > 1;
     std::vector<TBoxCorner>& out = Walk.Group().Triangles;
-    for (const TFace& face : mesh->Faces)
-        for (int32_t index : face) {
-            const size_t i = size_t(index);
-            const TVec3& v = mesh->Vertices[i];
+    for (size_t f = 0; f < lists->Faces.size(); ++f)
+        for (size_t k = 0; k < 3; ++k) {
+            const TVec3& v = lists->Vertices[size_t(lists->Faces[f][k])];
             TBoxCorner c{Walk.TexCoord[0], Walk.TexCoord[1], Walk.Normal[0], Walk.Normal[1],
                          Walk.Normal[2],   v.x + float(X),   v.z - float(Y), -v.y};
             if (hasNormals) {
-                const TVec3 n = i < normals ? mesh->Normals[i] : TVec3{0, 0, 0};
+                const TVec3& n = lists->Normals[f * 3 + k];
                 c.NX = n.x, c.NY = n.z, c.NZ = -n.y;
             }
             if (hasTexVerts) {
-                const TVec2 t = i < texVerts ? mesh->TexVerts[i] : TVec2{0, 0};
+                const TVec2& t = lists->TexVerts[size_t(lists->TexFaces[f][k])];
                 c.S = t.x, c.T = t.y;
             }
             out.push_back(c);
         }
     // What RenderMesh leaves current after its arrays: its last corner's normal and texture
-    // coordinate in immediate mode's reading of the lists.
-    if (!mesh->Faces.empty()) {
-        const size_t last = mesh->Faces.size() - 1;
-        if (mesh->Normals.size() >= mesh->Faces.size() * 3) {
-            const TVec3& n = mesh->Normals[last * 3 + 2];
-            Walk.Normal[0] = n.x, Walk.Normal[1] = n.y, Walk.Normal[2] = n.z;
-        }
-        if (mesh->HasTexture && mesh->TexFaces.size() >= mesh->Faces.size()) {
-            const TVec2& t = mesh->TexVerts[size_t(mesh->TexFaces[last][2])];
-            Walk.TexCoord[0] = t.x, Walk.TexCoord[1] = t.y;
-        }
-    }
+    // coordinate.
+    if (mesh->EndsWithNormal)
+        Walk.Normal[0] = mesh->EndNormal.x, Walk.Normal[1] = mesh->EndNormal.y,
+        Walk.Normal[2] = mesh->EndNormal.z;
+    if (mesh->EndsWithTexCoord)
+        Walk.TexCoord[0] = mesh->EndTexCoord.x, Walk.TexCoord[1] = mesh->EndTexCoord.y;
 }
 
 // The material the level starts a frame with: the one the frame before left, the hero's or the
@@ -226,6 +239,9 @@ bool IdealBuild() {
 void IdealFree() {
     if (Ideal.Buffer) glDeleteBuffers(1, &Ideal.Buffer);
     Ideal = TIdeal();
+    // A later game loads its meshes again, perhaps under the same indexes.
+    Files.Meshes.clear();
+    FileMeshes.clear();
 }
 
 int32_t IdealDraws() {

@@ -38,6 +38,8 @@ packages=(
     locales
     # model import (orvex-import), its test corpus and the reference it is measured against
     libassimp-dev assimp-utils assimp-testmodels libseccomp-dev
+    # Irrlicht 1.8, the engine the model benchmark draws the same model with (bench/irr_model.cpp)
+    libirrlicht-dev
 )
 
 missing=()

@@ -308,6 +308,7 @@ bool TVBO::InRange(TVBOunit& Unit, int32_t Count) {
     if (Unit.CheckedFirst != first || Unit.CheckedCount != Count) {
         uint32_t largest = 0;
         const TArray<uint8_t>& block = Unit.IndexData.empty() ? Unit.IndexCopy : Unit.IndexData;
+        if (block.size() < (size_t(first) + size_t(Count)) * size_t(Unit.IndexSize)) return false;
         const uint8_t* p = block.data() + size_t(first) * size_t(Unit.IndexSize);
         for (int32_t i = 0; i < Count; ++i, p += Unit.IndexSize) {
             uint32_t value = 0;
@@ -327,7 +328,13 @@ void TVBO::RefuseDraw(TVBOunit& Unit, int32_t Index) {
     Print("Access Violation on Render (" + IntToStr(Index) + ")");
 }
 
-void TVBO::Render(int32_t Index, uint32_t Mode, int32_t Count) {
+void TVBO::Render(int32_t Index, uint32_t Mode, int32_t Count) { RenderUnit(Index, Mode, Count, false); }
+
+void TVBO::DropIndexCopy(int32_t Index) {
+    if (TVBOunit* unit = Unit(Index)) ReleaseBlock(unit->IndexCopy);
+}
+
+void TVBO::RenderUnit(int32_t Index, uint32_t Mode, int32_t Count, bool AllTexCoords) {
     if (!Ready("IVBO::Render")) return;
     TVBOunit* unit = Unit(Index);
     if (!unit || !unit->Compiled) return;
@@ -357,7 +364,8 @@ void TVBO::Render(int32_t Index, uint32_t Mode, int32_t Count) {
     };
     const bool normals = unit->HasKind[2];
     const bool colours = unit->HasKind[3];
-    const bool tex0 = unit->HasKind[4] && textured(0);
+    const bool tex0 =
+        unit->HasKind[4] && (AllTexCoords ? ext::glClientActiveTextureARB != nullptr : textured(0));
     const bool tex1 = unit->HasKind[5] && textured(1);
 
     glEnableClientState(GL_VERTEX_ARRAY);

@@ -72,6 +72,13 @@ public:
     /// in memory (no buffer objects) draws straight from it when it holds one element per position.
     void AddBorrowed(uint32_t Kind, int32_t Count, const void* Data);
 
+    /// Render, with the texture coordinates of stage 0 drawn whenever the unit has them when
+    /// AllTexCoords (as a face-by-face draw sends them), not only with a texture of the game's bound.
+    void RenderUnit(int32_t Index, uint32_t Mode, int32_t Count, bool AllTexCoords);
+    /// Gives up the unit's copy of its uploaded indexes; a draw of part of it is then allowed only
+    /// where the largest index of the whole unit, moved by the offsets, stays inside.
+    void DropIndexCopy(int32_t Index);
+
     /// The unit at Index, or null when the index names no slot or an empty one.
     TVBOunit* Unit(int32_t Index);
 

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <string_view>
-#include <unordered_map>
 
 #include "core/eng.h"
 #include "core/pool.h"
@@ -18,6 +16,7 @@
 #include "graphics/tex.h"
 #include "graphics/vbo.h"
 #include "core/vec.h"
+#include "orvex/scene.h"
 
 static_assert(sizeof(TVec3) == 12 && sizeof(TVec2) == 8 && sizeof(TFace) == 12,
               "mesh arrays are read straight from the file's blocks");
@@ -40,21 +39,28 @@ const std::string SceneVersionHead = "\xD4\xE0\xE9\xEB \xF1\xF6\xE5\xED\xFB (\""
 const std::string VersionTail = "\") \xED\xE5\xF1\xEE\xEE\xF2\xE2\xE5\xF6\xF2\xE2\xF3\xFE\xF9\xE5\xE9 "
                                 "\xE2\xE5\xF0\xF1\xE8\xE8";
 
-// A corner as the immediate path draws it: its vertex, normal and texture coordinate, compared
-// bit for bit.
-struct TCornerKey {
-    int32_t Vertex;
-    TVec3 Normal;
+// A corner as a face-by-face draw sends it, compared bit for bit: two corners alike in every bit
+// transform, light and texture alike, so they can share a vertex.
+struct TCorner {
+    TVec3 Position, Normal;
     TVec2 Tex;
-    bool operator==(const TCornerKey& Other) const { return std::memcmp(this, &Other, sizeof(*this)) == 0; }
 };
-static_assert(sizeof(TCornerKey) == 24, "no padding among the compared bytes");
-struct TCornerKeyHash {
-    size_t operator()(const TCornerKey& Key) const {
-        return std::hash<std::string_view>()(
-            std::string_view(reinterpret_cast<const char*>(&Key), sizeof(Key)));
+static_assert(sizeof(TCorner) == 32, "no padding among the compared bytes");
+
+uint64_t CornerHash(const TCorner& Corner) {
+    uint64_t words[4];
+    std::memcpy(words, &Corner, sizeof(words));
+    uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (uint64_t word : words) {
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 29;
     }
-};
+    // A product's low bits hear only the factors' low bits: the high half is folded down, since the
+    // table takes its slot from the low bits.
+    hash ^= hash >> 32;
+    hash *= 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 31);
+}
 
 // Branch-free, so the check runs at memory speed on large meshes.
 bool IndexesBelow(const TArray<TFace>& Faces, int32_t Limit) {
@@ -184,10 +190,12 @@ bool TASE::ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index
     mesh.HasColor = mesh.HasMaterial = mesh.HasTexture = false;
 
     // A refused file leaves the record as a new one, apart from its slot bookkeeping.
+    mesh.FileName = FileName;
     auto refuse = [&](const std::string& why) {
         TMesh empty;
         empty.Used = mesh.Used;
         empty.VBOUnit = mesh.VBOUnit;
+        empty.FileName = FileName;
         mesh = std::move(empty);
         Print("Damaged mesh file (\"" + FileName + "\"): " + why);
         return false;
@@ -307,108 +315,106 @@ void TASE::ComputeNormals(int32_t Index) {
     }
 }
 
-bool TASE::CornersMatchVertices(const TMesh& Mesh) {
-    const size_t faces = Mesh.Faces.size();
-    const bool normals = !Mesh.Normals.empty() && Mesh.Normals.size() >= faces * 3;
+TUnitLists TASE::MergeCorners(const TMesh& Mesh) {
+    const size_t faces = Mesh.Faces.size(), corners = faces * 3;
+    const bool normals = !Mesh.Normals.empty() && Mesh.Normals.size() >= corners;
     const bool textured = Mesh.HasTexture && Mesh.TexFaces.size() >= faces;
-    // One vertex per corner, in corner order (the game's meshes): the lists are the corners' own.
-    bool ownVertices = true;
-    for (size_t f = 0; f < faces && ownVertices; ++f)
-        for (size_t k = 0; k < 3; ++k)
-            ownVertices = ownVertices && size_t(Mesh.Faces[f][k]) == f * 3 + k &&
-                          (!textured || size_t(Mesh.TexFaces[f][k]) == f * 3 + k);
-    if (ownVertices) return true;
-    // Shared vertices: each corner's values against those its vertex index reads, bit for bit.
-    const size_t normalCount = Mesh.Normals.size(), texCount = Mesh.TexVerts.size();
-    for (size_t f = 0; f < faces; ++f)
-        for (size_t k = 0; k < 3; ++k) {
-            const size_t v = size_t(Mesh.Faces[f][k]);
-            if (normals &&
-                (v >= normalCount || std::memcmp(&Mesh.Normals[v], &Mesh.Normals[f * 3 + k], 12) != 0))
-                return false;
-            const size_t t = textured ? size_t(Mesh.TexFaces[f][k]) : v;
-            if (t != v && (v >= texCount || std::memcmp(&Mesh.TexVerts[v], &Mesh.TexVerts[t], 8) != 0))
-                return false;
+    // The reader keeps every index inside its list.
+    auto corner = [&](size_t c) {
+        const size_t f = c / 3, k = c % 3;
+        return TCorner{Mesh.Vertices[size_t(Mesh.Faces[f][k])], normals ? Mesh.Normals[c] : TVec3{0, 0, 0},
+                       textured ? Mesh.TexVerts[size_t(Mesh.TexFaces[f][k])] : TVec2{0, 0}};
+    };
+    TUnitLists out;
+    out.Indexes.resize(corners);
+    // An open-addressing table of the vertices so far (each stored as its index + 1, 0 for an empty
+    // slot, beside the upper half of its hash so most probes need no comparison), kept at most half
+    // full. It starts at twice the file's vertices, which most meshes' distinct corners come near,
+    // and grows with them.
+    std::vector<TCorner> vertices;
+    size_t size = 64;
+    while (size < std::min(size_t(Mesh.Vertices.size()), corners) * 2)
+        size *= 2;
+    std::vector<uint32_t> slots(size, 0), tags(size, 0);
+    size_t mask = size - 1;
+    auto place = [&](uint32_t vertex, uint64_t hash) {
+        size_t i = size_t(hash) & mask;
+        while (slots[i] != 0)
+            i = (i + 1) & mask;
+        slots[i] = vertex + 1;
+        tags[i] = uint32_t(hash >> 32);
+    };
+    for (size_t c = 0; c < corners; ++c) {
+        const TCorner key = corner(c);
+        const uint64_t hash = CornerHash(key);
+        const uint32_t tag = uint32_t(hash >> 32);
+        size_t i = size_t(hash) & mask;
+        int32_t vertex = -1;
+        for (; slots[i] != 0; i = (i + 1) & mask)
+            if (tags[i] == tag && std::memcmp(&vertices[slots[i] - 1], &key, sizeof(key)) == 0) {
+                vertex = int32_t(slots[i] - 1);
+                break;
+            }
+        if (vertex < 0) {
+            vertex = int32_t(vertices.size());
+            vertices.push_back(key);
+            slots[i] = uint32_t(vertex) + 1;
+            tags[i] = tag;
+            if (vertices.size() * 2 > slots.size()) {
+                slots.assign(slots.size() * 2, 0);
+                tags.assign(slots.size(), 0);
+                mask = slots.size() - 1;
+                for (size_t v = 0; v < vertices.size(); ++v)
+                    place(uint32_t(v), CornerHash(vertices[v]));
+            }
         }
-    return true;
+        out.Indexes[c] = vertex;
+    }
+    out.Positions.resize(vertices.size());
+    if (normals) out.Normals.resize(vertices.size());
+    if (textured) out.TexCoords.resize(vertices.size());
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        out.Positions[v] = vertices[v].Position;
+        if (normals) out.Normals[v] = vertices[v].Normal;
+        if (textured) out.TexCoords[v] = vertices[v].Tex;
+    }
+    return out;
 }
 
 int32_t TASE::BuildUnit(TMesh& Mesh) {
-    if (!Reg.VBO) return -1;
-    // The mesh's arrays live as long as the program (meshes are never freed) and do not change once
-    // loaded, so the unit reads them in place rather than through copies wherever they serve.
-    if (CornersMatchVertices(Mesh)) {
-        // Past the last vertex a corner names, the lists hold nothing drawn: only as many elements as
-        // both the list and the positions have are handed over (the unit pads the rest with zeros).
-        auto perVertex = [&](size_t available) {
-            return static_cast<int32_t>(std::min(available, Mesh.Vertices.size()));
-        };
-        Reg.VBO->AddBorrowed(0, static_cast<int32_t>(Mesh.Faces.size() * 3), Mesh.Faces.data());
-        Reg.VBO->AddBorrowed(1, static_cast<int32_t>(Mesh.Vertices.size()), Mesh.Vertices.data());
-        Reg.VBO->AddBorrowed(2, perVertex(Mesh.Normals.size()), Mesh.Normals.data());
-        if (Mesh.HasTexture) Reg.VBO->AddBorrowed(4, perVertex(Mesh.TexVerts.size()), Mesh.TexVerts.data());
-        return Reg.VBO->Compile();
-    }
-    const TCornerLists lists = CornerLists(Mesh);
-    if (lists.Vertices.empty()) {
-        Reg.VBO->AddBorrowed(0, static_cast<int32_t>(Mesh.Faces.size() * 3), Mesh.Faces.data());
-        Reg.VBO->AddBorrowed(1, static_cast<int32_t>(Mesh.Vertices.size()), Mesh.Vertices.data());
-    } else {
-        Reg.VBO->AddData(0, static_cast<int32_t>(lists.Faces.size() * 3), lists.Faces.data());
-        Reg.VBO->AddData(1, static_cast<int32_t>(lists.Vertices.size()), lists.Vertices.data());
-    }
-    Reg.VBO->AddData(2, static_cast<int32_t>(lists.Normals.size()), lists.Normals.data());
-    Reg.VBO->AddData(4, static_cast<int32_t>(lists.TexVerts.size()), lists.TexVerts.data());
-    return Reg.VBO->Compile();
+    if (!Reg.VBO || Mesh.Faces.empty()) return -1;
+    const size_t last = Mesh.Faces.size() - 1;
+    Mesh.EndsWithNormal = Mesh.Normals.size() >= Mesh.Faces.size() * 3;
+    if (Mesh.EndsWithNormal) Mesh.EndNormal = Mesh.Normals[last * 3 + 2];
+    Mesh.EndsWithTexCoord = Mesh.HasTexture && Mesh.TexFaces.size() >= Mesh.Faces.size();
+    if (Mesh.EndsWithTexCoord) Mesh.EndTexCoord = Mesh.TexVerts[size_t(Mesh.TexFaces[last][2])];
+
+    // The unit reads the lists where they lie; they stay with the mesh until it is in buffer objects.
+    Mesh.UnitLists = MergeCorners(Mesh);
+    const TUnitLists& lists = Mesh.UnitLists;
+    Reg.VBO->AddBorrowed(0, static_cast<int32_t>(lists.Indexes.size()), lists.Indexes.data());
+    Reg.VBO->AddBorrowed(1, static_cast<int32_t>(lists.Positions.size()), lists.Positions.data());
+    Reg.VBO->AddBorrowed(2, static_cast<int32_t>(lists.Normals.size()), lists.Normals.data());
+    if (Mesh.HasTexture)
+        Reg.VBO->AddBorrowed(4, static_cast<int32_t>(lists.TexCoords.size()), lists.TexCoords.data());
+    Mesh.VBOUnit = Reg.VBO->Compile();
+    if (Mesh.VBOUnit < 0)
+        Mesh.UnitLists = TUnitLists();
+    else
+        ReleaseDrawLists(Mesh);
+    return Mesh.VBOUnit;
 }
 
-TASE::TCornerLists TASE::CornerLists(const TMesh& Mesh) {
-    const size_t faces = Mesh.Faces.size(), vertices = Mesh.Vertices.size();
-    const bool normals = !Mesh.Normals.empty() && Mesh.Normals.size() >= faces * 3;
-    const bool textured = Mesh.HasTexture && Mesh.TexFaces.size() >= faces;
-    TCornerLists out;
-    if (normals) out.Normals.assign(vertices, TVec3{0, 0, 0});
-    if (textured) out.TexVerts.assign(vertices, TVec2{0, 0});
-    out.Faces.resize(faces);
-    // A vertex keeps the attributes of the first corner that names it; a corner with others gets a
-    // copy of the vertex with its own, one copy for each distinct set, after the mesh's vertices.
-    std::vector<bool> claimed(vertices);
-    std::vector<int32_t> copied; // the vertex each copy repeats
-    std::unordered_map<TCornerKey, int32_t, TCornerKeyHash> copies;
-    for (size_t f = 0; f < faces; ++f)
-        for (size_t k = 0; k < 3; ++k) {
-            const int32_t v = Mesh.Faces[f][k];
-            const TCornerKey key{v, normals ? Mesh.Normals[f * 3 + k] : TVec3{0, 0, 0},
-                                 textured ? Mesh.TexVerts[size_t(Mesh.TexFaces[f][k])] : TVec2{0, 0}};
-            int32_t& index = out.Faces[f][k];
-            index = v;
-            if (!claimed[size_t(v)]) {
-                claimed[size_t(v)] = true;
-                if (normals) out.Normals[size_t(v)] = key.Normal;
-                if (textured) out.TexVerts[size_t(v)] = key.Tex;
-                continue;
-            }
-            if ((!normals || std::memcmp(&out.Normals[size_t(v)], &key.Normal, 12) == 0) &&
-                (!textured || std::memcmp(&out.TexVerts[size_t(v)], &key.Tex, 8) == 0))
-                continue;
-            const auto [copy, added] =
-                copies.try_emplace(key, static_cast<int32_t>(vertices + copied.size()));
-            if (added) {
-                copied.push_back(v);
-                if (normals) out.Normals.push_back(key.Normal);
-                if (textured) out.TexVerts.push_back(key.Tex);
-            }
-            index = copy->second;
-        }
-    if (copied.empty()) {
-        out.Faces.clear();
-        return out;
-    }
-    out.Vertices.reserve(vertices + copied.size());
-    out.Vertices.assign(Mesh.Vertices.begin(), Mesh.Vertices.end());
-    for (int32_t v : copied)
-        out.Vertices.push_back(Mesh.Vertices[size_t(v)]);
-    return out;
+void TASE::ReleaseDrawLists(TMesh& Mesh) {
+    if (Mesh.DrawListsReleased || !Reg.VBO) return;
+    const TVBOunit* unit = Reg.VBO->Unit(Mesh.VBOUnit);
+    if (!unit || !unit->Compiled || unit->VertexBuffer == 0) return;
+    Mesh.UnitLists = TUnitLists();
+    TArray<TVec3>().swap(Mesh.Normals);
+    TArray<TVec2>().swap(Mesh.TexVerts);
+    TArray<TFace>().swap(Mesh.TexFaces);
+    Reg.VBO->DropIndexCopy(Mesh.VBOUnit);
+    Mesh.DrawListsReleased = true;
 }
 
 int32_t TASE::LoadMesh(const char* FileName, bool CalcNormals) {
@@ -433,7 +439,7 @@ int32_t TASE::LoadMesh(const char* FileName, bool CalcNormals) {
         return 0;
     }
     if (CalcNormals) ComputeNormals(index);
-    mesh.VBOUnit = BuildUnit(mesh);
+    BuildUnit(mesh);
     FileClose(file);
     Print("Load  SID: " + IntToStr(index) + "\t" + name);
     return index;
@@ -442,7 +448,7 @@ int32_t TASE::LoadMesh(const char* FileName, bool CalcNormals) {
 void TASE::RenderMesh(int32_t Mesh, bool UseVBO) {
     if (!Ready("IASE::RenderMesh")) return;
     if (Mesh < 0 || size_t(Mesh) >= Meshes.size() || !Meshes[size_t(Mesh)]) return;
-    const TMesh& mesh = *Meshes[size_t(Mesh)];
+    TMesh& mesh = *Meshes[size_t(Mesh)];
 
     if (mesh.HasMaterial) {
         glColor3fv(mesh.Ambient);
@@ -463,31 +469,37 @@ void TASE::RenderMesh(int32_t Mesh, bool UseVBO) {
 
     // The file's z axis points up in the scene; undone by the opposite turn, not a matrix pop.
     glRotatef(-90, 1, 0, 0);
-    // The reader guarantees in-range corner indexes and, for textured meshes, a texture face per face.
-    const bool normals = mesh.Normals.size() >= mesh.Faces.size() * 3;
-    const bool textured = mesh.HasTexture && mesh.TexFaces.size() >= mesh.Faces.size();
-    if (UseVBO) {
-        if (Reg.VBO) Reg.VBO->Render(mesh.VBOUnit, GL_TRIANGLES, 0);
-        // Drawing from arrays leaves the current normal and texture coordinate alone; the
-        // immediate path leaves its last corner's. Whatever is drawn next without its own (a mesh
-        // without texture coordinates) then sees the same values either way.
-        if (!mesh.Faces.empty()) {
-            const size_t last = mesh.Faces.size() - 1;
-            if (normals) glNormal3fv(&mesh.Normals[last * 3 + 2].x);
-            if (textured) glTexCoord2fv(&mesh.TexVerts[size_t(mesh.TexFaces[last][2])].x);
-        }
-    } else {
-        for (size_t f = 0; f < mesh.Faces.size(); ++f) {
-            glBegin(GL_TRIANGLES);
-            for (size_t k = 0; k < 3; ++k) {
-                if (normals) glNormal3fv(&mesh.Normals[f * 3 + k].x);
-                if (textured) glTexCoord2fv(&mesh.TexVerts[size_t(mesh.TexFaces[f][k])].x);
-                glVertex3fv(&mesh.Vertices[size_t(mesh.Faces[f][k])].x);
-            }
-            glEnd();
-        }
+    const TVBOunit* unit = Reg.VBO ? Reg.VBO->Unit(mesh.VBOUnit) : nullptr;
+    if (unit && unit->Compiled) {
+        // Both paths draw the unit, which gives every corner what the face-by-face draw gives it;
+        // the face-by-face path's texture coordinates go whatever texture is bound.
+        Reg.VBO->RenderUnit(mesh.VBOUnit, GL_TRIANGLES, 0, !UseVBO);
+        // Drawing from arrays leaves the current normal and texture coordinate alone; a draw face
+        // by face leaves its last corner's. Whatever is drawn next without its own (a mesh without
+        // texture coordinates) then sees the same values either way.
+        if (mesh.EndsWithNormal) glNormal3fv(&mesh.EndNormal.x);
+        if (mesh.EndsWithTexCoord) glTexCoord2fv(&mesh.EndTexCoord.x);
+        // The first draw of a unit compiled before the context put it into buffer objects.
+        ReleaseDrawLists(mesh);
+    } else if (!UseVBO) {
+        DrawFaces(mesh);
     }
     glRotatef(90, 1, 0, 0);
+}
+
+void TASE::DrawFaces(const TMesh& Mesh) {
+    // The reader guarantees in-range corner indexes and, for textured meshes, a texture face per face.
+    const bool normals = Mesh.Normals.size() >= Mesh.Faces.size() * 3;
+    const bool textured = Mesh.HasTexture && Mesh.TexFaces.size() >= Mesh.Faces.size();
+    for (size_t f = 0; f < Mesh.Faces.size(); ++f) {
+        glBegin(GL_TRIANGLES);
+        for (size_t k = 0; k < 3; ++k) {
+            if (normals) glNormal3fv(&Mesh.Normals[f * 3 + k].x);
+            if (textured) glTexCoord2fv(&Mesh.TexVerts[size_t(Mesh.TexFaces[f][k])].x);
+            glVertex3fv(&Mesh.Vertices[size_t(Mesh.Faces[f][k])].x);
+        }
+        glEnd();
+    }
 }
 
 int32_t TASE::LoadScene(const char* FileName) {
@@ -614,4 +626,63 @@ int32_t TryLoadMesh(IASE* Meshes, const char* FileName, bool CalcNormals) {
     const size_t before = ase->Meshes.size();
     const int32_t mesh = ase->LoadMesh(FileName, CalcNormals);
     return size_t(mesh) >= before && MeshValid(ase, mesh) ? mesh : -1;
+}
+
+bool TASE::RenderItem(int32_t Scene, int32_t Item) {
+    if (Scene < 0 || size_t(Scene) >= Scenes.size()) return false;
+    std::vector<TScnItem>& items = Scenes[size_t(Scene)].Items;
+    if (Item < 0 || size_t(Item) >= items.size()) return false;
+    TScnItem& item = items[size_t(Item)];
+    if (item.HasTexture && Reg.Tex) Reg.Tex->Enable(ItemTexture(item), 0);
+    RenderMesh(item.Mesh, false);
+    if (Reg.Tex) Reg.Tex->Disable(0);
+    return true;
+}
+
+uint32_t TASE::ItemTexture(TScnItem& Item) {
+    if (!Item.TextureFile.empty() && WindowUp()) LoadItemTexture(Item);
+    return static_cast<uint32_t>(Item.Texture);
+}
+
+namespace {
+
+TASE* MeshManager(IASE* Meshes) { return dynamic_cast<TASE*>(Meshes); }
+
+const TScnItem* SceneItem(IASE* Meshes, int32_t Scene, int32_t Item) {
+    TASE* ase = MeshManager(Meshes);
+    if (!ase || Scene < 0 || size_t(Scene) >= ase->Scenes.size()) return nullptr;
+    const std::vector<TScnItem>& items = ase->Scenes[size_t(Scene)].Items;
+    return Item >= 0 && size_t(Item) < items.size() ? &items[size_t(Item)] : nullptr;
+}
+
+} // namespace
+
+int32_t SceneMeshCount(IASE* Meshes, int32_t Scene) {
+    TASE* ase = MeshManager(Meshes);
+    if (!ase || Scene < 0 || size_t(Scene) >= ase->Scenes.size()) return 0;
+    return static_cast<int32_t>(ase->Scenes[size_t(Scene)].Items.size());
+}
+
+int32_t SceneMesh(IASE* Meshes, int32_t Scene, int32_t Item) {
+    const TScnItem* item = SceneItem(Meshes, Scene, Item);
+    return item ? item->Mesh : -1;
+}
+
+uint32_t SceneMeshTexture(IASE* Meshes, int32_t Scene, int32_t Item) {
+    if (!SceneItem(Meshes, Scene, Item)) return 0;
+    TScnItem& item = MeshManager(Meshes)->Scenes[size_t(Scene)].Items[size_t(Item)];
+    return item.HasTexture ? MeshManager(Meshes)->ItemTexture(item) : 0;
+}
+
+bool RenderSceneMesh(IASE* Meshes, int32_t Scene, int32_t Item) {
+    TASE* ase = MeshManager(Meshes);
+    return ase && WindowReady("Scene   : ", "RenderSceneMesh") && ase->RenderItem(Scene, Item);
+}
+
+TMeshBuffer MeshBuffer(IASE* Meshes, int32_t Mesh) {
+    TASE* ase = MeshManager(Meshes);
+    if (!ase || !Reg.VBO || !MeshValid(ase, Mesh)) return {};
+    const TVBOunit* unit = Reg.VBO->Unit(ase->Meshes[size_t(Mesh)]->VBOUnit);
+    if (!unit || !unit->Compiled) return {};
+    return {unit->VertexCount, unit->IndexCount, unit->VertexBuffer != 0};
 }

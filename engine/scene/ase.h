@@ -19,7 +19,20 @@
 /// Three corner indexes of a triangle.
 using TFace = std::array<int32_t, 3>;
 
+/// The lists a mesh's vertex-buffer unit is built from: one vertex for each distinct corner (position,
+/// normal and texture coordinate alike, bit for bit), in the order the corners first name them, and
+/// three indexes a face.
+struct TUnitLists {
+    TArray<int32_t> Indexes;
+    TArray<TVec3> Positions;
+    TArray<TVec3> Normals;   ///< one per vertex, or empty when the mesh has none
+    TArray<TVec2> TexCoords; ///< one per vertex, or empty unless the mesh is textured
+};
+
 /// One decoded mesh file. A refused or empty file leaves every count 0 and every array empty.
+/// Once the driver holds the mesh's unit in buffer objects, Normals, TexVerts and TexFaces are
+/// released (DrawListsReleased): only the unit draws them. Vertices and Faces stay, for whatever
+/// reads the mesh's shape.
 struct TMesh {
     bool Used = false;
     int32_t VBOUnit = 0;
@@ -42,6 +55,17 @@ struct TMesh {
     TArray<TFace> TexFaces;
     /// Bounds and the hierarchy the queries use (scene/collide.h), made at the first query.
     std::shared_ptr<TMeshShape> Shape;
+    std::string FileName; ///< the file it was read from, for a reader that needs its lists again
+    /// The unit's lists while it reads them where they lie (compiled before the context, or kept in
+    /// client arrays); empty once it is in buffer objects.
+    TUnitLists UnitLists;
+    bool DrawListsReleased = false;
+    /// What drawing the mesh face by face leaves current: its last corner's normal and texture
+    /// coordinate, set again after the unit's arrays, which leave them alone.
+    bool EndsWithNormal = false;
+    bool EndsWithTexCoord = false;
+    TVec3 EndNormal = {0, 0, 0};
+    TVec2 EndTexCoord = {0, 0};
 };
 
 struct TScnItem {
@@ -77,10 +101,18 @@ public:
     bool ReadMesh(const std::string& FileName, TFileHandle File, int32_t Index, bool KeepNormals = true);
     /// Replaces the normals of mesh Index with one flat normal per triangle (zero for a degenerate one).
     void ComputeNormals(int32_t Index);
-    /// Hands the mesh's arrays to the vertex-buffer manager and compiles them; returns the unit, -1 on
-    /// failure. The unit pairs each corner's normal and texture coordinate with its position as the
-    /// immediate path does: where the file's lists read by vertex would not, from lists made for it.
+    /// Builds the mesh's vertex-buffer unit from its distinct corners (MergeCorners) and compiles it;
+    /// returns the unit, -1 on failure. Drawn, it gives every corner the normal and texture
+    /// coordinate the face-by-face path sends for it.
     int32_t BuildUnit(TMesh& Mesh);
+    /// The mesh's corners merged: identical ones share a vertex.
+    static TUnitLists MergeCorners(const TMesh& Mesh);
+    /// Draws the mesh's arrays with one glBegin/glEnd pair a face: for a mesh without a unit.
+    static void DrawFaces(const TMesh& Mesh);
+    /// Item Item of Scene as RenderScene draws it; false, drawing nothing, for an index of neither.
+    bool RenderItem(int32_t Scene, int32_t Item);
+    /// The item's texture, loaded first when the scene was read before the window.
+    uint32_t ItemTexture(TScnItem& Item);
 
     std::vector<std::unique_ptr<TMesh>> Meshes;
     std::vector<TScn> Scenes;
@@ -95,18 +127,7 @@ private:
     bool Running(const char* Call) { return EngineRunning("Scene   : ", Call); }
     /// Loads the texture a scene item names (group 1, as the scene loader does) and forgets the name.
     void LoadItemTexture(TScnItem& Item);
-    /// Per-vertex lists in which every corner of the mesh finds its own normal and texture coordinate.
-    struct TCornerLists {
-        std::vector<TFace> Faces;    ///< renumbered faces; empty when the mesh's own serve
-        std::vector<TVec3> Vertices; ///< the mesh's vertices and their copies; empty when none was copied
-        std::vector<TVec3> Normals;  ///< one per vertex; empty when the mesh has none
-        std::vector<TVec2> TexVerts; ///< one per vertex; empty unless the mesh is textured
-    };
-    /// Whether the mesh's own lists, read by vertex index, give every corner the normal and texture
-    /// coordinate the immediate path sends for it (one vertex per corner, or shared vertices whose
-    /// corners agree).
-    static bool CornersMatchVertices(const TMesh& Mesh);
-    /// The mesh's vertices, each repeated once for every other normal and texture coordinate its
-    /// corners carry, with the faces renumbered to match.
-    static TCornerLists CornerLists(const TMesh& Mesh);
+    /// Gives up the lists only the unit draws once the driver holds them (the unit is in buffer
+    /// objects), and the unit's copy of its indexes, which a whole mesh's draw never reads.
+    void ReleaseDrawLists(TMesh& Mesh);
 };

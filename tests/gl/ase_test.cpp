@@ -1,12 +1,16 @@
-// Mesh drawing in a real context: the immediate and vertex-buffer paths give the same image, with
-// one vertex per corner or vertices shared by corners of other normals and texture coordinates, the
+// Mesh drawing in a real context: both paths draw the mesh's indexed vertex buffer and give the
+// image of a draw face by face, with one vertex per corner in the file or vertices shared by corners
+// of other normals and texture coordinates, on fixtures and on the game's meshes; the lists only the
+// buffer draws are given up once the driver holds it; a scene drawn whole or mesh by mesh; the
 // -90/+90 degree turn pair leaves the modelview matrix as it was and stands the file's z axis up,
 // the colour and material rules, scenes with textures drawn item by item, and meshes and scenes
 // loaded before the window drawn once it exists.
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "picture_files.h"
 #include "graphics/tex.h"
 #include "graphics/vbo.h"
+#include "orvex/scene.h"
 
 using namespace testing_support;
 using mesh_files::Face;
@@ -106,37 +111,157 @@ protected:
     }
 };
 
-TEST_F(ASETest, ImmediateAndUnitDrawTheSameImage) {
+std::string BuildData() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/Data";
+}
+
+/// A dome over the file's x-y plane, Cells by Cells quads on shared vertices, each with its own
+/// smooth normal: every inner vertex is a corner of six triangles that agree on it.
+mesh_files::Mesh Dome(int32_t kind, int32_t Cells) {
+    mesh_files::Mesh m = mesh_files::Grid(Cells, Cells);
+    m.Kind = kind;
+    m.Normals.clear();
+    std::vector<TVec3> normals;
+    for (TVec3& v : m.Vertices) {
+        v.z = 0.6f - 0.3f * (v.x * v.x + v.y * v.y);
+        const TVec3 n = {0.6f * v.x, 0.6f * v.y, 1};
+        const float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        normals.push_back({n.x / l, n.y / l, n.z / l});
+        m.TexVerts.push_back({v.x * 2, v.y * 2});
+    }
+    for (const Face& f : m.Faces)
+        for (int32_t i : f)
+            m.Normals.push_back(normals[size_t(i)]);
+    m.TexFaces = m.Faces;
+    return m;
+}
+
+/// The same mesh with one vertex (and texture vertex) per corner, as a converter writes it.
+mesh_files::Mesh PerCorner(const mesh_files::Mesh& shared) {
+    mesh_files::Mesh m = shared;
+    m.Vertices.clear(), m.TexVerts.clear(), m.Faces.clear(), m.TexFaces.clear();
+    for (size_t f = 0; f < shared.Faces.size(); ++f) {
+        for (size_t k = 0; k < 3; ++k) {
+            m.Vertices.push_back(shared.Vertices[size_t(shared.Faces[f][k])]);
+            m.TexVerts.push_back(shared.TexVerts[size_t(shared.TexFaces[f][k])]);
+        }
+        const int32_t b = int32_t(f * 3);
+        m.Faces.push_back({b, b + 1, b + 2});
+        m.TexFaces.push_back({b, b + 1, b + 2});
+    }
+    return m;
+}
+
+// Each mesh drawn by both paths against the same file drawn face by face (a mesh record without a
+// unit, read by a manager of its own), lit, in perspective, textured where it is: the same bytes
+// but for rounding. Corners alike in position, normal and texture coordinate share a vertex.
+TEST_F(ASETest, BothPathsDrawTheIndexedBufferWithThePixelsOfAFaceByFaceDraw) {
     const uint32_t id = Checker();
     struct Case {
-        const char* name;
-        mesh_files::Mesh (*make)(int32_t kind);
-        int32_t vertices; ///< in the unit
+        std::string name;
+        std::string file;
+        int32_t vertices; ///< in the unit; 0: not checked
     };
-    const Case shapes[] = {
-        {"a vertex per corner", mesh_files::UnsharedCube, 36},
-        {"four vertices per side", [](int32_t kind) { return mesh_files::Cube(kind, 1); }, 24},
-        {"eight vertices, each on three sides", mesh_files::SharedCube, 24},
+    std::vector<Case> cases;
+    auto add = [&](const std::string& name, const mesh_files::Mesh& m, int32_t vertices) {
+        const std::string file = "m" + std::to_string(cases.size()) + ".mxs";
+        WriteFile(file, mesh_files::MeshFile(m));
+        cases.push_back({name + ", kind " + std::to_string(m.Kind), file, vertices});
     };
-    for (const Case& shape : shapes)
-        for (int32_t kind : {1, 2, 3}) {
-            SCOPED_TRACE(std::string(shape.name) + ", kind " + std::to_string(kind));
-            const int32_t mesh = Load("cube.mxs", shape.make(kind));
-            const TVBOunit* unit = static_cast<TVBO*>(VBO.Get())->Unit(ase->Meshes.at(size_t(mesh))->VBOUnit);
-            ASSERT_NE(unit, nullptr);
-            EXPECT_EQ(unit->VertexCount, shape.vertices);
-            Perspective();
-            if (kind == 3)
-                Tex->Enable(id, 0);
-            else
-                Tex->Disable(0);
-            const std::vector<uint8_t> immediate = Draw(mesh, false);
-            const std::vector<uint8_t> drawn = Draw(mesh, true);
-            const auto lit =
-                std::count_if(immediate.begin(), immediate.end(), [](uint8_t v) { return v > 20; });
-            EXPECT_GT(lit, 3000) << "the cube is on screen";
-            EXPECT_EQ(Differing(immediate, drawn), 0u);
+    for (int32_t kind : {1, 2, 3}) {
+        add("a vertex per corner", mesh_files::UnsharedCube(kind), 24);
+        add("four vertices per side", mesh_files::Cube(kind, 1), 24);
+        add("eight vertices, each on three sides", mesh_files::SharedCube(kind), 24);
+        add("a dome on shared vertices", Dome(kind, 12), 13 * 13);
+        add("a dome with a vertex per corner", PerCorner(Dome(kind, 12)), 13 * 13);
+    }
+    // Positions alike, normals apart by their sign bit alone: not the same corner.
+    // The first triangle's corners get a normal of -0 for +0; its side's other triangle shares two
+    // of their positions, which now take a vertex each.
+    mesh_files::Mesh signs = mesh_files::UnsharedCube(1);
+    ASSERT_EQ(signs.Normals[0].y, 0.0f);
+    for (size_t c = 0; c < 3; ++c)
+        signs.Normals[c].y = -0.0f;
+    add("normals apart by the sign of a zero", signs, 24 + 2);
+    if (std::filesystem::is_directory(BuildData()))
+        for (const char* mesh : {"lest/Plane.mxs", "kanat/kanat.mxs", "sunduk1/box.mxs", "chel/chel.mxs"})
+            cases.push_back({mesh, BuildData() + "/Mesh/" + mesh, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t mesh = ASE->LoadMesh(c.file.c_str(), false);
+        ASSERT_TRUE(MeshValid(ASE.Get(), mesh));
+        const TVBOunit* unit = static_cast<TVBO*>(VBO.Get())->Unit(ase->Meshes.at(size_t(mesh))->VBOUnit);
+        ASSERT_NE(unit, nullptr);
+        if (c.vertices) {
+            EXPECT_EQ(unit->VertexCount, c.vertices);
         }
+        const TMeshBuffer buffer = MeshBuffer(ASE.Get(), mesh);
+        EXPECT_EQ(buffer.Vertices, unit->VertexCount);
+        EXPECT_EQ(buffer.Indexes, ase->Meshes[size_t(mesh)]->FaceCount * 3);
+
+        TASE faces;
+        TFileHandle file = FileOpen(c.file.c_str(), false);
+        ASSERT_TRUE(FileValid(file));
+        faces.NewMesh();
+        faces.Meshes[0]->Used = true;
+        faces.Meshes[0]->VBOUnit = -1;
+        ASSERT_TRUE(faces.ReadMesh(c.file, file, 0));
+        FileClose(file);
+        const bool textured = faces.Meshes[0]->HasTexture;
+
+        Perspective();
+        if (textured)
+            Tex->Enable(id, 0);
+        else
+            Tex->Disable(0);
+        OGL->Clear(true, true, false);
+        faces.RenderMesh(0, false);
+        const std::vector<uint8_t> reference = Frame();
+        const auto lit = std::count_if(reference.begin(), reference.end(), [](uint8_t v) { return v > 20; });
+        EXPECT_GT(lit, 1000) << "the mesh is on screen";
+        EXPECT_EQ(Differing(Draw(mesh, false), reference), 0u);
+        EXPECT_EQ(Differing(Draw(mesh, true), reference), 0u);
+    }
+}
+
+// The driver holds a unit made with the window open at once: the mesh keeps its positions and
+// faces and gives up the lists only the unit draws, and the unit its copy of the indexes; drawing
+// goes on from the buffer objects. The last corner's normal and texture coordinate stay current
+// after the draw, as after a draw face by face.
+TEST_F(ASETest, ListsTheDriverHoldsAreGivenUp) {
+    const mesh_files::Mesh file = Dome(3, 6);
+    const int32_t mesh = Load("dome.mxs", file);
+    const TMesh& m = *ase->Meshes.at(size_t(mesh));
+    EXPECT_TRUE(m.DrawListsReleased);
+    EXPECT_TRUE(m.Normals.empty() && m.TexVerts.empty() && m.TexFaces.empty());
+    EXPECT_TRUE(m.UnitLists.Indexes.empty() && m.UnitLists.Positions.empty());
+    ASSERT_EQ(m.Vertices.size(), file.Vertices.size());
+    EXPECT_EQ(std::memcmp(m.Vertices.data(), file.Vertices.data(), file.Vertices.size() * 12), 0);
+    ASSERT_EQ(m.Faces.size(), file.Faces.size());
+    EXPECT_TRUE(std::equal(m.Faces.begin(), m.Faces.end(), file.Faces.begin()));
+    const TVBOunit* unit = static_cast<TVBO*>(VBO.Get())->Unit(m.VBOUnit);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_NE(unit->VertexBuffer, 0u);
+    EXPECT_TRUE(unit->IndexCopy.empty() && unit->IndexData.empty() && unit->VertexData.empty());
+    EXPECT_TRUE(MeshBuffer(ASE.Get(), mesh).InDriver);
+
+    for (bool useVBO : {false, true}) {
+        SCOPED_TRACE(useVBO ? "unit" : "face-by-face path");
+        Perspective();
+        glNormal3f(9, 9, 9);
+        glTexCoord2f(9, 9);
+        const std::vector<uint8_t> frame = Draw(mesh, useVBO);
+        EXPECT_GT(std::count_if(frame.begin(), frame.end(), [](uint8_t v) { return v > 20; }), 1500);
+        GLfloat normal[4], coord[4];
+        glGetFloatv(GL_CURRENT_NORMAL, normal);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coord);
+        const TVec3 n = file.Normals.back();
+        const TVec2 t = file.TexVerts[size_t(file.TexFaces.back()[2])];
+        EXPECT_EQ(normal[0], n.x);
+        EXPECT_EQ(normal[2], n.z);
+        EXPECT_EQ(coord[0], t.x);
+        EXPECT_EQ(coord[1], t.y);
+    }
 }
 
 TEST_F(ASETest, TheTurnPairLeavesTheMatrixAndStandsZUp) {
@@ -252,16 +377,43 @@ TEST_F(ASETest, SceneTexturesLoadIntoGroup1AndAreDisabledAfterEachItem) {
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_EQ(uint32_t(tex->Bound[0]), tex->DefaultTex);
 
+    const std::vector<uint8_t> whole = Frame();
+
+    // The same scene listed and drawn mesh by mesh.
+    ASSERT_EQ(SceneMeshCount(ASE.Get(), scene), 2);
+    EXPECT_EQ(SceneMesh(ASE.Get(), scene, 0), s.Items[0].Mesh);
+    EXPECT_EQ(SceneMesh(ASE.Get(), scene, 1), s.Items[1].Mesh);
+    EXPECT_EQ(SceneMeshTexture(ASE.Get(), scene, 0), entry->ID);
+    EXPECT_EQ(SceneMeshTexture(ASE.Get(), scene, 1), 0u) << "no texture without its flag";
+    OGL->Clear(true, true, false);
+    for (int32_t item = 0; item < SceneMeshCount(ASE.Get(), scene); ++item)
+        EXPECT_TRUE(RenderSceneMesh(ASE.Get(), scene, item));
+    EXPECT_EQ(Frame(), whole);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+
+    // Indexes that name nothing: nothing drawn, and each call's failure result.
+    OGL->Clear(true, true, false);
+    const std::vector<uint8_t> blank = Frame();
+    for (auto [badScene, badItem] : {std::pair{scene, 2}, {scene, -1}, {1, 0}, {-1, 0}}) {
+        EXPECT_FALSE(RenderSceneMesh(ASE.Get(), badScene, badItem));
+        EXPECT_EQ(SceneMesh(ASE.Get(), badScene, badItem), -1);
+        EXPECT_EQ(SceneMeshTexture(ASE.Get(), badScene, badItem), 0u);
+    }
+    EXPECT_EQ(SceneMeshCount(ASE.Get(), 1), 0);
+    EXPECT_EQ(SceneMeshCount(nullptr, scene), 0);
+    EXPECT_FALSE(RenderSceneMesh(nullptr, scene, 0));
+    EXPECT_EQ(MeshBuffer(nullptr, 0).Vertices, 0);
+    EXPECT_EQ(MeshBuffer(ASE.Get(), 99).Indexes, 0);
     ASE->RenderScene(1);
     ASE->RenderScene(-1);
+    EXPECT_EQ(Frame(), blank);
 }
 
 // A game that loads its meshes and scenes before it opens its window: the files are read then, with
 // the indexes and lines they get after it; the buffer objects and the scene's texture wait for the
 // context, and every mesh draws as one loaded with the window open.
 TEST_F(ASEView, MeshesAndScenesLoadedBeforeTheWindowDrawOnceItExists) {
-    // Shared vertices give the unit lists of its own; one vertex per corner lends the mesh's lists,
-    // which the upload then gathers from where they lie.
+    // The units read their lists where they lie, and the upload gathers them from there.
     WriteFile("shared.mxs", mesh_files::MeshFile(mesh_files::SharedCube(3)));
     WriteFile("unshared.mxs", mesh_files::MeshFile(mesh_files::UnsharedCube(3)));
     WriteTwoSquareScene();
@@ -276,6 +428,14 @@ TEST_F(ASEView, MeshesAndScenesLoadedBeforeTheWindowDrawOnceItExists) {
           "VBuffer : Compile #0\t( 0: 36 1: 24 2: 24 4: 24 )", "Scene   : Load  SID: 2\tunshared.mxs",
           "Scene   : Load  SID: 3\tData\\Scn\\left.mxs", "Scene   : Load  XID: 0\tData\\Scn\\s.mxss"})
         EXPECT_GE(IndexOf(early, line), 0) << line;
+
+    // Until their units are in buffer objects, the meshes keep every list.
+    for (int32_t mesh : {0, 2}) {
+        const TMesh& m = *ase->Meshes[size_t(mesh)];
+        EXPECT_FALSE(m.DrawListsReleased);
+        EXPECT_EQ(m.Normals.size(), 36u);
+        EXPECT_FALSE(m.UnitLists.Positions.empty());
+    }
 
     OpenWindow(W, H);
     const uint32_t id = Checker();
@@ -299,6 +459,8 @@ TEST_F(ASEView, MeshesAndScenesLoadedBeforeTheWindowDrawOnceItExists) {
             ASSERT_NE(unit, nullptr);
             EXPECT_NE(unit->VertexBuffer, 0u) << "in buffer objects once drawn";
             EXPECT_TRUE(unit->VertexData.empty());
+            EXPECT_TRUE(ase->Meshes[size_t(mesh)]->DrawListsReleased);
+            EXPECT_TRUE(ase->Meshes[size_t(mesh)]->Normals.empty());
         }
     }
     // The unit IVBO.LoadMesh handed out, drawn alone as its caller does, with the colour and

@@ -1,11 +1,14 @@
 // The check that a mesh's vertex-buffer unit draws what the immediate path draws: for every corner,
-// the position, normal and texture coordinate its index names in the unit are the corner's own.
+// the position, normal and texture coordinate its index names in the unit are the corner's own, and
+// corners alike in all three share one vertex (no two of the unit's vertices are the same).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "graphics/vbo.h"
 #include "scene/ase.h"
@@ -18,8 +21,8 @@ inline void ExpectUnitDrawsEveryCorner(const TMesh& Mesh, const TVBOunit& Unit) 
     ASSERT_FALSE(Unit.Faulty);
     ASSERT_FALSE(Unit.IndexData.empty()) << "the unit is kept in memory";
     ASSERT_EQ(Unit.IndexCount, Mesh.FaceCount * 3);
-    ASSERT_GE(Unit.VertexCount, Mesh.VertexCount);
-    ASSERT_LE(Unit.VertexCount, int64_t(Mesh.VertexCount) + int64_t(Mesh.FaceCount) * 3);
+    ASSERT_GE(Unit.VertexCount, 3);
+    ASSERT_LE(Unit.VertexCount, int64_t(Mesh.FaceCount) * 3);
     ASSERT_EQ(Unit.HasKind[2], !Mesh.Normals.empty());
     ASSERT_EQ(Unit.HasKind[4], Mesh.HasTexture);
     const auto* positions = reinterpret_cast<const TVec3*>(Unit.KindPtr[1]);
@@ -36,6 +39,14 @@ inline void ExpectUnitDrawsEveryCorner(const TMesh& Mesh, const TVBOunit& Unit) 
             wrong += std::memcmp(&texture[i], &Mesh.TexVerts[size_t(Mesh.TexFaces[f][k])], 8) != 0;
     }
     EXPECT_EQ(wrong, 0u) << "corners drawn with another corner's position, normal or texture coordinate";
+    std::set<std::string> vertices;
+    for (size_t v = 0; v < size_t(Unit.VertexCount); ++v) {
+        std::string bytes(reinterpret_cast<const char*>(&positions[v]), 12);
+        if (Unit.HasKind[2]) bytes.append(reinterpret_cast<const char*>(&normals[v]), 12);
+        if (Unit.HasKind[4]) bytes.append(reinterpret_cast<const char*>(&texture[v]), 8);
+        vertices.insert(bytes);
+    }
+    EXPECT_EQ(vertices.size(), size_t(Unit.VertexCount)) << "identical corners kept apart";
 }
 
 } // namespace testing_support

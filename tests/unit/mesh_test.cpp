@@ -381,35 +381,38 @@ TEST_F(MeshTest, ComputedNormalsMatchTheVectorObjectToTheBit) {
 }
 
 // Every corner of the unit is drawn with its own normal and texture coordinate, as the immediate
-// path draws it. The mesh's own arrays serve the unit where they give the corners that (one vertex
-// per corner, or shared vertices whose corners agree); otherwise per-vertex lists are made, and a
-// vertex whose corners disagree is repeated once for each of their normals and texture coordinates.
-TEST_F(MeshTest, EveryLoadedMeshGetsAUnit) {
+// path draws it, and corners alike in position, normal and texture coordinate (bit for bit) share
+// one vertex, in the order the faces first name them; a vertex no corner names is not in the unit.
+TEST_F(MeshTest, EveryLoadedMeshGetsAUnitOfItsDistinctCorners) {
     struct Case {
         const char* name;
         mesh_files::Mesh file;
         std::string list;
-        bool ownPositions, ownNormals;
     };
-    mesh_files::Mesh untextured = Cube(1, 0);
     // Texture vertices shared by the corners of a side, each corner still its vertex's.
     mesh_files::Mesh sharedTexture = Cube(3, 1);
     sharedTexture.TexVerts.resize(4);
     for (Face& f : sharedTexture.TexFaces)
         for (int32_t& i : f)
             i %= 4;
-    // Vertices no corner names, past the corners' own: the lists are shorter than the positions.
+    // Vertices no corner names, past the corners' own.
     mesh_files::Mesh unused = mesh_files::UnsharedCube(3);
     unused.Vertices.insert(unused.Vertices.end(), 4, TVec3{9, 9, 9});
+    // One texture coordinate a bit apart, at a corner the triangle before shares: that corner
+    // takes a vertex of its own.
+    mesh_files::Mesh apart = mesh_files::UnsharedCube(3);
+    apart.TexVerts[33].x = std::nextafter(apart.TexVerts[33].x, 2.0f);
     const std::vector<Case> cases = {
-        {"a vertex per corner", mesh_files::UnsharedCube(3), "( 0: 36 1: 36 2: 36 4: 36 )", true, true},
-        // Shorter than the positions, the lists are copied and padded.
-        {"unused vertices after the corners'", unused, "( 0: 36 1: 40 2: 36 4: 36 )", true, false},
-        {"four vertices per side", Cube(3, 1), "( 0: 36 1: 24 2: 24 4: 24 )", true, false},
-        {"untextured, no normals", untextured, "( 0: 36 1: 24 )", true, false},
-        {"shared texture vertices", sharedTexture, "( 0: 36 1: 24 2: 24 4: 24 )", true, false},
-        {"eight vertices, each on three sides", mesh_files::SharedCube(3), "( 0: 36 1: 24 2: 24 4: 24 )",
-         false, false},
+        {"a vertex per corner", mesh_files::UnsharedCube(3), "( 0: 36 1: 24 2: 24 4: 24 )"},
+        {"unused vertices after the corners'", unused, "( 0: 36 1: 24 2: 24 4: 24 )"},
+        {"one texture coordinate a bit apart", apart, "( 0: 36 1: 25 2: 25 4: 25 )"},
+        {"four vertices per side", Cube(3, 1), "( 0: 36 1: 24 2: 24 4: 24 )"},
+        {"untextured, no normals: the cube's eight corners", Cube(1, 0), "( 0: 36 1: 8 )"},
+        // Without normals, corners of two sides meet where their texture coordinates agree too.
+        {"textured, no normals", Cube(3, 0), "( 0: 36 1: 20 4: 20 )"},
+        {"shared texture vertices", sharedTexture, "( 0: 36 1: 24 2: 24 4: 24 )"},
+        {"eight vertices, each on three sides", mesh_files::SharedCube(3), "( 0: 36 1: 24 2: 24 4: 24 )"},
+        {"a grid on shared vertices", mesh_files::Grid(10, 10), "( 0: 600 1: 121 2: 121 )"},
     };
     // Three units first, so the first case compiles unit 3.
     for (int i = 0; i < 3; ++i) {
@@ -424,23 +427,21 @@ TEST_F(MeshTest, EveryLoadedMeshGetsAUnit) {
         WriteFile("u.mxs", MeshFile(c.file));
         const TMesh& m = MeshAt(ASE->LoadMesh("u.mxs", false));
         EXPECT_EQ(m.VBOUnit, unit);
-        EXPECT_TRUE(Logged("VBuffer : Compile #" + std::to_string(unit) + "\t" + c.list));
         const TVBOunit* u = vbo->Unit(unit);
         ASSERT_NE(u, nullptr);
+        EXPECT_TRUE(Logged("VBuffer : Compile #" + std::to_string(unit) + "\t" + c.list))
+            << "unit of " << u->VertexCount << " vertices";
         ExpectUnitDrawsEveryCorner(m, *u);
-        // Kept in memory, the unit draws the mesh's own arrays where they serve, not copies of them.
-        EXPECT_EQ(u->KindPtr[1] == reinterpret_cast<uintptr_t>(m.Vertices.data()), c.ownPositions);
-        if (u->HasKind[2]) {
-            EXPECT_EQ(u->KindPtr[2] == reinterpret_cast<uintptr_t>(m.Normals.data()), c.ownNormals);
-        }
+        // Kept in memory (no buffer objects here), the unit draws the mesh's merged lists where they
+        // lie, and the mesh keeps all of its own.
+        EXPECT_EQ(u->KindPtr[1], reinterpret_cast<uintptr_t>(m.UnitLists.Positions.data()));
+        EXPECT_FALSE(m.DrawListsReleased);
+        EXPECT_EQ(m.Normals.size(), c.file.NormalMode == 1 ? c.file.Normals.size() : 0);
+        // The first corner's vertex comes first.
+        const auto* positions = reinterpret_cast<const TVec3*>(u->KindPtr[1]);
+        EXPECT_EQ(std::memcmp(&positions[0], &c.file.Vertices[size_t(c.file.Faces[0][0])], 12), 0);
         ++unit;
     }
-    // The padded tail of the second case's normals is zero and the given part is intact.
-    const auto* normals = reinterpret_cast<const TVec3*>(vbo->Unit(4)->KindPtr[2]);
-    EXPECT_EQ(normals[35].x, 0.0f);
-    EXPECT_EQ(normals[35].z, -1.0f);
-    for (int i = 36; i < 40; ++i)
-        EXPECT_EQ(normals[i].x + normals[i].y + normals[i].z, 0.0f) << i;
 }
 
 TEST_F(MeshTest, VertexBufferLoadMesh) {

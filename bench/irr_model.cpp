@@ -1,0 +1,127 @@
+// The Irrlicht 1.8 reference of model_bench: the same model drawn the same way by its scene
+// manager, in a 640 by 480 window, lit by one light, its mesh in static hardware buffers.
+//   irr_model draw MODEL SECONDS   prints "empty MS inview MS outview MS" (milliseconds a frame)
+//   irr_model memory static|never  builds the large grid (big_grid.h) in one 32-bit-index buffer,
+//                                  draws it twice and prints "rss KIB peak KIB" (growth over
+//                                  the window alone)
+#include <irrlicht.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "big_grid.h"
+#include "proc_memory.h"
+
+using namespace irr;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+IrrlichtDevice* Open() {
+    SIrrlichtCreationParameters p;
+    p.DriverType = video::EDT_OPENGL;
+    p.WindowSize = core::dimension2d<u32>(640, 480);
+    p.Bits = 32;
+    p.Vsync = false;
+    p.LoggingLevel = ELL_WARNING;
+    return createDeviceEx(p);
+}
+
+void Frame(IrrlichtDevice* Device) {
+    Device->run();
+    Device->getVideoDriver()->beginScene(true, true, video::SColor(255, 0, 0, 0));
+    Device->getSceneManager()->drawAll();
+    Device->getVideoDriver()->endScene();
+}
+
+int Draw(const char* Model, double Seconds) {
+    IrrlichtDevice* device = Open();
+    if (!device) return 3;
+    scene::ISceneManager* smgr = device->getSceneManager();
+    scene::IAnimatedMesh* mesh = smgr->getMesh(Model);
+    if (!mesh) return 4;
+    mesh->setHardwareMappingHint(scene::EHM_STATIC);
+    scene::IMeshSceneNode* node = smgr->addMeshSceneNode(mesh->getMesh(0));
+    const core::aabbox3df box = node->getTransformedBoundingBox();
+    const core::vector3df centre = box.getCenter();
+    const float radius = box.getExtent().getLength() / 2;
+    scene::ICameraSceneNode* camera = smgr->addCameraSceneNode();
+    camera->setFOV(45 * core::DEGTORAD);
+    camera->setAspectRatio(640.0f / 480.0f);
+    camera->setNearValue(radius * 0.05f);
+    camera->setFarValue(radius * 10);
+    const core::vector3df eye = centre + core::vector3df(0, radius * 0.6f, radius * 2.4f);
+    camera->setPosition(eye);
+    smgr->addLightSceneNode(nullptr, eye, video::SColorf(1, 1, 1), radius * 10);
+    // Three ways a frame goes, in turns: without the model, the model in view, looking away.
+    double total[3] = {}, frames[3] = {};
+    for (int round = 0; round < 6; ++round)
+        for (int kind = 0; kind < 3; ++kind) {
+            node->setVisible(kind != 0);
+            camera->setTarget(kind == 2 ? eye + (eye - centre) : centre);
+            Frame(device);
+            const auto start = Clock::now();
+            int n = 0;
+            while (std::chrono::duration<double>(Clock::now() - start).count() < Seconds / 18) {
+                Frame(device);
+                ++n;
+            }
+            total[kind] += std::chrono::duration<double>(Clock::now() - start).count();
+            frames[kind] += n;
+        }
+    std::printf("empty %.4f inview %.4f outview %.4f\n", 1000 * total[0] / frames[0],
+                1000 * total[1] / frames[1], 1000 * total[2] / frames[2]);
+    device->drop();
+    return 0;
+}
+
+int Memory(bool Static) {
+    IrrlichtDevice* device = Open();
+    if (!device) return 3;
+    Frame(device);
+    const proc_memory::TUsage before = proc_memory::Usage();
+    auto* buffer = new scene::CDynamicMeshBuffer(video::EVT_STANDARD, video::EIT_32BIT);
+    buffer->getVertexBuffer().reallocate(u32(big_grid::VertexCount));
+    for (int32_t row = 0; row < big_grid::Side; ++row)
+        for (int32_t column = 0; column < big_grid::Side; ++column) {
+            float p[3], n[3];
+            big_grid::Vertex(column, row, p, n);
+            buffer->getVertexBuffer().push_back(video::S3DVertex(p[0], p[1], p[2], n[0], n[1], n[2],
+                                                                 video::SColor(255, 255, 255, 255), 0, 0));
+        }
+    buffer->getIndexBuffer().reallocate(u32(big_grid::TriangleCount * 3));
+    for (int64_t t = 0; t < big_grid::TriangleCount; ++t) {
+        int32_t c[3];
+        big_grid::Triangle(t, c);
+        for (int32_t i : c)
+            buffer->getIndexBuffer().push_back(u32(i));
+    }
+    buffer->recalculateBoundingBox();
+    auto* mesh = new scene::SMesh();
+    mesh->addMeshBuffer(buffer);
+    buffer->drop();
+    mesh->recalculateBoundingBox();
+    mesh->setHardwareMappingHint(Static ? scene::EHM_STATIC : scene::EHM_NEVER);
+    scene::ISceneManager* smgr = device->getSceneManager();
+    smgr->addMeshSceneNode(mesh);
+    mesh->drop();
+    smgr->addCameraSceneNode(nullptr, core::vector3df(0, -3, 2), core::vector3df(0, 0, 0));
+    Frame(device);
+    Frame(device);
+    const proc_memory::TUsage after = proc_memory::Usage();
+    std::printf("rss %lld peak %lld\n", after.RssKiB - before.RssKiB, after.PeakKiB - before.RssKiB);
+    device->drop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "draw") == 0) return Draw(argv[2], std::stod(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "memory") == 0) return Memory(std::strcmp(argv[2], "static") == 0);
+    std::fprintf(stderr, "usage: irr_model draw MODEL SECONDS | memory static|never\n");
+    return 2;
+}

@@ -1,0 +1,252 @@
+// An imported model drawn by the engine against Irrlicht 1.8 drawing the same model the same way
+// (irr_model, its scene manager), each in a process of its own under the same display, in turns.
+// The corpus's 2CylinderEngine (110,336 triangles in 115 meshes) is converted with orvex-import for
+// the engine and with `assimp export` to OBJ for Irrlicht. Frames of 640 by 480, lit: the model in
+// view, the camera turned away from it, and without it; then the resident memory a 4-million-
+// triangle mesh adds (big_grid.h), loaded from its file by the engine and built in one 32-bit-index
+// buffer by Irrlicht, in static hardware buffers and in memory alone. Needs an X display.
+//   model_bench --child draw SCENE SECONDS | --child memory MESH   (the engine's side)
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "big_grid.h"
+#include "orvex/orvex.h"
+#include "orvex/scene.h"
+#include "proc_memory.h"
+#include "scene/ase.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool OpenWindow() {
+    OrvexStartup("XLOG.txt");
+    if (!(Wnd->Create("model benchmark", false) && Wnd->SetMode(false, 640, 480, 32, 60))) return false;
+    OGL->Swap();
+    return true;
+}
+
+int ChildDraw(const char* Scene, double Seconds) {
+    if (!OpenWindow()) return 3;
+    Log->SetFlush(false);
+    const int32_t scene = ASE->LoadScene(Scene);
+    auto* ase = dynamic_cast<TASE*>(ASE.Get());
+    // The scene's bounds as drawn: the file's z axis turned up, (x, y, z) to (x, z, -y).
+    float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+    for (int32_t i = 0; i < SceneMeshCount(ASE.Get(), scene); ++i)
+        for (const TVec3& v : ase->Meshes[size_t(SceneMesh(ASE.Get(), scene, i))]->Vertices) {
+            const float p[3] = {v.x, v.z, -v.y};
+            for (int k = 0; k < 3; ++k)
+                low[k] = std::min(low[k], p[k]), high[k] = std::max(high[k], p[k]);
+        }
+    const float centre[3] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+    const float dx = high[0] - low[0], dy = high[1] - low[1], dz = high[2] - low[2];
+    const float radius = std::sqrt(dx * dx + dy * dy + dz * dz) / 2;
+    const float eye[3] = {centre[0], centre[1] + radius * 0.6f, centre[2] + radius * 2.4f};
+    OGL->Set3D(45, radius * 0.05f, radius * 10);
+    auto frame = [&](int kind) {
+        OGL->Clear(true, true, false);
+        glLoadIdentity();
+        const float sign = kind == 2 ? -1.0f : 1.0f;
+        gluLookAt(eye[0], eye[1], eye[2], eye[0] + sign * (centre[0] - eye[0]),
+                  eye[1] + sign * (centre[1] - eye[1]), eye[2] + sign * (centre[2] - eye[2]), 0, 1, 0);
+        if (kind != 0) ASE->RenderScene(scene);
+        OGL->Swap();
+    };
+    double total[3] = {}, frames[3] = {};
+    for (int round = 0; round < 6; ++round)
+        for (int kind = 0; kind < 3; ++kind) {
+            frame(kind);
+            const auto start = Clock::now();
+            int n = 0;
+            while (std::chrono::duration<double>(Clock::now() - start).count() < Seconds / 18) {
+                frame(kind);
+                ++n;
+            }
+            total[kind] += std::chrono::duration<double>(Clock::now() - start).count();
+            frames[kind] += n;
+        }
+    std::printf("empty %.4f inview %.4f outview %.4f\n", 1000 * total[0] / frames[0],
+                1000 * total[1] / frames[1], 1000 * total[2] / frames[2]);
+    OrvexShutdown();
+    return 0;
+}
+
+int ChildMemory(const char* Mesh) {
+    if (!OpenWindow()) return 3;
+    OGL->Set3D(45, 0.1f, 100);
+    OGL->Clear(true, true, false);
+    OGL->Swap();
+    const proc_memory::TUsage before = proc_memory::Usage();
+    const int32_t mesh = ASE->LoadMesh(Mesh, false);
+    for (int i = 0; i < 2; ++i) {
+        OGL->Clear(true, true, false);
+        glLoadIdentity();
+        gluLookAt(0, 2, 3, 0, 0, 0, 0, 1, 0);
+        ASE->RenderMesh(mesh, true);
+        OGL->Swap();
+    }
+    const proc_memory::TUsage after = proc_memory::Usage();
+    std::printf("rss %lld peak %lld\n", after.RssKiB - before.RssKiB, after.PeakKiB - before.RssKiB);
+    OrvexShutdown();
+    return 0;
+}
+
+// What the children print: the named figures, in order.
+std::vector<double> Run(const std::string& Command, const std::vector<std::string>& Names) {
+    std::vector<double> figures;
+    std::FILE* out = popen(Command.c_str(), "r");
+    if (!out) return figures;
+    char text[512] = {};
+    const size_t got = std::fread(text, 1, sizeof(text) - 1, out);
+    text[got] = 0;
+    pclose(out);
+    for (const std::string& name : Names) {
+        const char* at = std::strstr(text, (name + " ").c_str());
+        if (!at) return {};
+        figures.push_back(std::atof(at + name.size() + 1));
+    }
+    return figures;
+}
+
+double Median(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    return Values.empty() ? 0 : Values[Values.size() / 2];
+}
+
+std::string Self, Folder;
+
+void DrawTheEngineModel(benchmark::State& State) {
+    const std::vector<std::string> names = {"empty", "inview", "outview"};
+    std::array<std::vector<double>, 3> engine, peer;
+    for (auto _ : State)
+        for (int turn = 0; turn < 3; ++turn) {
+            const auto mine = Run(Self + " --child draw " + Folder + "/eng/engine.mxss 3", names);
+            const auto theirs =
+                Run(std::string(ORVEX_IRR_MODEL) + " draw " + Folder + "/engine.obj 3", names);
+            if (mine.size() != 3 || theirs.size() != 3) {
+                State.SkipWithError("a child failed");
+                return;
+            }
+            for (size_t k = 0; k < 3; ++k)
+                engine[k].push_back(mine[k]), peer[k].push_back(theirs[k]);
+        }
+    const double e[3] = {Median(engine[0]), Median(engine[1]), Median(engine[2])};
+    const double p[3] = {Median(peer[0]), Median(peer[1]), Median(peer[2])};
+    State.counters["engine_empty_ms"] = e[0];
+    State.counters["engine_inview_ms"] = e[1];
+    State.counters["engine_outview_ms"] = e[2];
+    State.counters["irr_empty_ms"] = p[0];
+    State.counters["irr_inview_ms"] = p[1];
+    State.counters["irr_outview_ms"] = p[2];
+    // Frame rates: above 1 the engine draws faster.
+    State.counters["inview_fps_ratio"] = p[1] / e[1];
+    State.counters["outview_fps_ratio"] = p[2] / e[2];
+    // The frame looking away against the frame without the model, each side's own.
+    State.counters["engine_outview_cost"] = e[2] / e[0];
+    State.counters["irr_outview_cost"] = p[2] / p[0];
+}
+BENCHMARK(DrawTheEngineModel)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void LargeMeshMemory(benchmark::State& State) {
+    const std::vector<std::string> names = {"rss", "peak"};
+    std::vector<double> engine, engineP, stat, statP, never, neverP;
+    for (auto _ : State)
+        for (int turn = 0; turn < 3; ++turn) {
+            const auto mine = Run(Self + " --child memory " + Folder + "/grid.mxs", names);
+            const auto s = Run(std::string(ORVEX_IRR_MODEL) + " memory static", names);
+            const auto n = Run(std::string(ORVEX_IRR_MODEL) + " memory never", names);
+            if (mine.size() != 2 || s.size() != 2 || n.size() != 2) {
+                State.SkipWithError("a child failed");
+                return;
+            }
+            engine.push_back(mine[0]), engineP.push_back(mine[1]);
+            stat.push_back(s[0]), statP.push_back(s[1]);
+            never.push_back(n[0]), neverP.push_back(n[1]);
+        }
+    State.counters["engine_MiB"] = Median(engine) / 1024;
+    State.counters["engine_peak_MiB"] = Median(engineP) / 1024;
+    State.counters["irr_static_MiB"] = Median(stat) / 1024;
+    State.counters["irr_static_peak_MiB"] = Median(statP) / 1024;
+    State.counters["irr_never_MiB"] = Median(never) / 1024;
+    State.counters["irr_never_peak_MiB"] = Median(neverP) / 1024;
+    State.counters["vs_static"] = Median(engine) / Median(stat);
+    State.counters["vs_never"] = Median(engine) / Median(never);
+}
+BENCHMARK(LargeMeshMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The large grid as a mesh file: shared vertices, a normal for every corner.
+void WriteGrid(const std::string& Name) {
+    std::FILE* out = std::fopen(Name.c_str(), "wb");
+    const uint8_t head[4] = {47, 1, 0, 0};
+    const int32_t fields[5] = {1, int32_t(big_grid::VertexCount), int32_t(big_grid::TriangleCount), 0, 0};
+    const float colour[3] = {0.8f, 0.8f, 0.8f};
+    std::fwrite(head, 1, 4, out);
+    std::fwrite(fields, 4, 5, out);
+    std::fwrite(colour, 4, 3, out);
+    std::vector<float> positions, normals;
+    for (int32_t row = 0; row < big_grid::Side; ++row)
+        for (int32_t column = 0; column < big_grid::Side; ++column) {
+            float p[3], n[3];
+            big_grid::Vertex(column, row, p, n);
+            positions.insert(positions.end(), p, p + 3);
+            normals.insert(normals.end(), n, n + 3);
+        }
+    std::fwrite(positions.data(), 4, positions.size(), out);
+    std::vector<int32_t> faces(size_t(big_grid::TriangleCount) * 3);
+    for (int64_t t = 0; t < big_grid::TriangleCount; ++t)
+        big_grid::Triangle(t, &faces[size_t(t) * 3]);
+    std::fwrite(faces.data(), 4, faces.size(), out);
+    std::vector<float> corners(faces.size() * 3);
+    for (size_t c = 0; c < faces.size(); ++c)
+        std::memcpy(&corners[c * 3], &normals[size_t(faces[c]) * 3], 12);
+    std::fwrite(corners.data(), 4, corners.size(), out);
+    std::fclose(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) {
+        if (std::strcmp(argv[2], "draw") == 0 && argc == 5) return ChildDraw(argv[3], std::atof(argv[4]));
+        if (std::strcmp(argv[2], "memory") == 0) return ChildMemory(argv[3]);
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "model_bench needs an X display (run it under Xvfb)\n");
+        return 1;
+    }
+    Self = std::filesystem::canonical("/proc/self/exe").string();
+    Folder = (std::filesystem::temp_directory_path() / "orvex-model-bench").string();
+    std::filesystem::create_directories(Folder);
+    if (chdir(Folder.c_str()) != 0) return 1;
+    const std::string model =
+        "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
+    if (std::system((std::string(ORVEX_IMPORT_TOOL) + " --quiet " + model + " eng/engine.mxss").c_str()) !=
+            0 ||
+        std::system(("assimp export " + model + " engine.obj > /dev/null").c_str()) != 0) {
+        std::fprintf(stderr, "model_bench: the model could not be converted\n");
+        return 1;
+    }
+    WriteGrid("grid.mxs");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(Folder);
+    return 0;
+}
