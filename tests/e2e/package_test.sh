@@ -192,7 +192,7 @@ shared)
     [[ -n $library ]] || fail "the shared install holds no liborvex.so"
 
     # Every exported name must be declared in the public headers. A symbol's name is its class or
-    # function (demangled, before "::", "(" and an ABI tag); the standard library's own templates,
+    # function (demangled, before "::", "(" and an ABI tag, after a template's return type); the standard library's own templates,
     # made inside the engine for its std::string and std::function parameters, are the library's,
     # and the linker marks the ends of the data (_edata, __bss_start, _end).
     grep -ohE '\b[A-Za-z_][A-Za-z0-9_]*\b' "$prefix"/include/orvex/*.h | sort -u >"$scratch/public-names"
@@ -206,6 +206,8 @@ shared)
         name=${name%%\[*}
         name=${name%%<*}
         name=${name%%::*}
+        # A function template's instance is demangled with its return type first.
+        name=${name##* }
         [[ $name == std || $name == _edata || $name == __bss_start || $name == _end ]] && continue
         grep -qxF -- "$name" "$scratch/public-names" || stray+=("$symbol")
     done <"$scratch/exported"

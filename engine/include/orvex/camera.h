@@ -18,9 +18,13 @@ ORVEX_API void FlyCameraTurn(ID3D* D3D, float Yaw, float Pitch);
 /// Where the fly camera stands and how it is turned: Yaw degrees to the right and Pitch degrees
 /// down, as its mouse look has summed them.
 struct TFlyView {
-    float X = 17, Y = -10, Z = 0;
-    float Yaw = 0, Pitch = 0;
+    float X = 17;    ///< the eye, in world units
+    float Y = -10;   ///< the eye's height
+    float Z = 0;     ///< the eye, in world units
+    float Yaw = 0;   ///< degrees to the right
+    float Pitch = 0; ///< degrees down
 
+    /// Every field equal.
     bool operator==(const TFlyView&) const = default;
 };
 /// The fly camera's view as its last FlyCamera left it; the start view for a null D3D.

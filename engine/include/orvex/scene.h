@@ -25,8 +25,8 @@ ORVEX_API bool RenderSceneMesh(IASE* Meshes, int32_t Scene, int32_t Item);
 /// A mesh's vertex buffer: identical corners (same position, normal and texture coordinate; a
 /// mesh has one colour) share one vertex, and three indexes a triangle name them.
 struct TMeshBuffer {
-    int32_t Vertices = 0;
-    int32_t Indexes = 0;
+    int32_t Vertices = 0;  ///< distinct corners in the buffer
+    int32_t Indexes = 0;   ///< three a triangle
     bool InDriver = false; ///< held by the driver in buffer objects (false before the first draw)
 };
 /// The vertex buffer of Mesh; all zero for a null Meshes, a mesh that did not load or one whose
