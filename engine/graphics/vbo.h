@@ -72,6 +72,11 @@ public:
     /// in memory (no buffer objects) draws straight from it when it holds one element per position.
     void AddBorrowed(uint32_t Kind, int32_t Count, const void* Data);
 
+    /// Overwrites every element of vertex kind Kind (1 to 5) of a compiled unit with as many from
+    /// Data, where the unit keeps them (its buffer object or its block in memory), for vertices that
+    /// move each frame; false when the unit lacks the kind or draws it from a lender's array.
+    bool Rewrite(int32_t Index, uint32_t Kind, const void* Data);
+
     /// The unit at Index, or null when the index names no slot or an empty one.
     TVBOunit* Unit(int32_t Index);
 
