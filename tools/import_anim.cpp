@@ -209,21 +209,15 @@ private:
             }
             Out.Joints.push_back(joint);
         }
-        // A vertex no bone weighs stays with the mesh's own node.
-        int32_t own = -1;
+        // Assimp's readers drop a weight that is not a number or names a bone out of range, so a
+        // vertex of a skinned mesh that no bone weighs is what such damage leaves behind.
         Out.Bones.resize(count);
         Out.Weights.resize(count);
         for (size_t v = 0; v < count; ++v) {
             auto& list = influences[v];
-            if (list.empty()) {
-                if (own < 0) {
-                    own = int32_t(Out.Joints.size());
-                    TAnimJoint joint;
-                    joint.Node = Out.Node >= 0 ? Out.Node : 0;
-                    Out.Joints.push_back(joint);
-                }
-                list.emplace_back(1.0f, uint32_t(own));
-            }
+            if (list.empty())
+                return Fail(Why, Label + ": no bone weighs vertex " + std::to_string(v) +
+                                     " (its weights are missing, not numbers, or name bones out of range)");
             std::stable_sort(list.begin(), list.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
             if (list.size() > WeightsPerVertex) list.resize(WeightsPerVertex);
             double sum = 0;
