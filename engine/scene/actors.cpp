@@ -239,6 +239,15 @@ int32_t AnimFindClip(int32_t Model, const char* Name) {
     return -1;
 }
 
+int64_t AnimTriangleCount(int32_t Model) {
+    const TModelSlot* slot = ModelAt(Model);
+    int64_t triangles = 0;
+    if (slot)
+        for (const TAnimMesh& m : slot->Data.Meshes)
+            triangles += int64_t(m.Triangles.size());
+    return triangles;
+}
+
 int32_t AnimFindBone(int32_t Model, const char* Name) {
     const TModelSlot* slot = ModelAt(Model);
     if (!slot || !Name) return -1;

@@ -28,6 +28,8 @@ ORVEX_API std::string AnimClipName(int32_t Model, int32_t Clip);
 ORVEX_API float AnimClipDuration(int32_t Model, int32_t Clip);
 /// The clip of that name (case counts); -1 when the model has none of that name.
 ORVEX_API int32_t AnimFindClip(int32_t Model, const char* Name);
+/// How many triangles the model's meshes hold together; 0 for an unknown id.
+ORVEX_API int64_t AnimTriangleCount(int32_t Model);
 /// The node (bone) of that name, for AnimBoneMatrix; -1 when the model has none.
 ORVEX_API int32_t AnimFindBone(int32_t Model, const char* Name);
 
