@@ -62,8 +62,8 @@ TSkinCase MakeSkinCase() {
     for (int v = 0; v < 10000; ++v) {
         c.Mesh.Positions.push_back({unit(random), unit(random), unit(random)});
         c.Mesh.Normals.push_back({0, 0, 1});
-        c.Mesh.Bones.push_back({uint8_t(bone(random)), uint8_t(bone(random)), uint8_t(bone(random)),
-                                uint8_t(bone(random))});
+        c.Mesh.Bones.push_back(
+            {uint8_t(bone(random)), uint8_t(bone(random)), uint8_t(bone(random)), uint8_t(bone(random))});
         c.Mesh.Weights.push_back({0.4f, 0.3f, 0.2f, 0.1f});
     }
     c.Joints.resize(50);

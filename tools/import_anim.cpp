@@ -138,9 +138,11 @@ private:
                 return Fail(Why, "more than the limit of " + std::to_string(import_limits::MaxTriangles) +
                                      " triangles");
             if (mesh.mNumVertices > MaxVertices)
-                return Fail(Why, label + ": more than the limit of " + std::to_string(MaxVertices) + " vertices");
+                return Fail(Why,
+                            label + ": more than the limit of " + std::to_string(MaxVertices) + " vertices");
             TReadPart part;
-            Material(mesh.mMaterialIndex < Scene.mNumMaterials ? Scene.mMaterials[mesh.mMaterialIndex] : nullptr,
+            Material(mesh.mMaterialIndex < Scene.mNumMaterials ? Scene.mMaterials[mesh.mMaterialIndex]
+                                                               : nullptr,
                      part);
             std::copy(part.Ambient, part.Ambient + 3, out.Ambient);
             std::copy(part.Diffuse, part.Diffuse + 3, out.Diffuse);
@@ -159,7 +161,8 @@ private:
                 TVec3 n{0, 0, 1};
                 if (mesh.mNormals) {
                     const aiVector3D& a = mesh.mNormals[i];
-                    const double length = std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z);
+                    const double length =
+                        std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z);
                     if (std::isfinite(length) && length > 1e-12)
                         n = {float(a.x / length), float(a.y / length), float(a.z / length)};
                 }
@@ -197,14 +200,16 @@ private:
             if (node != ByName.end()) joint.InverseBind = RowsOf(bone->mOffsetMatrix);
             for (float f : joint.InverseBind.M[0])
                 if (!Finite(f)) return Fail(Why, Label + ": bone '" + name + "' has a matrix out of range");
-            if (bone->mNumWeights && !bone->mWeights) return Fail(Why, Label + ": a bone's weights are missing");
+            if (bone->mNumWeights && !bone->mWeights)
+                return Fail(Why, Label + ": a bone's weights are missing");
             for (unsigned w = 0; w < bone->mNumWeights; ++w) {
                 const aiVertexWeight& weight = bone->mWeights[w];
                 if (weight.mVertexId >= count)
                     return Fail(Why, Label + ": bone '" + name + "' weighs vertex " +
                                          std::to_string(weight.mVertexId) + " of " + std::to_string(count));
                 if (!(weight.mWeight >= 0 && weight.mWeight <= 1e6f))
-                    return Fail(Why, Label + ": bone '" + name + "' has a weight that is not a number in range");
+                    return Fail(Why,
+                                Label + ": bone '" + name + "' has a weight that is not a number in range");
                 influences[weight.mVertexId].emplace_back(weight.mWeight, uint32_t(Out.Joints.size()));
             }
             Out.Joints.push_back(joint);
@@ -218,13 +223,15 @@ private:
             if (list.empty())
                 return Fail(Why, Label + ": no bone weighs vertex " + std::to_string(v) +
                                      " (its weights are missing, not numbers, or name bones out of range)");
-            std::stable_sort(list.begin(), list.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
+            std::stable_sort(list.begin(), list.end(),
+                             [](const auto& A, const auto& B) { return A.first > B.first; });
             if (list.size() > WeightsPerVertex) list.resize(WeightsPerVertex);
             double sum = 0;
             for (const auto& [w, j] : list)
                 sum += w;
             if (!(sum > 0))
-                return Fail(Why, Label + ": the bone weights of vertex " + std::to_string(v) + " sum to zero");
+                return Fail(Why,
+                            Label + ": the bone weights of vertex " + std::to_string(v) + " sum to zero");
             for (size_t k = 0; k < WeightsPerVertex; ++k) {
                 Out.Bones[v][k] = k < list.size() ? uint8_t(std::min<uint32_t>(list[k].second, 255)) : 0;
                 Out.Weights[v][k] = k < list.size() ? float(list[k].first / sum) : 0.0f;
@@ -261,8 +268,8 @@ private:
             float v[4];
             if constexpr (std::is_same_v<Key, aiQuatKey>) {
                 aiQuaternion q = List[k].mValue;
-                const double length = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z +
-                                                double(q.w) * q.w);
+                const double length =
+                    std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
                 if (!(length > 1e-6) || !std::isfinite(length))
                     return Fail(Why, "clip '" + Clip + "': a rotation key is not a rotation");
                 v[0] = float(q.x / length), v[1] = float(q.y / length), v[2] = float(q.z / length),
@@ -271,7 +278,8 @@ private:
                 v[0] = List[k].mValue.x, v[1] = List[k].mValue.y, v[2] = List[k].mValue.z;
             }
             for (uint32_t i = 0; i < KeyWidth(c); ++i) {
-                if (!Finite(v[i])) return Fail(Why, "clip '" + Clip + "': a key frame's value is out of range");
+                if (!Finite(v[i]))
+                    return Fail(Why, "clip '" + Clip + "': a key frame's value is out of range");
                 c.Values.push_back(v[i]);
             }
         }
@@ -293,7 +301,8 @@ private:
             const double tps = anim->mTicksPerSecond > 0 ? anim->mTicksPerSecond : 25.0;
             double end = anim->mDuration / tps;
             if (!std::isfinite(end) || end < 0) end = 0;
-            if (anim->mNumChannels && !anim->mChannels) return Fail(Why, "an animation's channels are missing");
+            if (anim->mNumChannels && !anim->mChannels)
+                return Fail(Why, "an animation's channels are missing");
             if (anim->mNumChannels > MaxChannels / 3)
                 return Fail(Why, "clip '" + clip.Name + "': more than the limit of " +
                                      std::to_string(MaxChannels / 3) + " animated nodes");
@@ -306,8 +315,8 @@ private:
                           node->second, clip.Name, clip, end, Why) ||
                     !Keys(channel->mRotationKeys, channel->mNumRotationKeys, tps, TAnimPath::Rotation,
                           node->second, clip.Name, clip, end, Why) ||
-                    !Keys(channel->mScalingKeys, channel->mNumScalingKeys, tps, TAnimPath::Scale, node->second,
-                          clip.Name, clip, end, Why))
+                    !Keys(channel->mScalingKeys, channel->mNumScalingKeys, tps, TAnimPath::Scale,
+                          node->second, clip.Name, clip, end, Why))
                     return false;
             }
             if (end > MaxClipSeconds)
@@ -348,7 +357,8 @@ bool FinishAnimated(const TWireBytes& Model, const std::vector<std::string>& Tex
                     TAnimSummary& Summary, std::string& Why) {
     TAnimModel model;
     if (!DecodeAnimModel(Model.data(), Model.size(), model, Why)) return false;
-    if (Textures.size() != model.Meshes.size()) return Why = "the texture list does not match the meshes", false;
+    if (Textures.size() != model.Meshes.size())
+        return Why = "the texture list does not match the meshes", false;
     std::set<int32_t> bones;
     Summary = {};
     for (size_t m = 0; m < model.Meshes.size(); ++m) {

@@ -60,8 +60,8 @@ std::string SummaryLine(const TImportOptions& Options, const TImportSummary& Sum
                        plural(Summary.Triangles, "triangle", "triangles") + ", " +
                        plural(Summary.Textures, "texture", "textures");
     if (!Summary.Written.empty()) {
-        line += ", " + plural(Summary.Nodes, "node", "nodes") + ", " + plural(Summary.Bones, "bone", "bones") +
-                ", " + plural(Summary.Clips.size(), "clip", "clips");
+        line += ", " + plural(Summary.Nodes, "node", "nodes") + ", " +
+                plural(Summary.Bones, "bone", "bones") + ", " + plural(Summary.Clips.size(), "clip", "clips");
         std::string clips;
         for (const auto& [name, seconds] : Summary.Clips) {
             char duration[32];
@@ -70,10 +70,9 @@ std::string SummaryLine(const TImportOptions& Options, const TImportSummary& Sum
         }
         if (!clips.empty()) line += " (" + clips + ")";
     }
-    line += std::string("; dropped ") +
-                       plural(Summary.DroppedLines, "line", "lines") + ", " +
-                       plural(Summary.DroppedPoints, "point", "points") + ", " +
-                       plural(Summary.DroppedTextures, "texture", "textures");
+    line += std::string("; dropped ") + plural(Summary.DroppedLines, "line", "lines") + ", " +
+            plural(Summary.DroppedPoints, "point", "points") + ", " +
+            plural(Summary.DroppedTextures, "texture", "textures");
     if (!Summary.Notes.empty()) line += " (" + Summary.Notes + ")";
     return line;
 }
@@ -285,7 +284,11 @@ public:
         Folder = std::make_unique<TModelFolder>(input.parent_path().string());
         if (!Folder->Valid()) throw TRefusal{"cannot read " + Opt.Input + ": its folder cannot be opened"};
 
-        TReaderJob job{input.filename().string(), extension, Opt.Input, Opt.Scale, Opt.UpZ,
+        TReaderJob job{input.filename().string(),
+                       extension,
+                       Opt.Input,
+                       Opt.Scale,
+                       Opt.UpZ,
                        Opt.Static     ? TAnimationMode::Drop
                        : animatedName ? TAnimationMode::Keep
                                       : TAnimationMode::Auto};

@@ -18,12 +18,12 @@
 constexpr size_t SceneNameMax = 64;
 
 struct TImportOptions {
-    std::string Input;    ///< any model file Assimp reads
-    std::string Output;   ///< the .mxss file; meshes and textures go beside it
-    double Scale = 1;     ///< applied to every position after the axis turn
-    bool UpZ = false;     ///< the file is already z-up; by default it is taken as y-up and turned
-    bool Single = false;  ///< merge every part into one .mxs
-    bool Strict = false;  ///< a texture that would be dropped refuses the model instead
+    std::string Input;   ///< any model file Assimp reads
+    std::string Output;  ///< the .mxss file; meshes and textures go beside it
+    double Scale = 1;    ///< applied to every position after the axis turn
+    bool UpZ = false;    ///< the file is already z-up; by default it is taken as y-up and turned
+    bool Single = false; ///< merge every part into one .mxs
+    bool Strict = false; ///< a texture that would be dropped refuses the model instead
     /// Drop: the static scene even for a model with a skeleton or clips (--static). Otherwise a
     /// model with either, or any model when Output ends in .mxa, gives an animated model (.mxa).
     bool Static = false;

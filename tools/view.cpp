@@ -263,7 +263,8 @@ void Render() {
             std::snprintf(line, sizeof(line), "clip %d of %d: '%s' %.2f / %.2f s%s  Space: %s  C: next clip",
                           View.Clip + 1, clips, AnimClipName(View.Animated, View.Clip).c_str(),
                           double(AnimTime(View.Actor)), double(AnimClipDuration(View.Animated, View.Clip)),
-                          AnimPaused(View.Actor) ? " (paused)" : "", AnimPaused(View.Actor) ? "play" : "pause");
+                          AnimPaused(View.Actor) ? " (paused)" : "",
+                          AnimPaused(View.Actor) ? "play" : "pause");
         else
             std::snprintf(line, sizeof(line), "no clips: the rest pose");
         OGL->TextOut(View.Font, line, 10, 50);
@@ -344,7 +345,8 @@ bool StartAnimation() {
     View.Animated = AnimLoad(View.ModelFile.c_str());
     View.Actor = View.Animated ? AnimCreate(View.Animated) : 0;
     if (!View.Actor) {
-        std::fprintf(stderr, "orvex-view: \"%s\" is not an animated model the engine loads (its log says why)\n",
+        std::fprintf(stderr,
+                     "orvex-view: \"%s\" is not an animated model the engine loads (its log says why)\n",
                      View.Options.File.c_str());
         return false;
     }
@@ -357,8 +359,9 @@ bool StartAnimation() {
             std::string names;
             for (int32_t c = 0; c < clips; ++c)
                 names += (c ? ", '" : "'") + AnimClipName(View.Animated, c) + "'";
-            std::fprintf(stderr, "orvex-view: no clip '%s' in \"%s\" (its clips: %s)\n", View.Options.Clip.c_str(),
-                         View.Options.File.c_str(), names.empty() ? "none" : names.c_str());
+            std::fprintf(stderr, "orvex-view: no clip '%s' in \"%s\" (its clips: %s)\n",
+                         View.Options.Clip.c_str(), View.Options.File.c_str(),
+                         names.empty() ? "none" : names.c_str());
             return false;
         }
     }

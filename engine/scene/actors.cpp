@@ -118,7 +118,8 @@ void Skin(TActor& A, const TAnimModel& Model) {
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (size_t m = 0; m < Model.Meshes.size(); ++m) {
         TPart& part = A.Parts[m];
-        SkinMesh(Model.Meshes[m], A.Globals.data(), A.Joints.data(), part.Positions.data(), part.Normals.data());
+        SkinMesh(Model.Meshes[m], A.Globals.data(), A.Joints.data(), part.Positions.data(),
+                 part.Normals.data());
         for (const TVec3& p : part.Positions) {
             const float drawn[3] = {p.x, p.z, -p.y};
             for (int k = 0; k < 3; ++k) {

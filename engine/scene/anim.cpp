@@ -116,7 +116,8 @@ bool CheckMesh(const TAnimMesh& Mesh, size_t Index, size_t Nodes, std::string& W
         float sum = 0;
         for (uint32_t k = 0; k < WeightsPerVertex; ++k) {
             const float w = Mesh.Weights[i][k];
-            if (!(w >= 0 && w <= 1)) return fail(Of("vertex", i) + " has a weight outside 0..1 or not a number");
+            if (!(w >= 0 && w <= 1))
+                return fail(Of("vertex", i) + " has a weight outside 0..1 or not a number");
             if (Mesh.Bones[i][k] >= Mesh.Joints.size())
                 return fail(Of("vertex", i) + " names joint " + std::to_string(Mesh.Bones[i][k]) + " of " +
                             std::to_string(Mesh.Joints.size()));
@@ -215,7 +216,8 @@ bool CheckAnimModel(const TAnimModel& Model, std::string& Why) {
         const TAnimNode& n = Model.Nodes[i];
         if (n.Name.size() > MaxNameBytes) return Why = Of("node", i) + ": a name longer than 64 bytes", false;
         if (n.Parent < -1 || n.Parent >= int64_t(i))
-            return Why = Of("node", i) + ": its parent is not an earlier node (a cycle or a forward link)", false;
+            return Why = Of("node", i) + ": its parent is not an earlier node (a cycle or a forward link)",
+                   false;
         if (!CheckTrs(n.Rest)) return Why = Of("node", i) + ": its transform is out of range", false;
     }
     uint64_t triangles = 0;
@@ -231,7 +233,8 @@ bool CheckAnimModel(const TAnimModel& Model, std::string& Why) {
         if (c.Name.size() > MaxNameBytes) return Why = clip + ": a name longer than 64 bytes", false;
         if (!(c.Duration >= 0 && c.Duration <= MaxClipSeconds))
             return Why = clip + ": its duration is outside 0..3600 seconds", false;
-        if (c.Channels.size() > MaxChannels) return Why = clip + ": more than the limit of 16384 channels", false;
+        if (c.Channels.size() > MaxChannels)
+            return Why = clip + ": more than the limit of 16384 channels", false;
         for (size_t k = 0; k < c.Channels.size(); ++k) {
             keys += c.Channels[k].Times.size();
             if (keys > MaxKeys) return Why = "more than the limit of 4000000 key frames", false;
@@ -309,7 +312,8 @@ bool DecodeAnimModel(const uint8_t* Data, size_t Size, TAnimModel& Model, std::s
     // The smallest record of each kind bounds its count by the bytes left before any is made.
     if (nodes > MaxNodes || int64_t(nodes) * 45 > reader.Left()) return fail("too many nodes for the file");
     if (meshes == 0) return fail("no meshes");
-    if (meshes > MaxMeshes || int64_t(meshes) * 67 > reader.Left()) return fail("too many meshes for the file");
+    if (meshes > MaxMeshes || int64_t(meshes) * 67 > reader.Left())
+        return fail("too many meshes for the file");
     if (clips > MaxClips || int64_t(clips) * 9 > reader.Left()) return fail("too many clips for the file");
 
     Model.Nodes.resize(nodes);
@@ -351,7 +355,8 @@ bool DecodeAnimModel(const uint8_t* Data, size_t Size, TAnimModel& Model, std::s
             in.Floats(&j.InverseBind.M[0][0], 12);
         }
         if (!reader.ReadArray(m.Positions, vertices) || !reader.ReadArray(m.Normals, vertices) ||
-            (uvs && !reader.ReadArray(m.Uvs, vertices)) || (skinned && !reader.ReadArray(m.Bones, vertices)) ||
+            (uvs && !reader.ReadArray(m.Uvs, vertices)) ||
+            (skinned && !reader.ReadArray(m.Bones, vertices)) ||
             (skinned && !reader.ReadArray(m.Weights, vertices)) || !reader.ReadArray(m.Triangles, count))
             return fail("truncated");
     }
@@ -380,7 +385,8 @@ bool DecodeAnimModel(const uint8_t* Data, size_t Size, TAnimModel& Model, std::s
             if (keys > MaxKeys) return fail("more than the limit of 4000000 key frames");
             const uint64_t stride = KeyWidth(ch) * (ch.Interp == TAnimInterp::CubicSpline ? 3u : 1u);
             if (int64_t(count) * int64_t(1 + stride) * 4 > reader.Left())
-                return fail(Of("clip", i) + Of(", channel", k) + ": its key frames reach past the end of the file");
+                return fail(Of("clip", i) + Of(", channel", k) +
+                            ": its key frames reach past the end of the file");
             if (!reader.ReadArray(ch.Times, count) || !reader.ReadArray(ch.Values, int64_t(count * stride)))
                 return fail("truncated");
         }
@@ -505,7 +511,8 @@ void BlendPoses(TTrs* A, const TTrs* B, size_t Count, float Weight) {
 void PlaceNodes(const TAnimModel& Model, const TTrs* Locals, TMat34* Globals) {
     for (size_t i = 0; i < Model.Nodes.size(); ++i) {
         const int32_t parent = Model.Nodes[i].Parent;
-        Globals[i] = parent < 0 ? MatrixOf(Locals[i]) : Multiply(Globals[size_t(parent)], MatrixOf(Locals[i]));
+        Globals[i] =
+            parent < 0 ? MatrixOf(Locals[i]) : Multiply(Globals[size_t(parent)], MatrixOf(Locals[i]));
     }
 }
 
@@ -514,7 +521,7 @@ void SkinMesh(const TAnimMesh& Mesh, const TMat34* Globals, TMat34* Joints, TVec
     const size_t count = Mesh.Positions.size();
     const TVec3* __restrict p = Mesh.Positions.data();
     const TVec3* __restrict n = Mesh.Normals.data();
-    auto place = [](const float (*M)[4], const TVec3& P, const TVec3& N, TVec3& OutP, TVec3& OutN) {
+    auto place = [](const float(*M)[4], const TVec3& P, const TVec3& N, TVec3& OutP, TVec3& OutN) {
         OutP = {M[0][0] * P.x + M[0][1] * P.y + M[0][2] * P.z + M[0][3],
                 M[1][0] * P.x + M[1][1] * P.y + M[1][2] * P.z + M[1][3],
                 M[2][0] * P.x + M[2][1] * P.y + M[2][2] * P.z + M[2][3]};

@@ -13,20 +13,20 @@
 
 /// The limits of the format; a file over any of them is refused.
 namespace anim_limits {
-constexpr uint32_t MaxNodes = 4096;            ///< nodes (bones and the nodes meshes hang on)
-constexpr uint32_t MaxMeshes = 1024;           ///< meshes
-constexpr uint32_t MaxJoints = 256;            ///< joints of one mesh (a vertex names them by a byte)
-constexpr uint32_t MaxVertices = 1u << 22;     ///< vertices of one mesh
-constexpr uint64_t MaxTriangles = 4'000'000;   ///< triangles of all meshes together
-constexpr uint32_t MaxClips = 1024;            ///< clips
-constexpr uint32_t MaxChannels = 16384;        ///< channels of one clip
-constexpr uint64_t MaxKeys = 4'000'000;        ///< key frames of all channels of all clips together
-constexpr float MaxClipSeconds = 3600;         ///< a clip's duration
-constexpr float MaxCoordinate = 1e9f;          ///< any position, translation or matrix entry
-constexpr uint32_t MaxNameBytes = 64;          ///< a node, mesh, clip or texture name
-constexpr uint32_t WeightsPerVertex = 4;       ///< bone weights a vertex holds
-constexpr float WeightSumTolerance = 1e-3f;    ///< how far a vertex's weights may sum from 1
-constexpr float UnitTolerance = 1e-3f;         ///< how far a rotation or normal may be from unit length
+constexpr uint32_t MaxNodes = 4096;          ///< nodes (bones and the nodes meshes hang on)
+constexpr uint32_t MaxMeshes = 1024;         ///< meshes
+constexpr uint32_t MaxJoints = 256;          ///< joints of one mesh (a vertex names them by a byte)
+constexpr uint32_t MaxVertices = 1u << 22;   ///< vertices of one mesh
+constexpr uint64_t MaxTriangles = 4'000'000; ///< triangles of all meshes together
+constexpr uint32_t MaxClips = 1024;          ///< clips
+constexpr uint32_t MaxChannels = 16384;      ///< channels of one clip
+constexpr uint64_t MaxKeys = 4'000'000;      ///< key frames of all channels of all clips together
+constexpr float MaxClipSeconds = 3600;       ///< a clip's duration
+constexpr float MaxCoordinate = 1e9f;        ///< any position, translation or matrix entry
+constexpr uint32_t MaxNameBytes = 64;        ///< a node, mesh, clip or texture name
+constexpr uint32_t WeightsPerVertex = 4;     ///< bone weights a vertex holds
+constexpr float WeightSumTolerance = 1e-3f;  ///< how far a vertex's weights may sum from 1
+constexpr float UnitTolerance = 1e-3f;       ///< how far a rotation or normal may be from unit length
 } // namespace anim_limits
 
 /// Translation, rotation (unit quaternion x, y, z, w) and scale: a node's transform.
@@ -58,10 +58,10 @@ struct TAnimMesh {
     std::string Texture; ///< a picture beside the file; empty for none
     float Ambient[3] = {0, 0, 0}, Diffuse[3] = {0, 0, 0}, Specular[3] = {0, 0, 0};
     float Shininess = 0;
-    int32_t Node = -1; ///< the node that places an unskinned mesh; -1 for the model's origin
+    int32_t Node = -1;              ///< the node that places an unskinned mesh; -1 for the model's origin
     std::vector<TAnimJoint> Joints; ///< empty for a rigid mesh
     std::vector<TVec3> Positions, Normals;
-    std::vector<TVec2> Uvs; ///< one per vertex when the mesh has a texture, else empty
+    std::vector<TVec2> Uvs;                    ///< one per vertex when the mesh has a texture, else empty
     std::vector<std::array<uint8_t, 4>> Bones; ///< joint indexes, one set per vertex when skinned
     std::vector<std::array<float, 4>> Weights; ///< their weights, summing to 1
     std::vector<std::array<uint32_t, 3>> Triangles;
@@ -118,5 +118,4 @@ void BlendPoses(TTrs* A, const TTrs* B, size_t Count, float Weight);
 void PlaceNodes(const TAnimModel& Model, const TTrs* Locals, TMat34* Globals);
 /// Mesh's vertices and normals moved by the placed nodes: skinned through its joints (Joints
 /// takes one matrix a joint), or carried by its node. Normals come out of unit length.
-void SkinMesh(const TAnimMesh& Mesh, const TMat34* Globals, TMat34* Joints, TVec3* Positions,
-              TVec3* Normals);
+void SkinMesh(const TAnimMesh& Mesh, const TMat34* Globals, TMat34* Joints, TVec3* Positions, TVec3* Normals);

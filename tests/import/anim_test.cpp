@@ -27,13 +27,11 @@ using corpus::TRun;
 
 namespace {
 
-TRun Import(const std::string& Arguments) {
-    return corpus::Run(Quoted(ORVEX_IMPORT_TOOL) + " " + Arguments);
-}
+TRun Import(const std::string& Arguments) { return corpus::Run(Quoted(ORVEX_IMPORT_TOOL) + " " + Arguments); }
 
 struct TAnimatedModel {
     const char* Path;
-    uint32_t Bones; ///< bones the summary names
+    uint32_t Bones;   ///< bones the summary names
     const char* Clip; ///< the first clip's name
 };
 
@@ -83,7 +81,7 @@ aiMatrix4x4 LocalAt(const aiNode* Node, const aiAnimation* Anim, double Ticks) {
 }
 
 struct TAssimpPose {
-    std::map<std::string, aiMatrix4x4> ByName; ///< first node of each name
+    std::map<std::string, aiMatrix4x4> ByName;                    ///< first node of each name
     std::vector<std::pair<const aiMesh*, aiMatrix4x4>> Instances; ///< walk order, with their node's
 };
 
@@ -131,7 +129,8 @@ std::vector<std::vector<aiVector3D>> AssimpVertices(const aiScene& Scene, const 
         std::vector<float> weight(mesh->mNumVertices, 0);
         for (unsigned i = 0; i < mesh->mNumVertices; ++i) {
             auto& list = influences[i];
-            std::stable_sort(list.begin(), list.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
+            std::stable_sort(list.begin(), list.end(),
+                             [](const auto& A, const auto& B) { return A.first > B.first; });
             for (size_t k = 0; k < std::min<size_t>(4, list.size()); ++k) {
                 sum[i] += (list[k].second * mesh->mVertices[i]) * list[k].first;
                 weight[i] += list[k].first;
@@ -208,7 +207,8 @@ TEST_P(AnimatedCorpusTest, PoseMatchesAssimpsAtKeysAndBetween) {
     const unsigned keys = busiest->mNumRotationKeys;
     for (unsigned k : {1u, keys / 3, keys / 2, keys - 2})
         if (k + 1 < keys) {
-            const double at = busiest->mRotationKeys[k].mTime / tps, next = busiest->mRotationKeys[k + 1].mTime / tps;
+            const double at = busiest->mRotationKeys[k].mTime / tps,
+                         next = busiest->mRotationKeys[k + 1].mTime / tps;
             times.push_back(at);
             times.push_back((at + next) / 2);
             times.push_back(at + (next - at) / 3);
@@ -256,7 +256,8 @@ std::string Base64(const std::vector<uint8_t>& Bytes) {
     static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (size_t i = 0; i < Bytes.size(); i += 3) {
-        const uint32_t n = uint32_t(Bytes[i]) << 16 | (i + 1 < Bytes.size() ? uint32_t(Bytes[i + 1]) << 8 : 0) |
+        const uint32_t n = uint32_t(Bytes[i]) << 16 |
+                           (i + 1 < Bytes.size() ? uint32_t(Bytes[i + 1]) << 8 : 0) |
                            (i + 2 < Bytes.size() ? Bytes[i + 2] : 0);
         out += digits[n >> 18 & 63];
         out += digits[n >> 12 & 63];
@@ -270,12 +271,12 @@ std::string Base64(const std::vector<uint8_t>& Bytes) {
 /// damage a case asks for.
 struct TSkinCase {
     const char* Name;
-    uint16_t Joint = 1;               ///< the joint index of the third vertex
-    float Weight = 1;                 ///< that vertex's weight on it (the others weigh 1 on joint 0)
-    float SecondTime = 1;             ///< the second key frame's time (the first is at 0.5)
-    uint32_t KeyCount = 2;            ///< the clip's key frames as its accessors claim them
-    bool Cycle = false;               ///< the second joint's node lists the first as its child
-    const char* Refusal;              ///< what the line says
+    uint16_t Joint = 1;    ///< the joint index of the third vertex
+    float Weight = 1;      ///< that vertex's weight on it (the others weigh 1 on joint 0)
+    float SecondTime = 1;  ///< the second key frame's time (the first is at 0.5)
+    uint32_t KeyCount = 2; ///< the clip's key frames as its accessors claim them
+    bool Cycle = false;    ///< the second joint's node lists the first as its child
+    const char* Refusal;   ///< what the line says
 };
 
 std::string SkinnedGltf(const TSkinCase& C) {
@@ -287,7 +288,7 @@ std::string SkinnedGltf(const TSkinCase& C) {
     const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     const uint16_t joints[12] = {0, 0, 0, 0, 0, 0, 0, 0, C.Joint, 0, 0, 0};
     const float weights[12] = {1, 0, 0, 0, 1, 0, 0, 0, C.Weight, 0, 0, 0};
-    const float ibm[32] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
+    const float ibm[32] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0,  0, 1,
                            1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1};
     const float times[2] = {0.5f, C.SecondTime};
     const float rotations[8] = {0, 0, 0, 1, 0, 0, 0.70710678f, 0.70710678f};

@@ -107,21 +107,36 @@ struct TDamage {
 const TDamage Damages[] = {
     {"bone index out of range", [](TAnimModel& m) { m.Meshes[0].Bones[3][1] = 2; }, "names joint 2 of 2"},
     {"weight not a number", [](TAnimModel& m) { m.Meshes[0].Weights[1][0] = NAN; }, "not a number"},
-    {"weights summing to zero", [](TAnimModel& m) { m.Meshes[0].Weights[0] = {0, 0, 0, 0}; }, "sum to 0"},
+    {"weights summing to zero",
+     [](TAnimModel& m) {
+         m.Meshes[0].Weights[0] = {0, 0, 0, 0};
+     },
+     "sum to 0"},
     {"a cycle in the hierarchy", [](TAnimModel& m) { m.Nodes[1].Parent = 2; }, "a cycle or a forward link"},
     {"a node its own parent", [](TAnimModel& m) { m.Nodes[2].Parent = 2; }, "a cycle or a forward link"},
-    {"key frame times out of order", [](TAnimModel& m) { m.Clips[0].Channels[0].Times = {0, 1.5f, 1}; },
+    {"key frame times out of order",
+     [](TAnimModel& m) {
+         m.Clips[0].Channels[0].Times = {0, 1.5f, 1};
+     },
      "key frame times out of order"},
-    {"two keys at one time", [](TAnimModel& m) { m.Clips[0].Channels[0].Times = {0, 1, 1}; },
+    {"two keys at one time",
+     [](TAnimModel& m) {
+         m.Clips[0].Channels[0].Times = {0, 1, 1};
+     },
      "key frame times out of order"},
-    {"a key after the clip's end", [](TAnimModel& m) { m.Clips[1].Channels[0].Times[1] = 1.5f; }, "outside the clip"},
+    {"a key after the clip's end", [](TAnimModel& m) { m.Clips[1].Channels[0].Times[1] = 1.5f; },
+     "outside the clip"},
     {"a clip over an hour", [](TAnimModel& m) { m.Clips[0].Duration = 4000; }, "0..3600 seconds"},
-    {"a rotation not of unit length", [](TAnimModel& m) { m.Clips[0].Channels[0].Values[3] = 2; }, "unit length"},
+    {"a rotation not of unit length", [](TAnimModel& m) { m.Clips[0].Channels[0].Values[3] = 2; },
+     "unit length"},
     {"a position not finite", [](TAnimModel& m) { m.Meshes[0].Positions[2].x = INFINITY; }, "position"},
-    {"a triangle outside the vertices", [](TAnimModel& m) { m.Meshes[0].Triangles[1][2] = 6; }, "outside its list"},
-    {"a joint naming no node", [](TAnimModel& m) { m.Meshes[0].Joints[1].Node = 3; }, "names a node not in the file"},
+    {"a triangle outside the vertices", [](TAnimModel& m) { m.Meshes[0].Triangles[1][2] = 6; },
+     "outside its list"},
+    {"a joint naming no node", [](TAnimModel& m) { m.Meshes[0].Joints[1].Node = 3; },
+     "names a node not in the file"},
     {"more joints than a byte names", [](TAnimModel& m) { m.Meshes[0].Joints.resize(257); }, "256 joints"},
-    {"a channel on no node", [](TAnimModel& m) { m.Clips[2].Channels[0].Node = -1; }, "a node not in the file"},
+    {"a channel on no node", [](TAnimModel& m) { m.Clips[2].Channels[0].Node = -1; },
+     "a node not in the file"},
     {"no meshes", [](TAnimModel& m) { m.Meshes.clear(); }, "no meshes"},
 };
 
@@ -143,8 +158,8 @@ TEST_F(AnimLoadTest, LoadsTheModelAndNamesItsClipsAndBones) {
     WriteFile("strip.mxa", anim_files::Bytes(anim_files::Strip()));
     const int32_t model = AnimLoad("strip.mxa");
     ASSERT_GT(model, 0);
-    EXPECT_EQ(LastLine(), "Anim    : Load  AID: " + std::to_string(model) +
-                              "\tstrip.mxa (1 meshes, 3 nodes, 3 clips)");
+    EXPECT_EQ(LastLine(),
+              "Anim    : Load  AID: " + std::to_string(model) + "\tstrip.mxa (1 meshes, 3 nodes, 3 clips)");
     EXPECT_EQ(AnimClipCount(model), 3);
     EXPECT_EQ(AnimFindClip(model, "hop"), 1);
     EXPECT_EQ(AnimClipName(model, 2), "swell");
