@@ -39,7 +39,7 @@ std::string Source() {
 struct TSkinCase {
     TAnimMesh Mesh;
     std::vector<TMat34> Globals, Joints;
-    std::vector<TVec3> Positions, Normals;
+    std::vector<TAnimVec3> Positions, Normals;
 };
 
 TSkinCase MakeSkinCase() {
@@ -83,7 +83,7 @@ void ReferenceSkin(TSkinCase& C) {
             for (int r = 0; r < 3; ++r)
                 for (int col = 0; col < 4; ++col)
                     m[r][col] += C.Joints[C.Mesh.Bones[v][k]].M[r][col] * C.Mesh.Weights[v][k];
-        const TVec3 p = C.Mesh.Positions[v], n = C.Mesh.Normals[v];
+        const TAnimVec3 p = C.Mesh.Positions[v], n = C.Mesh.Normals[v];
         C.Positions[v] = {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
                           m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
                           m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};

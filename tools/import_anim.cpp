@@ -158,7 +158,7 @@ private:
                 if (!Finite(p.x) || !Finite(p.y) || !Finite(p.z))
                     return Fail(Why, label + ": a position is not a finite number");
                 out.Positions[i] = {p.x, p.y, p.z};
-                TVec3 n{0, 0, 1};
+                TAnimVec3 n{0, 0, 1};
                 if (mesh.mNormals) {
                     const aiVector3D& a = mesh.mNormals[i];
                     const double length =

@@ -38,7 +38,7 @@ struct TPlay {
 
 struct TPart {
     int32_t Unit = -1;
-    std::vector<TVec3> Positions, Normals;
+    std::vector<TAnimVec3> Positions, Normals;
 };
 
 struct TActor {
@@ -120,7 +120,7 @@ void Skin(TActor& A, const TAnimModel& Model) {
         TPart& part = A.Parts[m];
         SkinMesh(Model.Meshes[m], A.Globals.data(), A.Joints.data(), part.Positions.data(),
                  part.Normals.data());
-        for (const TVec3& p : part.Positions) {
+        for (const TAnimVec3& p : part.Positions) {
             const float drawn[3] = {p.x, p.z, -p.y};
             for (int k = 0; k < 3; ++k) {
                 lo[k] = std::min(lo[k], drawn[k]);
@@ -160,7 +160,7 @@ const TAnimModel* AnimModelData(int32_t Model) {
     return slot ? &slot->Data : nullptr;
 }
 
-const TVec3* AnimSkinnedPositions(int32_t Actor, int32_t Mesh) {
+const TAnimVec3* AnimSkinnedPositions(int32_t Actor, int32_t Mesh) {
     TActor* a = ActorAt(Actor);
     if (!a) return nullptr;
     const TAnimModel& model = Models[size_t(a->Model) - 1]->Data;

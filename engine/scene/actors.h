@@ -16,4 +16,4 @@ void AnimReleaseAll();
 const TAnimModel* AnimModelData(int32_t Model);
 /// The skinned positions of a character's mesh Mesh in its current pose (skinning it first when
 /// the pose changed), in the file's frame; null for an unknown character or mesh.
-const TVec3* AnimSkinnedPositions(int32_t Actor, int32_t Mesh);
+const TAnimVec3* AnimSkinnedPositions(int32_t Actor, int32_t Mesh);

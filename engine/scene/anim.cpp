@@ -11,7 +11,8 @@
 #include "core/reader.h"
 #include "orvex/sys_main.h"
 
-static_assert(sizeof(TVec3) == 12 && sizeof(TVec2) == 8, "mesh arrays are read straight from the file");
+static_assert(sizeof(TAnimVec3) == 12 && sizeof(TAnimVec2) == 8,
+              "mesh arrays are read straight from the file");
 
 namespace {
 
@@ -108,9 +109,9 @@ bool CheckMesh(const TAnimMesh& Mesh, size_t Index, size_t Nodes, std::string& W
         if (!AllFinite(&j.InverseBind.M[0][0], 12)) return fail("an inverse bind matrix is out of range");
     }
     if (!AllFinite(&Mesh.Positions[0].x, v * 3)) return fail("a position is out of range");
-    for (const TVec3& n : Mesh.Normals)
+    for (const TAnimVec3& n : Mesh.Normals)
         if (!UnitLength(&n.x, 3)) return fail("a normal is not of unit length");
-    for (const TVec2& t : Mesh.Uvs)
+    for (const TAnimVec2& t : Mesh.Uvs)
         if (!Finite(t.x) || !Finite(t.y)) return fail("a texture coordinate is out of range");
     for (size_t i = 0; i < Mesh.Bones.size(); ++i) {
         float sum = 0;
@@ -516,12 +517,13 @@ void PlaceNodes(const TAnimModel& Model, const TTrs* Locals, TMat34* Globals) {
     }
 }
 
-void SkinMesh(const TAnimMesh& Mesh, const TMat34* Globals, TMat34* Joints, TVec3* __restrict Positions,
-              TVec3* __restrict Normals) {
+void SkinMesh(const TAnimMesh& Mesh, const TMat34* Globals, TMat34* Joints, TAnimVec3* __restrict Positions,
+              TAnimVec3* __restrict Normals) {
     const size_t count = Mesh.Positions.size();
-    const TVec3* __restrict p = Mesh.Positions.data();
-    const TVec3* __restrict n = Mesh.Normals.data();
-    auto place = [](const float(*M)[4], const TVec3& P, const TVec3& N, TVec3& OutP, TVec3& OutN) {
+    const TAnimVec3* __restrict p = Mesh.Positions.data();
+    const TAnimVec3* __restrict n = Mesh.Normals.data();
+    auto place = [](const float(*M)[4], const TAnimVec3& P, const TAnimVec3& N, TAnimVec3& OutP,
+                    TAnimVec3& OutN) {
         OutP = {M[0][0] * P.x + M[0][1] * P.y + M[0][2] * P.z + M[0][3],
                 M[1][0] * P.x + M[1][1] * P.y + M[1][2] * P.z + M[1][3],
                 M[2][0] * P.x + M[2][1] * P.y + M[2][2] * P.z + M[2][3]};

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "orvex/types.h"
-
 /// The limits of the format; a file over any of them is refused.
 namespace anim_limits {
 constexpr uint32_t MaxNodes = 4096;          ///< nodes (bones and the nodes meshes hang on)
@@ -28,6 +26,16 @@ constexpr uint32_t WeightsPerVertex = 4;     ///< bone weights a vertex holds
 constexpr float WeightSumTolerance = 1e-3f;  ///< how far a vertex's weights may sum from 1
 constexpr float UnitTolerance = 1e-3f;       ///< how far a rotation or normal may be from unit length
 } // namespace anim_limits
+
+/// A position or direction of an animated mesh, and a texture coordinate: types of their own, since
+/// the content tools that write these files have a TVec3 of their own (a program holding both
+/// would have two std::vector<TVec3> of different sizes).
+struct TAnimVec3 {
+    float x, y, z;
+};
+struct TAnimVec2 {
+    float x, y;
+};
 
 /// Translation, rotation (unit quaternion x, y, z, w) and scale: a node's transform.
 struct TTrs {
@@ -60,8 +68,8 @@ struct TAnimMesh {
     float Shininess = 0;
     int32_t Node = -1;              ///< the node that places an unskinned mesh; -1 for the model's origin
     std::vector<TAnimJoint> Joints; ///< empty for a rigid mesh
-    std::vector<TVec3> Positions, Normals;
-    std::vector<TVec2> Uvs;                    ///< one per vertex when the mesh has a texture, else empty
+    std::vector<TAnimVec3> Positions, Normals;
+    std::vector<TAnimVec2> Uvs;                ///< one per vertex when the mesh has a texture, else empty
     std::vector<std::array<uint8_t, 4>> Bones; ///< joint indexes, one set per vertex when skinned
     std::vector<std::array<float, 4>> Weights; ///< their weights, summing to 1
     std::vector<std::array<uint32_t, 3>> Triangles;
@@ -118,4 +126,5 @@ void BlendPoses(TTrs* A, const TTrs* B, size_t Count, float Weight);
 void PlaceNodes(const TAnimModel& Model, const TTrs* Locals, TMat34* Globals);
 /// Mesh's vertices and normals moved by the placed nodes: skinned through its joints (Joints
 /// takes one matrix a joint), or carried by its node. Normals come out of unit length.
-void SkinMesh(const TAnimMesh& Mesh, const TMat34* Globals, TMat34* Joints, TVec3* Positions, TVec3* Normals);
+void SkinMesh(const TAnimMesh& Mesh, const TMat34* Globals, TMat34* Joints, TAnimVec3* Positions,
+              TAnimVec3* Normals);

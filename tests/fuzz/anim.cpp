@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
     std::vector<TTrs> locals(model.Nodes.size()), other(model.Nodes.size());
     std::vector<TMat34> globals(model.Nodes.size()), joints(anim_limits::MaxJoints);
-    std::vector<TVec3> positions, normals;
+    std::vector<TAnimVec3> positions, normals;
     for (const TAnimClip& clip : model.Clips)
         for (float t : {-1.0f, 0.0f, clip.Duration / 3, clip.Duration, clip.Duration + 1}) {
             SampleClip(model, clip, t, locals.data());

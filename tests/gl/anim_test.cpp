@@ -51,12 +51,13 @@ protected:
         ASSERT_GT(Model, 0);
     }
     /// The strip's vertices as the character's skinning left them.
-    std::vector<TVec3> Skinned(int32_t Actor) {
-        const TVec3* p = AnimSkinnedPositions(Actor, 0);
-        return p ? std::vector<TVec3>(p, p + 6) : std::vector<TVec3>();
+    std::vector<TAnimVec3> Skinned(int32_t Actor) {
+        const TAnimVec3* p = AnimSkinnedPositions(Actor, 0);
+        return p ? std::vector<TAnimVec3>(p, p + 6) : std::vector<TAnimVec3>();
     }
     /// The strip posed straight from the model at Clip's Time (or blended with another clip).
-    std::vector<TVec3> Expected(int Clip, float Time, int Other = -1, float OtherTime = 0, float Weight = 0) {
+    std::vector<TAnimVec3> Expected(int Clip, float Time, int Other = -1, float OtherTime = 0,
+                                    float Weight = 0) {
         const TAnimModel& m = *AnimModelData(Model);
         std::vector<TTrs> a(3), b(3);
         std::vector<TMat34> g(3), j(2);
@@ -67,11 +68,11 @@ protected:
             a = b;
         }
         PlaceNodes(m, a.data(), g.data());
-        std::vector<TVec3> p(6), n(6);
+        std::vector<TAnimVec3> p(6), n(6);
         SkinMesh(m.Meshes[0], g.data(), j.data(), p.data(), n.data());
         return p;
     }
-    static void ExpectSame(const std::vector<TVec3>& A, const std::vector<TVec3>& B) {
+    static void ExpectSame(const std::vector<TAnimVec3>& A, const std::vector<TAnimVec3>& B) {
         ASSERT_EQ(A.size(), B.size());
         for (size_t v = 0; v < A.size(); ++v) {
             EXPECT_NEAR(A[v].x, B[v].x, 2e-5f) << v;
@@ -106,7 +107,7 @@ protected:
 
 TEST_F(AnimTest, ThePoseAtATimeDoesNotDependOnTheStepsThatReachedIt) {
     const int32_t steps[] = {1, 7, 60, 144};
-    std::vector<std::vector<TVec3>> poses;
+    std::vector<std::vector<TAnimVec3>> poses;
     for (int32_t perSecond : steps) {
         const int32_t actor = AnimCreate(Model);
         ASSERT_GT(actor, 0);

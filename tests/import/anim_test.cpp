@@ -148,7 +148,7 @@ std::vector<std::vector<aiVector3D>> AssimpVertices(const aiScene& Scene, const 
 
 // ---- the engine's pose ------------------------------------------------------------------------
 
-std::vector<std::vector<TVec3>> EngineVertices(const TAnimModel& Model, int32_t Clip, float Seconds) {
+std::vector<std::vector<TAnimVec3>> EngineVertices(const TAnimModel& Model, int32_t Clip, float Seconds) {
     std::vector<TTrs> locals(Model.Nodes.size());
     std::vector<TMat34> globals(Model.Nodes.size()), joints(anim_limits::MaxJoints);
     if (Clip >= 0)
@@ -157,9 +157,9 @@ std::vector<std::vector<TVec3>> EngineVertices(const TAnimModel& Model, int32_t 
         for (size_t i = 0; i < locals.size(); ++i)
             locals[i] = Model.Nodes[i].Rest;
     PlaceNodes(Model, locals.data(), globals.data());
-    std::vector<std::vector<TVec3>> meshes;
+    std::vector<std::vector<TAnimVec3>> meshes;
     for (const TAnimMesh& m : Model.Meshes) {
-        std::vector<TVec3> positions(m.Positions.size()), normals(m.Positions.size());
+        std::vector<TAnimVec3> positions(m.Positions.size()), normals(m.Positions.size());
         SkinMesh(m, globals.data(), joints.data(), positions.data(), normals.data());
         meshes.push_back(positions);
     }
@@ -229,7 +229,7 @@ TEST_P(AnimatedCorpusTest, PoseMatchesAssimpsAtKeysAndBetween) {
             ASSERT_EQ(got[m].size(), expected[m].size());
             for (size_t v = 0; v < got[m].size(); ++v) {
                 const aiVector3D& e = expected[m][v];
-                const TVec3& g = got[m][v];
+                const TAnimVec3& g = got[m][v];
                 ASSERT_NEAR(g.x, e.x, tolerance) << "mesh " << m << " vertex " << v << " at " << t << " s";
                 ASSERT_NEAR(g.y, e.y, tolerance) << "mesh " << m << " vertex " << v << " at " << t << " s";
                 ASSERT_NEAR(g.z, e.z, tolerance) << "mesh " << m << " vertex " << v << " at " << t << " s";

@@ -25,17 +25,17 @@ bool Decode(const std::string& Bytes, TAnimModel& Model, std::string& Why) {
 }
 
 /// The strip's vertices in the pose of Clip at Time.
-std::vector<TVec3> Posed(const TAnimModel& M, int Clip, float Time) {
+std::vector<TAnimVec3> Posed(const TAnimModel& M, int Clip, float Time) {
     std::vector<TTrs> locals(M.Nodes.size());
     std::vector<TMat34> globals(M.Nodes.size()), joints(2);
     SampleClip(M, M.Clips[size_t(Clip)], Time, locals.data());
     PlaceNodes(M, locals.data(), globals.data());
-    std::vector<TVec3> p(M.Meshes[0].Positions.size()), n(p.size());
+    std::vector<TAnimVec3> p(M.Meshes[0].Positions.size()), n(p.size());
     SkinMesh(M.Meshes[0], globals.data(), joints.data(), p.data(), n.data());
     return p;
 }
 
-void ExpectNear(const TVec3& A, const TVec3& B) {
+void ExpectNear(const TAnimVec3& A, const TAnimVec3& B) {
     EXPECT_NEAR(A.x, B.x, 1e-5f);
     EXPECT_NEAR(A.y, B.y, 1e-5f);
     EXPECT_NEAR(A.z, B.z, 1e-5f);
@@ -57,12 +57,12 @@ TEST(AnimFormat, WritesAndReadsBackTheSameModel) {
 TEST(AnimFormat, InterpolationsAndSkinning) {
     const TAnimModel m = anim_files::Strip();
     // Rest pose at the start of "bend": the strip as bound.
-    const std::vector<TVec3> rest = Posed(m, 0, 0);
+    const std::vector<TAnimVec3> rest = Posed(m, 0, 0);
     for (size_t v = 0; v < rest.size(); ++v)
         ExpectNear(rest[v], m.Meshes[0].Positions[v]);
     // Linear: at 1 s the knee has turned 90 degrees about x, so the top row, one unit above the
     // knee, points along -y; at 0.5 s it is halfway (45 degrees, spherically).
-    std::vector<TVec3> p = Posed(m, 0, 1);
+    std::vector<TAnimVec3> p = Posed(m, 0, 1);
     ExpectNear(p[4], {-0.5f, -1, 1});
     ExpectNear(p[5], {0.5f, -1, 1});
     // The middle row weighs hip and knee alike, and the knee's turn about its own place leaves it.
