@@ -1,5 +1,5 @@
-// orvex-import: converts a model file (glTF 2.0, OBJ, 3DS, Collada, PLY, STL, FBX) into an .mxss
-// scene, its .mxs meshes and textures. The command line and the program's allocator live here;
+// orvex-import: converts a model file (glTF 2.0, OBJ, 3DS, Collada, PLY, STL, FBX, X, B3D, MS3D,
+// SMD, MD5, IQM, BVH) into an .mxss scene, its .mxs meshes and textures, or an animated .mxa. The command line and the program's allocator live here;
 // the conversion in importer.cpp.
 #include <malloc.h>
 #include <unistd.h>
@@ -85,16 +85,20 @@ void operator delete[](void* P, const std::nothrow_t&) noexcept { Release(P); }
 namespace {
 
 const char Usage[] =
-    "usage: orvex-import [options] INPUT OUTPUT.mxss\n"
+    "usage: orvex-import [options] INPUT OUTPUT.mxss|OUTPUT.mxa\n"
     "Converts a model file (glTF 2.0 .gltf/.glb, OBJ .obj, 3DS .3ds, Collada .dae/.zae, PLY .ply,\n"
-    "STL .stl, FBX .fbx) into an Orvex scene: OUTPUT.mxss, one .mxs mesh per mesh instance and\n"
-    "the diffuse textures as TGA files, all in OUTPUT's folder.\n"
+    "STL .stl, FBX .fbx, DirectX .x, B3D .b3d, MS3D .ms3d, SMD .smd, MD5 .md5mesh, IQM .iqm,\n"
+    "BVH .bvh) into an Orvex scene: OUTPUT.mxss, one .mxs mesh per mesh instance and the diffuse\n"
+    "textures as TGA files, all in OUTPUT's folder. A model with a skeleton or animation clips\n"
+    "(and any model when OUTPUT ends in .mxa) becomes an animated model, OUTPUT.mxa, instead:\n"
+    "its nodes, skinned meshes and clips, and the summary lists its bones and clips.\n"
     "\n"
     "options:\n"
     "  --scale S     multiply every position by S (a positive number; default 1)\n"
     "  --up y|z      the model's up axis (default y: turned so it stands upright in the engine)\n"
     "  --single      merge every mesh into one .mxs (the model may use at most one texture)\n"
     "  --strict      refuse the model for a texture that would be dropped\n"
+    "  --static      write the static scene (the rest pose) even for an animated model\n"
     "  --time-limit S    CPU seconds the model's reader may take (default 20; 3 S of wall time)\n"
     "  --memory-limit M  MiB of memory the reader may hold (default 1024)\n"
     "  --output-limit M  MiB the reader may hand back (default 512)\n"
@@ -102,11 +106,13 @@ const char Usage[] =
     "  --help        print this text\n"
     "\n"
     "Lines and points are dropped and counted, and so is a texture that is missing, leaves the\n"
-    "model's folder or cannot be decoded. Animation, skinning, cameras and lights are left out.\n"
+    "model's folder or cannot be decoded. Morph targets, cameras and lights are left out; a vertex\n"
+    "keeps its four heaviest bone weights.\n"
     "The model is read in a process of its own that can open no file outside the model's folder.\n"
     "A damaged or hostile model, a file it names outside its folder, a reader that crashes or\n"
     "runs out of time or memory, or a model over the limits (256 MiB file, 4000000 triangles,\n"
-    "4096 meshes, 8192-pixel textures, 8192-corner faces) is refused with one line on stderr and\n"
+    "4096 meshes, 8192-pixel textures, 8192-corner faces; for animated models 4096 nodes, 256\n"
+    "bones a mesh, 1024 clips, 4000000 key frames, clips of an hour) is refused with one line on stderr and\n"
     "exit code 1, and nothing is written.\n";
 
 /// Names from the model file may hold anything; the output stays one line of printable bytes.
@@ -139,6 +145,8 @@ int main(int argc, char** argv) {
             options.Single = true;
         } else if (a == "--strict") {
             options.Strict = true;
+        } else if (a == "--static") {
+            options.Static = true;
         } else if ((a == "--time-limit" || a == "--memory-limit" || a == "--output-limit") && i + 1 < argc) {
             char* end = nullptr;
             const unsigned long value = std::strtoul(argv[++i], &end, 10);
@@ -169,7 +177,8 @@ int main(int argc, char** argv) {
             return Fail("too many arguments (orvex-import --help)", 2);
         }
     }
-    if (fileCount != 2) return Fail("usage: orvex-import [options] INPUT OUTPUT.mxss (--help for more)", 2);
+    if (fileCount != 2)
+        return Fail("usage: orvex-import [options] INPUT OUTPUT.mxss|OUTPUT.mxa (--help for more)", 2);
     options.Input = files[0];
     options.Output = files[1];
 

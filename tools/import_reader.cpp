@@ -22,6 +22,7 @@
 #include <new>
 #include <vector>
 
+#include "import_anim.h"
 #include "importer.h"
 #include "import_sandbox.h"
 #include "import_wire.h"
@@ -45,6 +46,13 @@ const TFormat Formats[] = {
     {"ply", "PLY", "Stanford Polygon Library (PLY) Importer"},
     {"stl", "STL", "Stereolithography (STL) Importer"},
     {"fbx", "FBX", "Autodesk FBX Importer"},
+    {"x", "DirectX", "Direct3D XFile Importer"},
+    {"b3d", "B3D", "BlitzBasic 3D Importer"},
+    {"ms3d", "MS3D", "Milkshape 3D Importer"},
+    {"smd", "SMD", "Valve SMD Importer"},
+    {"md5mesh", "MD5", "Doom 3 / MD5 Mesh Importer"},
+    {"iqm", "IQM", "Inter-Quake Model Importer"},
+    {"bvh", "BVH", "BVH Importer (MoCap)"},
 };
 
 const TFormat* FindFormat(const std::string& Extension) {
@@ -198,6 +206,15 @@ public:
 
     TReadModel Read() {
         Walk();
+        return std::move(Model);
+    }
+
+    /// The scene as an animated model: its node tree, skins and clips (import_anim), with the
+    /// materials and textures read as for the static scene.
+    TReadModel ReadAnimated() {
+        std::string why;
+        auto material = [this](const aiMaterial* Material, TReadPart& Part) { ReadMaterial(Material, Part); };
+        if (!ReadAnimatedScene(*Scene, Job, material, Model, why)) throw TRefusal{Job.Input + ": " + why};
         return std::move(Model);
     }
 
@@ -497,8 +514,13 @@ TReadModel ReadModel(int Socket, const TReaderJob& Job) {
                   std::to_string(import_limits::MaxAllocation >> 20) + " MiB at once";
         throw TRefusal{"cannot read " + Job.Input + ": " + (why.empty() ? "unknown format" : why)};
     }
-    if (!scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || scene->mNumMeshes == 0)
+    if (!scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
         throw TRefusal{"cannot read " + Job.Input + ": the file holds no meshes"};
+    const bool animated = Job.Animation == TAnimationMode::Keep ||
+                          (Job.Animation == TAnimationMode::Auto && SceneIsAnimated(*scene));
+    if (scene->mNumMeshes == 0 && !(animated && scene->mNumAnimations > 0))
+        throw TRefusal{"cannot read " + Job.Input + ": the file holds no meshes"};
+    if (animated) return TSceneReader(Job, scene).ReadAnimated();
     return TSceneReader(Job, scene).Read();
 }
 

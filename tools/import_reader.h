@@ -12,12 +12,17 @@ std::string FormatOfExtension(const std::string& Extension);
 /// The extensions of the formats orvex-import reads, for messages: ".gltf, .glb, ...".
 std::string ReadableExtensions();
 
+/// What becomes of a model's skeleton and clips: an animated model (.mxa) when it has any (Auto),
+/// always (Keep), or never, the static scene in its rest pose (Drop).
+enum class TAnimationMode { Auto, Keep, Drop };
+
 struct TReaderJob {
     std::string File;      ///< the model's file name inside its folder
     std::string Extension; ///< lower case, without the dot
     std::string Input;     ///< the model as the command line names it, for messages
     double Scale = 1;
     bool UpZ = false;
+    TAnimationMode Animation = TAnimationMode::Drop;
 };
 
 /// The reader's whole run inside the child: reads Job.File, sends the model or a refusal over

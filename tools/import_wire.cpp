@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "scene/anim.h"
+
 namespace {
 
 constexpr uint8_t ModelMagic[4] = {'O', 'X', 'M', '1'};
+constexpr uint8_t AnimatedMagic[4] = {'O', 'X', 'A', '1'};
 
 class TWriter {
 public:
@@ -189,6 +192,14 @@ TWireBytes EncodeReadModel(const TReadModel& Model) {
         w.Floats(p.Normals);
         w.Floats(p.Uvs);
     }
+    if (!Model.Animated.empty()) {
+        w.Bytes(AnimatedMagic, 4);
+        w.U32(uint32_t(Model.AnimatedTextures.size()));
+        for (int32_t t : Model.AnimatedTextures)
+            w.U32(uint32_t(t));
+        w.U32(uint32_t(Model.Animated.size()));
+        w.Bytes(Model.Animated.data(), Model.Animated.size());
+    }
     return w.Out;
 }
 
@@ -279,6 +290,29 @@ bool DecodeReadModel(const uint8_t* Data, size_t Size, TReadModel& Model, std::s
             if (!std::isfinite(v)) return fail("a texture coordinate is not finite");
         Model.Parts.push_back(std::move(p));
     }
-    if (in.Left != 0) return fail("bytes follow its last mesh");
+    if (in.Left == 0) return true;
+    uint8_t animated[4] = {};
+    if (!in.Take(animated, 4) || std::memcmp(animated, AnimatedMagic, 4) != 0)
+        return fail("bytes follow its last mesh");
+    if (parts != 0) return fail("it holds both meshes and an animated model");
+    const uint32_t meshes = in.U32();
+    if (!in.Ok || meshes > anim_limits::MaxMeshes || meshes > in.Left / 4)
+        return fail("its animated model names too many textures");
+    Model.AnimatedTextures.resize(meshes);
+    for (int32_t& t : Model.AnimatedTextures) {
+        t = int32_t(in.U32());
+        if (t < -1 || t >= int32_t(textures)) return fail("an animated mesh names a texture it lacks");
+    }
+    const uint32_t length = in.U32();
+    if (!in.Ok || length != in.Left) return fail("its animated model does not fill the rest");
+    TAnimModel anim;
+    if (!DecodeAnimModel(in.P, length, anim, Why)) return fail("its animated model is damaged: " + Why);
+    if (anim.Meshes.size() != meshes) return fail("its animated model's textures do not match its meshes");
+    for (const TAnimMesh& m : anim.Meshes)
+        if (!m.Texture.empty()) return fail("an animated mesh names a texture file");
+    // What the engine reads from the bytes is all they hold: nothing after it, nothing it skips.
+    if (EncodeAnimModel(anim) != TWireBytes(in.P, in.P + length))
+        return fail("its animated model holds bytes the format does not read");
+    Model.Animated.assign(in.P, in.P + length);
     return true;
 }

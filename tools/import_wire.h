@@ -76,11 +76,17 @@ struct TReadModel {
     std::vector<TReadTexture> Textures;
     std::vector<TReadPart> Parts;
     uint64_t DroppedLines = 0, DroppedPoints = 0;
+    /// An animated model in place of the parts: the .mxa file's bytes (their meshes without
+    /// texture names), and the index of each mesh's texture among Textures, -1 for none.
+    TWireBytes Animated;
+    std::vector<int32_t> AnimatedTextures;
 };
 
 /// The model as the reader sends it.
 TWireBytes EncodeReadModel(const TReadModel& Model);
 /// Reads a model the reader sent. False, with Why, unless every length fits the bytes, every
 /// number is finite and within the import limits (positions, unit normals, colours in 0..1),
-/// every texture index names a texture, and nothing follows the last part.
+/// every texture index names a texture, and nothing follows the last part but, for an animated
+/// model (no parts then), its section: its file bytes, which must pass the engine's own reader of
+/// the format and be exactly what that reads, and one texture index a mesh.
 bool DecodeReadModel(const uint8_t* Data, size_t Size, TReadModel& Model, std::string& Why);

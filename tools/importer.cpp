@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "graphics/g_tga.h"
+#include "import_anim.h"
 #include "import_folder.h"
 #include "import_reader.h"
 #include "import_sandbox.h"
@@ -53,13 +54,25 @@ std::string SummaryLine(const TImportOptions& Options, const TImportSummary& Sum
     auto plural = [](uint64_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
-    std::string line = "orvex-import: " + Options.Input + " -> " + Options.Output + ": " +
+    std::string line = "orvex-import: " + Options.Input + " -> " +
+                       (Summary.Written.empty() ? Options.Output : Summary.Written) + ": " +
                        plural(Summary.Meshes, "mesh", "meshes") + ", " +
                        plural(Summary.Triangles, "triangle", "triangles") + ", " +
-                       plural(Summary.Textures, "texture", "textures") + "; dropped " +
-                       plural(Summary.DroppedLines, "line", "lines") + ", " +
-                       plural(Summary.DroppedPoints, "point", "points") + ", " +
-                       plural(Summary.DroppedTextures, "texture", "textures");
+                       plural(Summary.Textures, "texture", "textures");
+    if (!Summary.Written.empty()) {
+        line += ", " + plural(Summary.Nodes, "node", "nodes") + ", " +
+                plural(Summary.Bones, "bone", "bones") + ", " + plural(Summary.Clips.size(), "clip", "clips");
+        std::string clips;
+        for (const auto& [name, seconds] : Summary.Clips) {
+            char duration[32];
+            std::snprintf(duration, sizeof(duration), " %.3f s", double(seconds));
+            clips += (clips.empty() ? "" : ", ") + ("'" + name + "'") + duration;
+        }
+        if (!clips.empty()) line += " (" + clips + ")";
+    }
+    line += std::string("; dropped ") + plural(Summary.DroppedLines, "line", "lines") + ", " +
+            plural(Summary.DroppedPoints, "point", "points") + ", " +
+            plural(Summary.DroppedTextures, "texture", "textures");
     if (!Summary.Notes.empty()) line += " (" + Summary.Notes + ")";
     return line;
 }
@@ -244,11 +257,13 @@ public:
         std::string lower = outName;
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
-        if (lower.size() <= 5 || lower.substr(lower.size() - 5) != ".mxss")
-            throw TRefusal{"the output file must end in .mxss: " + Opt.Output};
+        const bool animatedName = lower.size() > 4 && lower.substr(lower.size() - 4) == ".mxa";
+        if (!animatedName && (lower.size() <= 5 || lower.substr(lower.size() - 5) != ".mxss"))
+            throw TRefusal{"the output file must end in .mxss or .mxa: " + Opt.Output};
+        if (animatedName && Opt.Static) throw TRefusal{"--static writes an .mxss scene, not " + Opt.Output};
         if (!(Opt.Scale > 0) || !std::isfinite(Opt.Scale))
             throw TRefusal{"the scale must be a positive number"};
-        Stem = outName.substr(0, outName.size() - 5);
+        Stem = outName.substr(0, outName.size() - (animatedName ? 4 : 5));
         OutDir = fs::path(Opt.Output).parent_path();
         const fs::path input(Opt.Input);
         std::string extension = input.extension().string();
@@ -269,7 +284,14 @@ public:
         Folder = std::make_unique<TModelFolder>(input.parent_path().string());
         if (!Folder->Valid()) throw TRefusal{"cannot read " + Opt.Input + ": its folder cannot be opened"};
 
-        TReaderJob job{input.filename().string(), extension, Opt.Input, Opt.Scale, Opt.UpZ};
+        TReaderJob job{input.filename().string(),
+                       extension,
+                       Opt.Input,
+                       Opt.Scale,
+                       Opt.UpZ,
+                       Opt.Static     ? TAnimationMode::Drop
+                       : animatedName ? TAnimationMode::Keep
+                                      : TAnimationMode::Auto};
         TReaderOutcome outcome =
             RunReader(Opt.Limits, *Folder, [&job](int Socket) { return RunModelReader(Socket, job); });
         using TEnd = TReaderOutcome::TEnd;
@@ -290,6 +312,7 @@ public:
         if (!DecodeReadModel(outcome.Model.data(), outcome.Model.size(), model, why))
             throw TRefusal{reader + "returned a malformed result: " + why};
         outcome.Model = {};
+        if (!model.Animated.empty()) return WriteAnimated(model);
         Take(model);
         if (Parts.empty() || Sum.Triangles == 0)
             throw TRefusal{Opt.Input + " holds no triangles (" + std::to_string(Sum.DroppedLines) +
@@ -332,6 +355,40 @@ private:
             Sum.Triangles += corners / 3;
             Parts.push_back(std::move(part));
         }
+    }
+
+    /// An animated model: its textures as for a scene, then the .mxa beside them.
+    void WriteAnimated(TReadModel& Model) {
+        Sum.DroppedLines = Model.DroppedLines;
+        Sum.DroppedPoints = Model.DroppedPoints;
+        std::vector<int> written(Model.Textures.size(), -1);
+        for (size_t t = 0; t < Model.Textures.size(); ++t)
+            written[t] = Texture(Model.Textures[t]);
+        std::vector<std::string> names;
+        std::vector<bool> used(Textures.size(), false);
+        for (int32_t t : Model.AnimatedTextures) {
+            const int w = t >= 0 ? written[size_t(t)] : -1;
+            names.push_back(w >= 0 ? Textures[size_t(w)].Name : std::string());
+            if (w >= 0) used[size_t(w)] = true;
+        }
+        TAnimSummary summary;
+        TBytes file;
+        std::string why;
+        if (!FinishAnimated(Model.Animated, names, file, summary, why))
+            throw TRefusal{"refused: the " + Format + " reader returned a malformed result: " + why};
+        std::vector<std::pair<std::string, TBytes>> files;
+        for (size_t t = 0; t < Textures.size(); ++t)
+            if (used[t]) files.emplace_back(Textures[t].Name, std::move(Textures[t].Bytes));
+        const std::string name = Stem + ".mxa";
+        files.emplace_back(name, std::move(file));
+        Sum.Meshes = summary.Meshes;
+        Sum.Triangles = summary.Triangles;
+        Sum.Textures = uint32_t(std::count(used.begin(), used.end(), true));
+        Sum.Nodes = summary.Nodes;
+        Sum.Bones = summary.Bones;
+        Sum.Clips = summary.Clips;
+        Sum.Written = (OutDir / name).string();
+        WriteFiles(files);
     }
 
     /// A texture dropped: counted, and its meshes drawn with their material colour. --strict

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "import_limits.h"
 #include "import_sandbox.h"
@@ -16,12 +18,15 @@
 constexpr size_t SceneNameMax = 64;
 
 struct TImportOptions {
-    std::string Input;    ///< any model file Assimp reads
-    std::string Output;   ///< the .mxss file; meshes and textures go beside it
-    double Scale = 1;     ///< applied to every position after the axis turn
-    bool UpZ = false;     ///< the file is already z-up; by default it is taken as y-up and turned
-    bool Single = false;  ///< merge every part into one .mxs
-    bool Strict = false;  ///< a texture that would be dropped refuses the model instead
+    std::string Input;   ///< any model file Assimp reads
+    std::string Output;  ///< the .mxss file; meshes and textures go beside it
+    double Scale = 1;    ///< applied to every position after the axis turn
+    bool UpZ = false;    ///< the file is already z-up; by default it is taken as y-up and turned
+    bool Single = false; ///< merge every part into one .mxs
+    bool Strict = false; ///< a texture that would be dropped refuses the model instead
+    /// Drop: the static scene even for a model with a skeleton or clips (--static). Otherwise a
+    /// model with either, or any model when Output ends in .mxa, gives an animated model (.mxa).
+    bool Static = false;
     TReaderLimits Limits; ///< on the reader's process
 };
 
@@ -32,6 +37,10 @@ struct TImportSummary {
     uint64_t DroppedLines = 0, DroppedPoints = 0;
     uint32_t DroppedTextures = 0; ///< textures missing, outside the folder or not decodable
     std::string Notes;            ///< why textures were dropped, one "; "-separated phrase each
+    /// An animated model: the file written (the .mxa in place of Output), and what it holds.
+    std::string Written;
+    uint32_t Nodes = 0, Bones = 0;
+    std::vector<std::pair<std::string, float>> Clips; ///< name and seconds
 };
 
 /// The Assimp post-processing this import asks for: triangles, split by primitive kind, flat
@@ -41,7 +50,7 @@ constexpr unsigned ImportPostProcess =
     aiProcess_GenNormals | aiProcess_GenUVCoords | aiProcess_TransformUVCoords | aiProcess_FlipUVs |
     aiProcess_ValidateDataStructure;
 
-/// Converts Options.Input into Options.Output. False with Error set to one line when the model
+/// Converts Options.Input into Options.Output (or, for an animated model, the .mxa of that name). False with Error set to one line when the model
 /// cannot be read, is damaged or hostile, or breaks a limit; nothing is written then.
 bool ImportModel(const TImportOptions& Options, TImportSummary& Summary, std::string& Error);
 

@@ -1,8 +1,9 @@
 // orvex-view: shows a model on the engine: a .mxs mesh, a .mxss scene, or any model file that
 // orvex-import converts (into a private temporary folder, removed on exit). Framed to its bounds
 // and lit; an orbit camera (drag with the left button, wheel to zoom) and the engine's fly camera
-// (Q); F toggles wireframe; triangle count and frame rate as text. With --shot it draws one
-// frame of the framed model into a BMP or TGA file and ends. Depends on the engine (Orvex::orvex),
+// (Q); F toggles wireframe; triangle count and frame rate as text. An animated model (.mxa) plays
+// its clips: Space pauses, C cross-fades to the next. With --shot it draws one frame of the framed
+// model (with --at, the pose at that time of the clip) into a BMP or TGA file and ends. Depends on the engine (Orvex::orvex),
 // view_model for the model's bounds, and POSIX for starting the importer.
 #include <GL/gl.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include <orvex/anim.h>
 #include <orvex/input.h>
 #include <orvex/orvex.h>
 
@@ -34,16 +36,19 @@ namespace fs = std::filesystem;
 
 const char* const Usage =
     "usage: orvex-view [options] FILE\n"
-    "Shows FILE: a .mxs mesh, a .mxss scene, or any model file orvex-import reads (glTF, OBJ, 3DS,\n"
-    "Collada, PLY, STL, FBX...), converted into a temporary folder first.\n"
+    "Shows FILE: a .mxs mesh, a .mxss scene, a .mxa animated model, or any model file orvex-import\n"
+    "reads (glTF, OBJ, 3DS, Collada, PLY, STL, FBX, X, BVH...), converted into a temporary folder first.\n"
     "  --shot PICTURE    draw one frame of the framed model into PICTURE (.bmp, or .tga) and end\n"
+    "  --clip NAME       play the animated model's clip NAME (by default its first)\n"
+    "  --at SECONDS      start the clip at SECONDS (with --shot: the pose drawn)\n"
     "  --size WxH        the window's size in pixels (default 1024x768; 16..4096 each)\n"
     "  --texture PICTURE the texture of a textured .mxs (a scene names its own textures)\n"
     "  --log FILE        keep the engine's log in FILE (by default it goes with the temporary folder)\n"
     "Keys: drag with the left button to turn, wheel to zoom, Q the fly camera (mouse and W/A/S/D),\n"
-    "F wireframe, Escape quits.\n";
+    "F wireframe, Space pauses and plays the clip, C cross-fades to the next clip, Escape quits.\n";
 
 constexpr float FieldOfView = 45; // vertical, degrees
+constexpr int32_t UpdatesPerSecond = 50;
 // The model is scaled to this radius, so the fly camera's fixed step suits every model.
 constexpr float ModelRadius = 10;
 constexpr float StartYaw = -30, StartPitch = 20;
@@ -51,7 +56,8 @@ constexpr float StartYaw = -30, StartPitch = 20;
 constexpr float FlyStartX = 17, FlyStartY = -10;
 
 struct TOptions {
-    std::string File, Shot, Texture, Log;
+    std::string File, Shot, Texture, Log, Clip;
+    float At = 0;
     int32_t Width = 1024, Height = 768;
 };
 
@@ -60,8 +66,9 @@ struct TViewer {
     TOptions Options;
     TModelInfo Model;
     std::string ModelFile;
-    bool IsScene = false;
+    bool IsScene = false, IsAnimated = false;
     int32_t Scene = 0, Mesh = 0, Font = 0;
+    int32_t Animated = 0, Actor = 0, Clip = -1; ///< the animated model, its character and clip
     uint32_t Texture = 0;
     float Centre[3] = {0, 0, 0};
     float Scale = 1;
@@ -206,7 +213,9 @@ void DrawModel() {
     glScalef(View.Scale, View.Scale, View.Scale);
     glTranslatef(-View.Centre[0], -View.Centre[1], -View.Centre[2]);
     glPolygonMode(GL_FRONT_AND_BACK, View.Wireframe ? GL_LINE : GL_FILL);
-    if (View.IsScene) {
+    if (View.IsAnimated) {
+        AnimRender(View.Actor);
+    } else if (View.IsScene) {
         ASE->RenderScene(View.Scene);
     } else {
         if (View.Texture)
@@ -248,6 +257,18 @@ void Render() {
     std::snprintf(line, sizeof(line), "%lld triangles, %d frames a second",
                   static_cast<long long>(View.Model.Triangles), int(OGL->FPS()));
     OGL->TextOut(View.Font, line, 10, 10);
+    if (View.IsAnimated) {
+        const int32_t clips = AnimClipCount(View.Animated);
+        if (View.Clip >= 0)
+            std::snprintf(line, sizeof(line), "clip %d of %d: '%s' %.2f / %.2f s%s  Space: %s  C: next clip",
+                          View.Clip + 1, clips, AnimClipName(View.Animated, View.Clip).c_str(),
+                          double(AnimTime(View.Actor)), double(AnimClipDuration(View.Animated, View.Clip)),
+                          AnimPaused(View.Actor) ? " (paused)" : "",
+                          AnimPaused(View.Actor) ? "play" : "pause");
+        else
+            std::snprintf(line, sizeof(line), "no clips: the rest pose");
+        OGL->TextOut(View.Font, line, 10, 50);
+    }
     OGL->TextOut(View.Font,
                  View.Fly ? "Mouse, W/A/S/D: fly  Q: orbit  F: wireframe  Esc: quit"
                           : "Drag: turn  Wheel: zoom  Q: fly  F: wireframe  Esc: quit",
@@ -265,6 +286,17 @@ void Update() {
     }
     while (InpKeyPressed(KEY_F))
         View.Wireframe = !View.Wireframe;
+    if (View.IsAnimated) {
+        while (InpKeyPressed(KEY_SPACE))
+            AnimPause(View.Actor, !AnimPaused(View.Actor));
+        const int32_t clips = AnimClipCount(View.Animated);
+        while (InpKeyPressed(KEY_C) && clips > 0) {
+            View.Clip = (View.Clip + 1) % clips;
+            AnimCrossFade(View.Actor, View.Clip, 0.3f, true, 1);
+        }
+        // The update runs at a fixed rate, so the clock moves by its step whatever the frame rate.
+        AnimAdvance(View.Actor, 1.0f / UpdatesPerSecond);
+    }
     if (Inp->KeyDown(KEY_ESCAPE, false)) Eng->Quit();
     // The orbit camera takes the mouse from its messages. The motion until the fly camera takes
     // over is not the fly camera's: it would turn away from its start view at once.
@@ -307,6 +339,54 @@ void Message(uint32_t Msg, uint32_t WParam, uint32_t LParam) {
     }
 }
 
+// Loads the animated model and its character, plays the clip asked for at the time asked for, and
+// frames the model to the box its clip sweeps through (16 poses across it), so it stays in view.
+bool StartAnimation() {
+    View.Animated = AnimLoad(View.ModelFile.c_str());
+    View.Actor = View.Animated ? AnimCreate(View.Animated) : 0;
+    if (!View.Actor) {
+        std::fprintf(stderr,
+                     "orvex-view: \"%s\" is not an animated model the engine loads (its log says why)\n",
+                     View.Options.File.c_str());
+        return false;
+    }
+    View.Model.Triangles = AnimTriangleCount(View.Animated);
+    const int32_t clips = AnimClipCount(View.Animated);
+    View.Clip = clips > 0 ? 0 : -1;
+    if (!View.Options.Clip.empty()) {
+        View.Clip = AnimFindClip(View.Animated, View.Options.Clip.c_str());
+        if (View.Clip < 0) {
+            std::string names;
+            for (int32_t c = 0; c < clips; ++c)
+                names += (c ? ", '" : "'") + AnimClipName(View.Animated, c) + "'";
+            std::fprintf(stderr, "orvex-view: no clip '%s' in \"%s\" (its clips: %s)\n",
+                         View.Options.Clip.c_str(), View.Options.File.c_str(),
+                         names.empty() ? "none" : names.c_str());
+            return false;
+        }
+    }
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    const float duration = View.Clip >= 0 ? AnimClipDuration(View.Animated, View.Clip) : 0;
+    for (int i = 0; i < 16; ++i) {
+        if (View.Clip >= 0) {
+            AnimPlay(View.Actor, View.Clip, true, 1);
+            AnimSetTime(View.Actor, duration * float(i) / 16);
+        }
+        float a[3], b[3];
+        AnimBounds(View.Actor, a, b);
+        for (int k = 0; k < 3; ++k)
+            lo[k] = std::min(lo[k], a[k]), hi[k] = std::max(hi[k], b[k]);
+    }
+    std::copy(lo, lo + 3, View.Model.Min);
+    std::copy(hi, hi + 3, View.Model.Max);
+    Frame();
+    if (View.Clip >= 0) {
+        AnimPlay(View.Actor, View.Clip, true, 1);
+        AnimSetTime(View.Actor, View.Options.At);
+    }
+    return true;
+}
+
 // The viewer's program on the started engine; returns the exit code.
 int Run() {
     const std::string caption = "orvex-view: " + fs::path(View.Options.File).filename().string();
@@ -319,7 +399,9 @@ int Run() {
     const GLfloat ambient[4] = {0.3f, 0.3f, 0.33f, 1};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
 
-    if (View.IsScene) {
+    if (View.IsAnimated) {
+        if (!StartAnimation()) return 1;
+    } else if (View.IsScene) {
         View.Scene = ASE->LoadScene(View.ModelFile.c_str());
     } else {
         // A mesh without normals of its own gets flat ones.
@@ -343,7 +425,7 @@ int Run() {
     Eng->SetProc(0, Update);
     Eng->SetProc(1, Render);
     Eng->SetProc(2, ProcPtr(Message));
-    Eng->MainLoop(50);
+    Eng->MainLoop(UpdatesPerSecond);
     Eng->SetProc(2, nullptr);
     OGL->FontFree(View.Font);
     if (View.Texture) Tex->Unload(View.Texture);
@@ -364,6 +446,15 @@ int main(int argc, char** argv) {
             options.Shot = Absolute(args[++i]);
         } else if (args[i] == "--texture" && hasValue) {
             options.Texture = Absolute(args[++i]);
+        } else if (args[i] == "--clip" && hasValue) {
+            options.Clip = args[++i];
+        } else if (args[i] == "--at" && hasValue) {
+            char* end = nullptr;
+            options.At = std::strtof(args[++i].c_str(), &end);
+            if (!end || *end || end == args[i].c_str() || !std::isfinite(options.At) || options.At < 0) {
+                std::fprintf(stderr, "orvex-view: bad time \"%s\" (seconds, 0 or more)\n", args[i].c_str());
+                return 2;
+            }
         } else if (args[i] == "--log" && hasValue) {
             options.Log = Absolute(args[++i]);
         } else if (args[i] == "--size" && hasValue) {
@@ -393,7 +484,7 @@ int main(int argc, char** argv) {
     const std::string ext = LowerCase(FileExt(file));
     View.ModelFile = file;
     std::string why;
-    if (ext != "mxs" && ext != "mxss") {
+    if (ext != "mxs" && ext != "mxss" && ext != "mxa") {
         std::error_code error;
         if (!fs::is_regular_file(file, error)) {
             std::fprintf(stderr, "orvex-view: cannot read \"%s\"\n", options.File.c_str());
@@ -405,13 +496,19 @@ int main(int argc, char** argv) {
                          why.c_str());
             return 1;
         }
+        // A model with a skeleton or clips comes back as the animated model of that name.
+        const std::string animated = temp.Path + "/model.mxa";
+        if (fs::exists(animated)) View.ModelFile = animated;
     }
+    View.IsAnimated = LowerCase(FileExt(View.ModelFile)) == "mxa";
     View.IsScene = LowerCase(FileExt(View.ModelFile)) == "mxss";
-    if (!ReadModelInfo(View.ModelFile, View.Model, why)) {
-        std::fprintf(stderr, "orvex-view: %s\n", why.c_str());
-        return 1;
+    if (!View.IsAnimated) {
+        if (!ReadModelInfo(View.ModelFile, View.Model, why)) {
+            std::fprintf(stderr, "orvex-view: %s\n", why.c_str());
+            return 1;
+        }
+        Frame();
     }
-    Frame();
 
     OrvexStartup((options.Log.empty() ? temp.Path + "/XLOG.txt" : options.Log).c_str());
     int code = 0;

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "os/os.h"
 #include "platform/wnd.h"
+#include "scene/actors.h"
 
 Ref<ILog> Log;
 Ref<IEng> Eng;
@@ -87,6 +88,8 @@ void OrvexShutdown() {
     // Whoever still holds a subsystem (a game's own Ref, a message procedure running while the
     // window goes) can no longer draw or load through it.
     if (Eng) ShutdownBegun = true;
+    // Characters' vertex buffers and textures go with their managers below.
+    AnimReleaseAll();
     // Textures go while the GL context exists, the context before the window, the window while
     // the engine and the log still exist, and the log last, so its close line ends the file.
     MAP = nullptr;

@@ -438,3 +438,25 @@ int32_t TVBO::LoadMesh(const char* FileName) {
     Print("Load  SID: " + IntToStr(unit) + "\t" + name);
     return unit;
 }
+
+bool TVBO::Rewrite(int32_t Index, uint32_t Kind, const void* Data) {
+    TVBOunit* unit = Unit(Index);
+    if (!unit || !unit->Compiled || Kind == 0 || Kind >= VBOKinds || !unit->HasKind[Kind] || !Data)
+        return false;
+    const size_t bytes = size_t(unit->VertexCount) * size_t(ElementSize[Kind]);
+    if (unit->VertexBuffer && !unit->UploadPending) {
+        if (!ext::glBufferSubDataARB || !ext::glBindBufferARB) return false;
+        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, unit->VertexBuffer);
+        ext::glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, GLintptrARB(unit->KindPtr[Kind]), GLsizeiptrARB(bytes),
+                                Data);
+        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        return true;
+    }
+    // In memory the kind lies in the unit's own block unless it was lent, and a lender's array is
+    // not the unit's to write.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(unit->VertexData.data());
+    if (unit->KindPtr[Kind] < start || unit->KindPtr[Kind] + bytes > start + unit->VertexData.size())
+        return false;
+    std::memcpy(reinterpret_cast<void*>(unit->KindPtr[Kind]), Data, bytes);
+    return true;
+}

@@ -78,6 +78,10 @@ public:
     /// Gives up the unit's copy of its uploaded indexes; a draw of part of it is then allowed only
     /// where the largest index of the whole unit, moved by the offsets, stays inside.
     void DropIndexCopy(int32_t Index);
+    /// Overwrites every element of vertex kind Kind (1 to 5) of a compiled unit with as many from
+    /// Data, where the unit keeps them (its buffer object or its block in memory), for vertices that
+    /// move each frame; false when the unit lacks the kind or draws it from a lender's array.
+    bool Rewrite(int32_t Index, uint32_t Kind, const void* Data);
 
     /// The unit at Index, or null when the index names no slot or an empty one.
     TVBOunit* Unit(int32_t Index);

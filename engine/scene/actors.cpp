@@ -1,0 +1,431 @@
+// Characters on animated models. A character's pose is worked out only when its clock or clip
+// changed since the last one, into arrays it was given at its creation, and written into its own
+// vertex-buffer units in place: a frame allocates nothing. Clocks are kept in double precision, so
+// the pose at a time does not depend on the steps that led there.
+#include "scene/actors.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/eng.h"
+#include "core/reader.h"
+#include "graphics/tex.h"
+#include "graphics/vbo.h"
+#include "orvex/anim.h"
+#include "orvex/sys_main.h"
+
+namespace {
+
+struct TModelSlot {
+    std::string FileName;
+    TAnimModel Data;
+    std::vector<std::string> TextureFiles; ///< per mesh, empty for none; loaded at the first draw
+    std::vector<uint32_t> Textures;        ///< per mesh, 0 until loaded
+};
+
+/// A clip playing on a character.
+struct TPlay {
+    int32_t Clip = -1;
+    double Time = 0; ///< the clip's own time, not yet wrapped
+    double Speed = 1;
+    bool Loop = true;
+};
+
+struct TPart {
+    int32_t Unit = -1;
+    std::vector<TAnimVec3> Positions, Normals;
+};
+
+struct TActor {
+    int32_t Model = 0;
+    TPlay Now, Fading;
+    double Fade = 0, FadeLength = 0; ///< a cross-fade runs while FadeLength > 0
+    bool Paused = false;
+    bool PoseDirty = true, SkinDirty = true;
+    std::vector<TTrs> Locals, Other;
+    std::vector<TMat34> Globals, Joints;
+    std::vector<TPart> Parts;
+    float Min[3] = {0, 0, 0}, Max[3] = {0, 0, 0};
+};
+
+std::vector<std::unique_ptr<TModelSlot>> Models;
+std::vector<std::unique_ptr<TActor>> Actors;
+
+void Print(const std::string& Text) { LogLine("Anim    : ", Text); }
+
+bool Running() { return Reg.Eng && !ShutdownBegun; }
+
+TModelSlot* ModelAt(int32_t Id) {
+    if (!Running() || Id <= 0 || size_t(Id) > Models.size()) return nullptr;
+    return Models[size_t(Id) - 1].get();
+}
+
+TActor* ActorAt(int32_t Id) {
+    if (!Running() || Id <= 0 || size_t(Id) > Actors.size()) return nullptr;
+    return Actors[size_t(Id) - 1].get();
+}
+
+template <typename T> int32_t Place(std::vector<std::unique_ptr<T>>& Table, std::unique_ptr<T> Item) {
+    auto free = std::find(Table.begin(), Table.end(), nullptr);
+    if (free == Table.end()) free = Table.insert(Table.end(), nullptr);
+    *free = std::move(Item);
+    return int32_t(free - Table.begin()) + 1;
+}
+
+/// The clip's own time wrapped into it (looping) or held to it (once).
+float ClipTime(const TAnimModel& Model, const TPlay& Play) {
+    const float duration = Model.Clips[size_t(Play.Clip)].Duration;
+    if (duration <= 0) return 0;
+    if (!Play.Loop) return float(std::clamp(Play.Time, 0.0, double(duration)));
+    double t = std::fmod(Play.Time, double(duration));
+    if (t < 0) t += duration;
+    return float(t);
+}
+
+void Pose(TActor& A, const TAnimModel& Model) {
+    if (!A.PoseDirty) return;
+    const size_t nodes = Model.Nodes.size();
+    if (A.Now.Clip < 0) {
+        for (size_t i = 0; i < nodes; ++i)
+            A.Locals[i] = Model.Nodes[i].Rest;
+    } else {
+        SampleClip(Model, Model.Clips[size_t(A.Now.Clip)], ClipTime(Model, A.Now), A.Locals.data());
+    }
+    if (A.FadeLength > 0) {
+        if (A.Fading.Clip < 0) {
+            for (size_t i = 0; i < nodes; ++i)
+                A.Other[i] = Model.Nodes[i].Rest;
+        } else {
+            SampleClip(Model, Model.Clips[size_t(A.Fading.Clip)], ClipTime(Model, A.Fading), A.Other.data());
+        }
+        BlendPoses(A.Other.data(), A.Locals.data(), nodes, float(A.Fade / A.FadeLength));
+        std::swap(A.Locals, A.Other);
+    }
+    PlaceNodes(Model, A.Locals.data(), A.Globals.data());
+    A.PoseDirty = false;
+    A.SkinDirty = true;
+}
+
+// The renderer stands the file's z axis up: (x, y, z) is drawn at (x, z, -y).
+void Skin(TActor& A, const TAnimModel& Model) {
+    Pose(A, Model);
+    if (!A.SkinDirty) return;
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (size_t m = 0; m < Model.Meshes.size(); ++m) {
+        TPart& part = A.Parts[m];
+        SkinMesh(Model.Meshes[m], A.Globals.data(), A.Joints.data(), part.Positions.data(),
+                 part.Normals.data());
+        for (const TAnimVec3& p : part.Positions) {
+            const float drawn[3] = {p.x, p.z, -p.y};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], drawn[k]);
+                hi[k] = std::max(hi[k], drawn[k]);
+            }
+        }
+        if (Reg.VBO && part.Unit >= 0) {
+            Reg.VBO->Rewrite(part.Unit, 1, part.Positions.data());
+            Reg.VBO->Rewrite(part.Unit, 2, part.Normals.data());
+        }
+    }
+    std::memcpy(A.Min, lo, sizeof(lo));
+    std::memcpy(A.Max, hi, sizeof(hi));
+    A.SkinDirty = false;
+}
+
+void LoadTextures(TModelSlot& Slot) {
+    if (!Reg.Tex || !WindowUp()) return;
+    for (size_t m = 0; m < Slot.TextureFiles.size(); ++m)
+        if (!Slot.TextureFiles[m].empty()) {
+            Slot.Textures[m] = Reg.Tex->LoadFromFile(Slot.TextureFiles[m].c_str(), false, false, 1);
+            Slot.TextureFiles[m].clear();
+        }
+}
+
+bool Finite(float V) { return std::isfinite(V); }
+
+} // namespace
+
+void AnimReleaseAll() {
+    Models.clear();
+    Actors.clear();
+}
+
+const TAnimModel* AnimModelData(int32_t Model) {
+    const TModelSlot* slot = ModelAt(Model);
+    return slot ? &slot->Data : nullptr;
+}
+
+const TAnimVec3* AnimSkinnedPositions(int32_t Actor, int32_t Mesh) {
+    TActor* a = ActorAt(Actor);
+    if (!a) return nullptr;
+    const TAnimModel& model = Models[size_t(a->Model) - 1]->Data;
+    if (Mesh < 0 || size_t(Mesh) >= model.Meshes.size()) return nullptr;
+    Skin(*a, model);
+    return a->Parts[size_t(Mesh)].Positions.data();
+}
+
+int32_t AnimLoad(const char* FileName) {
+    if (!Running()) return 0;
+    const std::string name = FileName ? FileName : "";
+    TFileHandle file = FileOpen(name.c_str(), false);
+    if (!FileValid(file)) {
+        Print("Error Loading \"" + name + "\": file not found");
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+    {
+        TFileView stream(file);
+        TReader in(stream);
+        bytes.resize(size_t(in.Left()));
+        if (!in.Read(bytes.data(), bytes.size())) bytes.clear();
+    }
+    FileClose(file);
+    auto slot = std::make_unique<TModelSlot>();
+    std::string why;
+    if (!DecodeAnimModel(bytes.data(), bytes.size(), slot->Data, why)) {
+        Print("Damaged animated model (\"" + name + "\"): " + why);
+        return 0;
+    }
+    slot->FileName = name;
+    const std::string folder = FilePath(name);
+    for (const TAnimMesh& m : slot->Data.Meshes)
+        slot->TextureFiles.push_back(m.Texture.empty() ? std::string() : folder + m.Texture);
+    slot->Textures.assign(slot->Data.Meshes.size(), 0);
+    LoadTextures(*slot);
+    const TAnimModel& data = slot->Data;
+    const int32_t id = Place(Models, std::move(slot));
+    size_t bones = 0;
+    for (const TAnimMesh& m : data.Meshes)
+        bones = std::max(bones, m.Joints.size());
+    Print("Load  AID: " + IntToStr(id) + "\t" + name + " (" + IntToStr(int32_t(data.Meshes.size())) +
+          " meshes, " + IntToStr(int32_t(data.Nodes.size())) + " nodes, " +
+          IntToStr(int32_t(data.Clips.size())) + " clips)");
+    return id;
+}
+
+void AnimUnload(int32_t Model) {
+    if (!ModelAt(Model)) return;
+    for (size_t i = 0; i < Actors.size(); ++i)
+        if (Actors[i] && Actors[i]->Model == Model) AnimDestroy(int32_t(i) + 1);
+    Models[size_t(Model) - 1].reset();
+}
+
+int32_t AnimClipCount(int32_t Model) {
+    const TModelSlot* slot = ModelAt(Model);
+    return slot ? int32_t(slot->Data.Clips.size()) : 0;
+}
+
+std::string AnimClipName(int32_t Model, int32_t Clip) {
+    const TModelSlot* slot = ModelAt(Model);
+    if (!slot || Clip < 0 || size_t(Clip) >= slot->Data.Clips.size()) return "";
+    return slot->Data.Clips[size_t(Clip)].Name;
+}
+
+float AnimClipDuration(int32_t Model, int32_t Clip) {
+    const TModelSlot* slot = ModelAt(Model);
+    if (!slot || Clip < 0 || size_t(Clip) >= slot->Data.Clips.size()) return 0;
+    return slot->Data.Clips[size_t(Clip)].Duration;
+}
+
+int32_t AnimFindClip(int32_t Model, const char* Name) {
+    const TModelSlot* slot = ModelAt(Model);
+    if (!slot || !Name) return -1;
+    for (size_t i = 0; i < slot->Data.Clips.size(); ++i)
+        if (slot->Data.Clips[i].Name == Name) return int32_t(i);
+    return -1;
+}
+
+int64_t AnimTriangleCount(int32_t Model) {
+    const TModelSlot* slot = ModelAt(Model);
+    int64_t triangles = 0;
+    if (slot)
+        for (const TAnimMesh& m : slot->Data.Meshes)
+            triangles += int64_t(m.Triangles.size());
+    return triangles;
+}
+
+int32_t AnimFindBone(int32_t Model, const char* Name) {
+    const TModelSlot* slot = ModelAt(Model);
+    if (!slot || !Name) return -1;
+    for (size_t i = 0; i < slot->Data.Nodes.size(); ++i)
+        if (slot->Data.Nodes[i].Name == Name) return int32_t(i);
+    return -1;
+}
+
+int32_t AnimCreate(int32_t Model) {
+    TModelSlot* slot = ModelAt(Model);
+    if (!slot || !Reg.VBO || !WindowReady("Anim    : ", "AnimCreate")) return 0;
+    const TAnimModel& data = slot->Data;
+    auto actor = std::make_unique<TActor>();
+    actor->Model = Model;
+    const size_t nodes = data.Nodes.size();
+    actor->Locals.resize(nodes);
+    actor->Other.resize(nodes);
+    actor->Globals.resize(nodes);
+    size_t joints = 0;
+    for (const TAnimMesh& m : data.Meshes)
+        joints = std::max(joints, m.Joints.size());
+    actor->Joints.resize(joints);
+    actor->Parts.resize(data.Meshes.size());
+    for (size_t m = 0; m < data.Meshes.size(); ++m) {
+        const TAnimMesh& mesh = data.Meshes[m];
+        TPart& part = actor->Parts[m];
+        part.Positions.resize(mesh.Positions.size());
+        part.Normals.resize(mesh.Positions.size());
+    }
+    Skin(*actor, data);
+    for (size_t m = 0; m < data.Meshes.size(); ++m) {
+        const TAnimMesh& mesh = data.Meshes[m];
+        TPart& part = actor->Parts[m];
+        Reg.VBO->AddData(0, int32_t(mesh.Triangles.size() * 3), mesh.Triangles.data());
+        Reg.VBO->AddData(1, int32_t(part.Positions.size()), part.Positions.data());
+        Reg.VBO->AddData(2, int32_t(part.Normals.size()), part.Normals.data());
+        if (!mesh.Uvs.empty()) Reg.VBO->AddData(4, int32_t(mesh.Uvs.size()), mesh.Uvs.data());
+        part.Unit = Reg.VBO->Compile();
+    }
+    return Place(Actors, std::move(actor));
+}
+
+void AnimDestroy(int32_t Actor) {
+    TActor* a = ActorAt(Actor);
+    if (!a) return;
+    if (Reg.VBO && WindowUp())
+        for (const TPart& p : a->Parts)
+            if (p.Unit >= 0) Reg.VBO->Free(p.Unit);
+    Actors[size_t(Actor) - 1].reset();
+}
+
+bool AnimPlay(int32_t Actor, int32_t Clip, bool Loop, float Speed) {
+    TActor* a = ActorAt(Actor);
+    if (!a || !Finite(Speed) || Clip < 0 || Clip >= AnimClipCount(a->Model)) return false;
+    a->Now = {Clip, 0, Speed, Loop};
+    a->FadeLength = a->Fade = 0;
+    a->PoseDirty = true;
+    return true;
+}
+
+bool AnimCrossFade(int32_t Actor, int32_t Clip, float Seconds, bool Loop, float Speed) {
+    TActor* a = ActorAt(Actor);
+    if (!a || !(Seconds >= 0) || !Finite(Seconds)) return false;
+    if (Seconds == 0) return AnimPlay(Actor, Clip, Loop, Speed);
+    const TPlay before = a->Now;
+    if (!AnimPlay(Actor, Clip, Loop, Speed)) return false;
+    a->Fading = before;
+    a->FadeLength = Seconds;
+    a->Fade = 0;
+    return true;
+}
+
+bool AnimAdvance(int32_t Actor, float Seconds) {
+    TActor* a = ActorAt(Actor);
+    if (!a || !Finite(Seconds) || Seconds < 0) return false;
+    if (a->Paused || Seconds == 0) return true;
+    a->Now.Time += double(Seconds) * a->Now.Speed;
+    if (a->FadeLength > 0) {
+        a->Fading.Time += double(Seconds) * a->Fading.Speed;
+        a->Fade += Seconds;
+        if (a->Fade >= a->FadeLength) a->FadeLength = a->Fade = 0;
+    }
+    a->PoseDirty = true;
+    return true;
+}
+
+bool AnimSetTime(int32_t Actor, float Seconds) {
+    TActor* a = ActorAt(Actor);
+    if (!a || !Finite(Seconds)) return false;
+    a->Now.Time = Seconds;
+    a->FadeLength = a->Fade = 0;
+    a->PoseDirty = true;
+    return true;
+}
+
+float AnimTime(int32_t Actor) {
+    const TActor* a = ActorAt(Actor);
+    if (!a || a->Now.Clip < 0) return 0;
+    return ClipTime(Models[size_t(a->Model) - 1]->Data, a->Now);
+}
+
+int32_t AnimClip(int32_t Actor) {
+    const TActor* a = ActorAt(Actor);
+    return a ? a->Now.Clip : -1;
+}
+
+bool AnimPause(int32_t Actor, bool Paused) {
+    TActor* a = ActorAt(Actor);
+    if (!a) return false;
+    a->Paused = Paused;
+    return true;
+}
+
+bool AnimPaused(int32_t Actor) {
+    const TActor* a = ActorAt(Actor);
+    return a && a->Paused;
+}
+
+bool AnimSetSpeed(int32_t Actor, float Speed) {
+    TActor* a = ActorAt(Actor);
+    if (!a || !Finite(Speed)) return false;
+    a->Now.Speed = Speed;
+    return true;
+}
+
+bool AnimBoneMatrix(int32_t Actor, int32_t Bone, float* Matrix) {
+    TActor* a = ActorAt(Actor);
+    if (!a || !Matrix) return false;
+    const TAnimModel& model = Models[size_t(a->Model) - 1]->Data;
+    if (Bone < 0 || size_t(Bone) >= model.Nodes.size()) return false;
+    Pose(*a, model);
+    const TMat34& g = a->Globals[size_t(Bone)];
+    // The drawn frame's rows: x, z and -y of the file's.
+    const float* rows[3] = {g.M[0], g.M[2], g.M[1]};
+    const float sign[3] = {1, 1, -1};
+    for (int col = 0; col < 4; ++col) {
+        for (int row = 0; row < 3; ++row)
+            Matrix[col * 4 + row] = rows[row][col] * sign[row];
+        Matrix[col * 4 + 3] = col == 3 ? 1.0f : 0.0f;
+    }
+    return true;
+}
+
+bool AnimBounds(int32_t Actor, float* Min, float* Max) {
+    TActor* a = ActorAt(Actor);
+    if (!a || !Min || !Max) return false;
+    Skin(*a, Models[size_t(a->Model) - 1]->Data);
+    std::memcpy(Min, a->Min, sizeof(a->Min));
+    std::memcpy(Max, a->Max, sizeof(a->Max));
+    return true;
+}
+
+void AnimRender(int32_t Actor) {
+    TActor* a = ActorAt(Actor);
+    if (!a || !Reg.VBO || !WindowReady("Anim    : ", "AnimRender")) return;
+    TModelSlot& slot = *Models[size_t(a->Model) - 1];
+    LoadTextures(slot);
+    Skin(*a, slot.Data);
+    glRotatef(-90, 1, 0, 0);
+    for (size_t m = 0; m < slot.Data.Meshes.size(); ++m) {
+        const TAnimMesh& mesh = slot.Data.Meshes[m];
+        const GLfloat ambient[4] = {mesh.Ambient[0], mesh.Ambient[1], mesh.Ambient[2], 1.0f};
+        const GLfloat diffuse[4] = {mesh.Diffuse[0], mesh.Diffuse[1], mesh.Diffuse[2], 1.0f};
+        const GLfloat specular[4] = {mesh.Specular[0], mesh.Specular[1], mesh.Specular[2], 1.0f};
+        glColor3fv(mesh.Diffuse);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, mesh.Shininess * 128.0f);
+        const bool textured = slot.Textures[m] != 0 && Reg.Tex;
+        if (textured) {
+            // A textured mesh draws white under its picture, as the mesh manager's do.
+            glColor3f(1, 1, 1);
+            Reg.Tex->Enable(slot.Textures[m], 0);
+        }
+        Reg.VBO->Render(a->Parts[m].Unit, GL_TRIANGLES, 0);
+        if (textured) Reg.Tex->Disable(0);
+    }
+    glRotatef(90, 1, 0, 0);
+}

@@ -1,0 +1,225 @@
+// Characters on an animated model in a real context: the pose at a time is the same whatever the
+// steps of the clock that reached it, a cross-fade blends the two clips' poses, looping and playing
+// once, a bone's placed matrix, the pictures of two poses, bounds that follow the pose, and frames
+// whose work up to the draw call allocates nothing once the character exists.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "anim_files.h"
+#include "gl_support.h"
+#include "orvex/anim.h"
+#include "scene/actors.h"
+#include "scene/anim.h"
+
+using namespace testing_support;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__)
+#define ANIM_COUNTS_ALLOCATIONS
+// Every allocation of this test program is counted, so a frame that makes one shows.
+std::atomic<long> Allocations{0};
+void* operator new(std::size_t Size) {
+    ++Allocations;
+    if (void* p = std::malloc(Size ? Size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+#endif
+
+namespace {
+
+constexpr int32_t W = 160, H = 160;
+
+class AnimTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        OpenWindow(W, H);
+        WriteFile("strip.mxa", anim_files::Bytes(anim_files::Strip()));
+        Model = AnimLoad("strip.mxa");
+        ASSERT_GT(Model, 0);
+    }
+    /// The strip's vertices as the character's skinning left them.
+    std::vector<TAnimVec3> Skinned(int32_t Actor) {
+        const TAnimVec3* p = AnimSkinnedPositions(Actor, 0);
+        return p ? std::vector<TAnimVec3>(p, p + 6) : std::vector<TAnimVec3>();
+    }
+    /// The strip posed straight from the model at Clip's Time (or blended with another clip).
+    std::vector<TAnimVec3> Expected(int Clip, float Time, int Other = -1, float OtherTime = 0,
+                                    float Weight = 0) {
+        const TAnimModel& m = *AnimModelData(Model);
+        std::vector<TTrs> a(3), b(3);
+        std::vector<TMat34> g(3), j(2);
+        SampleClip(m, m.Clips[size_t(Clip)], Time, a.data());
+        if (Other >= 0) {
+            SampleClip(m, m.Clips[size_t(Other)], OtherTime, b.data());
+            BlendPoses(b.data(), a.data(), 3, Weight);
+            a = b;
+        }
+        PlaceNodes(m, a.data(), g.data());
+        std::vector<TAnimVec3> p(6), n(6);
+        SkinMesh(m.Meshes[0], g.data(), j.data(), p.data(), n.data());
+        return p;
+    }
+    static void ExpectSame(const std::vector<TAnimVec3>& A, const std::vector<TAnimVec3>& B) {
+        ASSERT_EQ(A.size(), B.size());
+        for (size_t v = 0; v < A.size(); ++v) {
+            EXPECT_NEAR(A[v].x, B[v].x, 2e-5f) << v;
+            EXPECT_NEAR(A[v].y, B[v].y, 2e-5f) << v;
+            EXPECT_NEAR(A[v].z, B[v].z, 2e-5f) << v;
+        }
+    }
+    /// Pixels of the strip's colour in the window's upper half, the strip drawn from the front.
+    int UpperPixels(int32_t Actor) {
+        OGL->Clear(true, true, true);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-2, 2, -0.5, 3.5, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
+        AnimRender(Actor);
+        std::vector<uint8_t> rgb(size_t(W) * H * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        int count = 0;
+        for (int y = H / 2; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint8_t* p = &rgb[(size_t(y) * W + x) * 3];
+                count += p[0] > 200 && p[1] > 100 && p[1] < 160 && p[2] < 80;
+            }
+        return count;
+    }
+    int32_t Model = 0;
+};
+
+TEST_F(AnimTest, ThePoseAtATimeDoesNotDependOnTheStepsThatReachedIt) {
+    const int32_t steps[] = {1, 7, 60, 144};
+    std::vector<std::vector<TAnimVec3>> poses;
+    for (int32_t perSecond : steps) {
+        const int32_t actor = AnimCreate(Model);
+        ASSERT_GT(actor, 0);
+        ASSERT_TRUE(AnimPlay(actor, 0, true, 1));
+        // 3.3 s: once round the two-second clip and 1.3 s into it.
+        const int32_t count = int32_t(std::lround(3.3 * perSecond));
+        for (int32_t i = 0; i < count; ++i)
+            ASSERT_TRUE(AnimAdvance(actor, float(3.3 / count)));
+        EXPECT_NEAR(AnimTime(actor), 1.3f, 1e-4f) << perSecond << " steps a second";
+        poses.push_back(Skinned(actor));
+    }
+    for (const auto& p : poses)
+        ExpectSame(p, Expected(0, 1.3f));
+}
+
+TEST_F(AnimTest, CrossFadeBlendsTheTwoClipsThenPlaysTheNewOne) {
+    const int32_t actor = AnimCreate(Model);
+    ASSERT_TRUE(AnimPlay(actor, 0, true, 1));
+    ASSERT_TRUE(AnimAdvance(actor, 0.5f));
+    ASSERT_TRUE(AnimCrossFade(actor, 2, 1, true, 1));
+    EXPECT_EQ(AnimClip(actor), 2);
+    ASSERT_TRUE(AnimAdvance(actor, 0.25f));
+    // A quarter of the way: bend at 0.75 s weighs three quarters, swell at 0.25 s one.
+    ExpectSame(Skinned(actor), Expected(2, 0.25f, 0, 0.75f, 0.25f));
+    // Past the fade's end, swell alone, looping: 1.1 s into the one-second clip is 0.1 s.
+    ASSERT_TRUE(AnimAdvance(actor, 0.85f));
+    ExpectSame(Skinned(actor), Expected(2, 0.1f));
+    EXPECT_FALSE(AnimCrossFade(actor, 2, -1, true, 1));
+    EXPECT_FALSE(AnimCrossFade(actor, 7, 1, true, 1));
+}
+
+TEST_F(AnimTest, LoopingOncePausingAndSpeed) {
+    const int32_t actor = AnimCreate(Model);
+    ASSERT_TRUE(AnimPlay(actor, 0, false, 1));
+    AnimAdvance(actor, 3);
+    EXPECT_FLOAT_EQ(AnimTime(actor), 2) << "played once, the clip holds its end";
+    ASSERT_TRUE(AnimPlay(actor, 0, true, 2));
+    AnimAdvance(actor, 1.5f);
+    EXPECT_NEAR(AnimTime(actor), 1, 1e-6f) << "twice as fast, round the clip and one second in";
+    ASSERT_TRUE(AnimPause(actor, true));
+    AnimAdvance(actor, 0.5f);
+    EXPECT_NEAR(AnimTime(actor), 1, 1e-6f);
+    EXPECT_TRUE(AnimPaused(actor));
+    AnimPause(actor, false);
+    ASSERT_TRUE(AnimPlay(actor, 0, true, -1));
+    AnimAdvance(actor, 0.5f);
+    EXPECT_NEAR(AnimTime(actor), 1.5f, 1e-6f) << "backwards from the start wraps to the end";
+    EXPECT_FALSE(AnimAdvance(actor, -1));
+    EXPECT_FALSE(AnimAdvance(actor, NAN));
+    EXPECT_FALSE(AnimPlay(actor, 3, true, 1));
+    EXPECT_FALSE(AnimPlay(actor + 1, 0, true, 1));
+}
+
+TEST_F(AnimTest, BoneMatrixAndBoundsFollowThePose) {
+    const int32_t actor = AnimCreate(Model);
+    const int32_t knee = AnimFindBone(Model, "knee");
+    AnimPlay(actor, 0, true, 1);
+    AnimSetTime(actor, 1);
+    float m[16] = {};
+    ASSERT_TRUE(AnimBoneMatrix(actor, knee, m));
+    // Drawn as the renderer draws the file, (x, y, z) at (x, z, -y): the knee one unit up, and its
+    // own z axis, turned onto the file's -y by the quarter turn, toward the viewer (+z).
+    EXPECT_NEAR(m[12], 0, 1e-6f);
+    EXPECT_NEAR(m[13], 1, 1e-6f);
+    EXPECT_NEAR(m[14], 0, 1e-6f);
+    EXPECT_NEAR(m[8], 0, 1e-6f);
+    EXPECT_NEAR(m[9], 0, 1e-6f);
+    EXPECT_NEAR(m[10], 1, 1e-6f);
+    EXPECT_FLOAT_EQ(m[15], 1);
+    float lo[3], hi[3];
+    ASSERT_TRUE(AnimBounds(actor, lo, hi));
+    EXPECT_NEAR(hi[1], 1, 1e-5f) << "bent, the strip reaches one unit up";
+    EXPECT_NEAR(hi[2], 1, 1e-5f) << "and one toward the viewer";
+    AnimSetTime(actor, 0);
+    ASSERT_TRUE(AnimBounds(actor, lo, hi));
+    EXPECT_NEAR(hi[1], 2, 1e-5f);
+    EXPECT_NEAR(hi[2], 0, 1e-5f);
+    EXPECT_FALSE(AnimBoneMatrix(actor, 3, m));
+}
+
+TEST_F(AnimTest, TwoPosesGiveTwoPictures) {
+    const int32_t actor = AnimCreate(Model);
+    AnimPlay(actor, 0, true, 1);
+    const int standing = UpperPixels(actor);
+    AnimSetTime(actor, 1);
+    const int bent = UpperPixels(actor);
+    // Standing, the strip's upper half reaches from y 1.5 to 2 of the view's 4; bent toward the
+    // viewer it ends at y 1.
+    EXPECT_GT(standing, W * H / 40);
+    EXPECT_LT(bent, standing / 10);
+}
+
+TEST_F(AnimTest, AFrameAllocatesNothing) {
+#ifndef ANIM_COUNTS_ALLOCATIONS
+    GTEST_SKIP() << "the sanitizer's allocator stands in for operator new";
+#else
+    const int32_t actor = AnimCreate(Model);
+    AnimPlay(actor, 0, true, 1);
+    AnimRender(actor);
+    AnimCrossFade(actor, 2, 0.5f, true, 1);
+    AnimRender(actor);
+    // The frame's work up to the draw call: the clock, the pose, the skinning and the vertices
+    // written into the buffer. (llvmpipe allocates on its own while it draws: it compiles its
+    // shaders with LLVM.)
+    const long before = Allocations;
+    float lo[3], hi[3];
+    for (int frame = 0; frame < 50; ++frame) {
+        AnimAdvance(actor, 1 / 60.0f);
+        AnimBounds(actor, lo, hi);
+    }
+    EXPECT_EQ(Allocations - before, 0);
+#endif
+}
+
+} // namespace
