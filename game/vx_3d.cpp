@@ -18,12 +18,12 @@ uint8_t LevelCells[LevelWidth * LevelHeight] = {};
 namespace {
 
 bool CellCode(uint8_t Code) {
-    return Code == CellEmpty || Code == CellBrick || Code == CellClay || Code == CellLadder || Code == CellRope ||
-           Code == CellStart || Code == CellChest;
+    return Code == CellEmpty || Code == CellBrick || Code == CellClay || Code == CellLadder ||
+           Code == CellRope || Code == CellStart || Code == CellChest;
 }
 
 void RefuseLevel(const std::string& FileName, const std::string& Why) {
-    Log->Print(("Game    : Level file " + FileName + " " + Why + ": not loaded").c_str());
+    if (Log) Log->Print(("Game    : Level file " + FileName + " " + Why + ": not loaded").c_str());
 }
 
 } // namespace

@@ -105,7 +105,8 @@ int32_t ArcadeMs(int32_t Updates) { return Updates * UpdateMs; }
 
 std::string ArcadeTimeText(int32_t Ms) {
     char text[32];
-    std::snprintf(text, sizeof(text), "%d.%02d s", static_cast<int>(Ms / 1000), static_cast<int>(Ms % 1000 / 10));
+    std::snprintf(text, sizeof(text), "%d.%02d s", static_cast<int>(Ms / 1000),
+                  static_cast<int>(Ms % 1000 / 10));
     return text;
 }
 
@@ -119,7 +120,8 @@ void RefuseLevelShown(int32_t Level, bool ArcadeLevel) {
 
 bool ArcadeBegin(int32_t Level) {
     if (!LoadLevel(ArcadeLevelName(Level).c_str())) return false;
-    const int32_t banner = Arcade.Banner, finishedMs = Arcade.FinishedMs, finishedLevel = Arcade.FinishedLevel;
+    const int32_t banner = Arcade.Banner, finishedMs = Arcade.FinishedMs,
+                  finishedLevel = Arcade.FinishedLevel;
     Arcade = TArcadePlay();
     Arcade.Banner = banner, Arcade.FinishedMs = finishedMs, Arcade.FinishedLevel = finishedLevel;
     Arcade.Level = Level;
@@ -141,7 +143,8 @@ bool ArcadeResume(const TSavedGame& Saved, bool& LevelRefused) {
     bool fits = true;
     for (const auto& [x, y] : Saved.Collected)
         fits = fits && ArcadeTakeChest(LevelCells, ArcadeAt(x, y));
-    const TArcadeHero hero{int32_t(std::lround(Saved.HeroX * 10.0)), int32_t(std::lround(Saved.HeroY * 10.0))};
+    const TArcadeHero hero{int32_t(std::lround(Saved.HeroX * 10.0)),
+                           int32_t(std::lround(Saved.HeroY * 10.0))};
     fits = fits && TArcadeReach(LevelCells, Arcade.Start).Reaches(hero);
     if (!fits) {
         std::memcpy(LevelCells, cells, sizeof(cells));

@@ -125,8 +125,8 @@ void LoadGame() {
     bool levelRefused = false;
     const bool loaded = saved.Arcade ? ArcadeResume(saved, levelRefused) : LoadWalkGame(saved, levelRefused);
     if (!loaded) {
-        ShowMessage(levelRefused ? ((saved.Arcade ? "Arcade level " : "Level ") + std::to_string(saved.Level) +
-                                    " is damaged: see XLOG.txt")
+        ShowMessage(levelRefused ? ((saved.Arcade ? "Arcade level " : "Level ") +
+                                    std::to_string(saved.Level) + " is damaged: see XLOG.txt")
                                        .c_str()
                                  : "No saved game yet");
         return;
@@ -191,7 +191,8 @@ bool GameQuit() {
         if (PlayRules != RulesArcade) game.Level = PlayableLevels, game.HeroX = HeroX, game.HeroY = HeroY;
         game.FlyMode = FlyMode;
         game.FlyViewSaved = true;
-        game.FlyX = fly.X, game.FlyY = fly.Y, game.FlyZ = fly.Z, game.FlyYaw = fly.Yaw, game.FlyPitch = fly.Pitch;
+        game.FlyX = fly.X, game.FlyY = fly.Y, game.FlyZ = fly.Z, game.FlyYaw = fly.Yaw,
+        game.FlyPitch = fly.Pitch;
         saved = WriteSavedGame(game) && saved;
     }
     return saved;
@@ -305,7 +306,8 @@ void ArcadeHud() {
     std::snprintf(text, sizeof(text), "Hero in column %d, row %d", int(ArcadeColumn(Arcade.Hero)),
                   int(ArcadeRow(Arcade.Hero)));
     HudLine(5, 85, text, "", Orange);
-    HudLine(5, 105, "Arrows: move, climb, Down lets go of a rope   Q camera   F screenshot   M menu", "", Orange);
+    HudLine(5, 105, "Arrows: move, climb, Down lets go of a rope   Q camera   F screenshot   M menu", "",
+            Orange);
     if (Arcade.Banner <= 0) return;
     std::snprintf(text, sizeof(text), "Level %d finished in %s", int(Arcade.FinishedLevel),
                   ArcadeTimeText(Arcade.FinishedMs).c_str());

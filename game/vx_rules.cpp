@@ -29,7 +29,9 @@ uint8_t CellAt(const uint8_t* Cells, int32_t X, int32_t Y) {
 
 bool Solid(uint8_t Code) { return Code == Brick || Code == Clay; }
 
-int32_t Toward(int32_t Value, int32_t Target) { return Value < Target ? Value + 1 : Value > Target ? Value - 1 : Value; }
+int32_t Toward(int32_t Value, int32_t Target) {
+    return Value < Target ? Value + 1 : Value > Target ? Value - 1 : Value;
+}
 
 struct TPlace {
     int32_t Column, Row, OffX, OffY; ///< the cell, and the hero's tenths from its middle (-5..4)
@@ -130,7 +132,8 @@ TArcadeReach::TArcadeReach(const uint8_t* Cells_, TArcadeHero Start)
         // Every combination of the four directions: the step gives some of them priority.
         for (int32_t keys = 0; keys < 16; ++keys) {
             TArcadeHero to = from;
-            ArcadeStep(Cells.data(), to, {(keys & 1) != 0, (keys & 2) != 0, (keys & 4) != 0, (keys & 8) != 0});
+            ArcadeStep(Cells.data(), to,
+                       {(keys & 1) != 0, (keys & 2) != 0, (keys & 4) != 0, (keys & 8) != 0});
             if (!inside(to) || Seen[index(to)]) continue;
             Seen[index(to)] = 1;
             queue.push_back(to);
@@ -149,10 +152,12 @@ std::vector<std::pair<int32_t, int32_t>> TArcadeReach::UnreachableChests() const
         for (int32_t x = 0; x < SpanX; ++x) {
             if (!Seen[std::size_t(y) * SpanX + std::size_t(x)]) continue;
             const int32_t c = Nearest(x), r = Nearest(y);
-            if (c >= 1 && c <= Width && r >= 1 && r <= Height) reached[std::size_t((r - 1) * Width + c - 1)] = true;
+            if (c >= 1 && c <= Width && r >= 1 && r <= Height)
+                reached[std::size_t((r - 1) * Width + c - 1)] = true;
         }
     std::vector<std::pair<int32_t, int32_t>> missed;
     for (int32_t i = 0; i < ArcadeCells; ++i)
-        if (Cells[std::size_t(i)] == Chest && !reached[std::size_t(i)]) missed.emplace_back(i % Width + 1, i / Width + 1);
+        if (Cells[std::size_t(i)] == Chest && !reached[std::size_t(i)])
+            missed.emplace_back(i % Width + 1, i / Width + 1);
     return missed;
 }

@@ -185,7 +185,8 @@ std::string BestTimesPath() {
 std::string SettingsText(const TSettings& Settings) {
     return std::string(SettingsHeader) + "\nfullscreen " + (Settings.FullScreen ? "1" : "0") + "\nmusic " +
            (Settings.Music ? "1" : "0") + "\nsounds " + (Settings.Sounds ? "1" : "0") + "\nmousespeed " +
-           std::to_string(Settings.MouseSpeed) + "\n" + (Settings.Rules == RulesArcade ? "rules arcade\n" : "");
+           std::to_string(Settings.MouseSpeed) + "\n" +
+           (Settings.Rules == RulesArcade ? "rules arcade\n" : "");
 }
 
 bool ParseSettings(const std::string& Text, TSettings& Out) {
@@ -208,10 +209,12 @@ bool ParseSettings(const std::string& Text, TSettings& Out) {
 }
 
 std::string SavedGameText(const TSavedGame& Game) {
-    const char* header = Game.Arcade ? ArcadeGameHeader : Game.FlyViewSaved ? SavedGameHeader : SavedGameHeader1;
-    std::string text = std::string(header) + "\nlevel " +
-                       std::to_string(Game.Level) + "\nherox " + FloatText(Game.HeroX) + "\nheroy " +
-                       FloatText(Game.HeroY) + "\ncamera " + std::to_string(Game.FlyMode) + "\n";
+    const char* header = Game.Arcade         ? ArcadeGameHeader
+                         : Game.FlyViewSaved ? SavedGameHeader
+                                             : SavedGameHeader1;
+    std::string text = std::string(header) + "\nlevel " + std::to_string(Game.Level) + "\nherox " +
+                       FloatText(Game.HeroX) + "\nheroy " + FloatText(Game.HeroY) + "\ncamera " +
+                       std::to_string(Game.FlyMode) + "\n";
     if (Game.FlyViewSaved || Game.Arcade)
         text += "flyx " + FloatText(Game.FlyX) + "\nflyy " + FloatText(Game.FlyY) + "\nflyz " +
                 FloatText(Game.FlyZ) + "\nflyyaw " + FloatText(Game.FlyYaw) + "\nflypitch " +
@@ -287,8 +290,9 @@ bool ParseSavedGame(const std::string& Text, TSavedGame& Out) {
          !ParseFloat(fields["flyyaw"], -Turn, Turn, g.FlyYaw) ||
          !ParseFloat(fields["flypitch"], -Turn, Turn, g.FlyPitch)))
         return false;
-    if (g.Arcade && (!OnTenths(g.HeroX) || !OnTenths(g.HeroY) || !ParseCollected(fields["collected"], g.Collected) ||
-                     !ParseInt(fields["time"], 0, LongestTimeMs, g.TimeMs)))
+    if (g.Arcade &&
+        (!OnTenths(g.HeroX) || !OnTenths(g.HeroY) || !ParseCollected(fields["collected"], g.Collected) ||
+         !ParseInt(fields["time"], 0, LongestTimeMs, g.TimeMs)))
         return false;
     Out = g;
     return true;

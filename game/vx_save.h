@@ -44,7 +44,7 @@ struct TSavedGame {
     /// A game by the arcade rules (a file of version 3): Level is "Data\Levels\a<Level>", and the
     /// chests already taken (column, row) and the time played on the level come with it.
     bool Arcade = false;
-    std::vector<std::pair<int32_t, int32_t>> Collected;
+    std::vector<std::pair<int32_t, int32_t>> Collected = {};
     int32_t TimeMs = 0;
 
     bool operator==(const TSavedGame&) const = default;

@@ -117,13 +117,13 @@ void CheckArcadeLevel(const TLevelCells& Cells, const std::string& Name) {
         if (Cells[size_t(i)] == CellStart) start = i;
     if (start < 0) throw std::runtime_error(Name + ": an arcade level needs a start cell");
     if (ArcadeChestCount(Cells.data()) == 0)
-        throw std::runtime_error(Name + ": an arcade level needs a chest: collecting the last one finishes it");
+        throw std::runtime_error(Name +
+                                 ": an arcade level needs a chest: collecting the last one finishes it");
     const TArcadeReach reach(Cells.data(), ArcadeAt(start % LevelColumns + 1, start / LevelColumns + 1));
     const auto missed = reach.UnreachableChests();
     if (!missed.empty())
-        throw std::runtime_error(Name + ": the chest in column " + std::to_string(missed[0].first) + ", row " +
-                                 std::to_string(missed[0].second) +
-                                 " cannot be reached from the start under the arcade rules (" +
-                                 std::to_string(missed.size()) + " chest" + (missed.size() == 1 ? "" : "s") +
-                                 " out of reach)");
+        throw std::runtime_error(
+            Name + ": the chest in column " + std::to_string(missed[0].first) + ", row " +
+            std::to_string(missed[0].second) + " cannot be reached from the start under the arcade rules (" +
+            std::to_string(missed.size()) + " chest" + (missed.size() == 1 ? "" : "s") + " out of reach)");
 }
