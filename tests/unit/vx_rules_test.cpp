@@ -49,23 +49,63 @@ TEST(ArcadeRules, MovesOnSmallGrids) {
     };
     const TCase cases[] = {
         {"falls two tenths an update", {"....", "#.##", "....", "####"}, 2, 1, {{"", 3}}, {20, 16}},
-        {"falls through a gap onto the floor below", {"....", "#.##", "....", "####"}, 2, 1, {{"", 40}}, {20, 30}},
-        {"walks off a ledge and lands", {"@...", "#...", "....", "####"}, 1, 1, {{"R", 6}, {"", 30}}, {20, 30}},
+        {"falls through a gap onto the floor below",
+         {"....", "#.##", "....", "####"},
+         2,
+         1,
+         {{"", 40}},
+         {20, 30}},
+        {"walks off a ledge and lands",
+         {"@...", "#...", "....", "####"},
+         1,
+         1,
+         {{"R", 6}, {"", 30}},
+         {20, 30}},
         {"stands on brick", {"....", "####"}, 2, 1, {{"", 20}}, {20, 10}},
         {"stands on clay", {"....", "===="}, 2, 1, {{"", 20}}, {20, 10}},
         {"a brick stops a walk", {"..#.", "####"}, 1, 1, {{"R", 30}}, {20, 10}},
         {"clay stops a walk", {".=..", "===="}, 3, 1, {{"L", 30}}, {30, 10}},
         {"the field's left edge stops a walk", {"....", "####"}, 1, 1, {{"L", 10}}, {10, 10}},
-        {"a ladder is climbed and its top stood on", {"....", ".H..", ".H..", "####"}, 2, 3, {{"U", 40}, {"", 10}}, {20, 10}},
+        {"a ladder is climbed and its top stood on",
+         {"....", ".H..", ".H..", "####"},
+         2,
+         3,
+         {{"U", 40}, {"", 10}},
+         {20, 10}},
         {"climbing takes a tenth an update", {"....", ".H..", ".H..", "####"}, 2, 3, {{"U", 7}}, {20, 23}},
         {"down a ladder from its top", {"....", ".H..", ".H..", "####"}, 2, 1, {{"D", 40}}, {20, 30}},
         {"a brick above ends the climb", {".#..", ".H..", ".H..", "####"}, 2, 3, {{"U", 40}}, {20, 20}},
         {"a fall lands on a ladder's top", {"....", "....", ".H..", "####"}, 2, 1, {{"", 30}}, {20, 20}},
-        {"hand over hand along a rope", {"@~~~.", "#....", ".....", "#####"}, 1, 1, {{"R", 30}, {"", 20}}, {40, 10}},
-        {"Up on a rope does nothing", {"@~~~.", "#....", ".....", "#####"}, 1, 1, {{"R", 10}, {"U", 10}}, {20, 10}},
-        {"Down lets go of the rope", {"@~~~.", "#....", ".....", "#####"}, 1, 1, {{"R", 20}, {"D", 1}, {"", 20}}, {30, 30}},
-        {"past the rope's end the hero falls", {"@~~~.", "#....", ".....", "#####"}, 1, 1, {{"R", 36}, {"", 30}}, {50, 30}},
-        {"a fall is caught by a rope", {".....", ".....", ".~...", ".....", "#####"}, 2, 1, {{"", 30}}, {20, 30}},
+        {"hand over hand along a rope",
+         {"@~~~.", "#....", ".....", "#####"},
+         1,
+         1,
+         {{"R", 30}, {"", 20}},
+         {40, 10}},
+        {"Up on a rope does nothing",
+         {"@~~~.", "#....", ".....", "#####"},
+         1,
+         1,
+         {{"R", 10}, {"U", 10}},
+         {20, 10}},
+        {"Down lets go of the rope",
+         {"@~~~.", "#....", ".....", "#####"},
+         1,
+         1,
+         {{"R", 20}, {"D", 1}, {"", 20}},
+         {30, 30}},
+        {"past the rope's end the hero falls",
+         {"@~~~.", "#....", ".....", "#####"},
+         1,
+         1,
+         {{"R", 36}, {"", 30}},
+         {50, 30}},
+        {"a fall is caught by a rope",
+         {".....", ".....", ".~...", ".....", "#####"},
+         2,
+         1,
+         {{"", 30}},
+         {20, 30}},
         {"keys do nothing in a fall", {"....", "....", "....", "####"}, 2, 1, {{"RU", 5}}, {20, 20}},
         {"the bottom row stands on the field's edge", {}, 3, 22, {{"", 10}}, {30, 220}},
     };
@@ -114,8 +154,12 @@ TEST(ArcadeReach, FindsTheChestsNoMoveLeadsTo) {
         std::vector<std::pair<int32_t, int32_t>> Unreachable;
     };
     const TCase cases[] = {
-        {"a chest on a ledge without a ladder", {"..$.....", ".###....", "........", "@.....$.", "########"}, {{3, 1}}},
-        {"the same ledge with a ladder up to it", {"..$.....", ".###H...", "....H...", "@...H.$.", "########"}, {}},
+        {"a chest on a ledge without a ladder",
+         {"..$.....", ".###....", "........", "@.....$.", "########"},
+         {{3, 1}}},
+        {"the same ledge with a ladder up to it",
+         {"..$.....", ".###H...", "....H...", "@...H.$.", "########"},
+         {}},
         {"a chest behind bricks", {"@..#$#..", "########"}, {{5, 1}}},
         {"a chest reached by a drop from a rope", {"@~~~~...", "#.......", "....$...", ".#######"}, {}},
         {"a chest above a rope", {"...$....", "@~~~~...", "#.......", "########"}, {{4, 1}}},
@@ -151,9 +195,10 @@ TEST(ArcadeLevelCheck, TheContentToolRefusesAChestOutOfReach) {
     testing_support::WriteFile("high.txt", legend + grid);
     TRun run = RunGenerator("--level --arcade high.txt high.txtx");
     EXPECT_NE(run.Status, 0);
-    EXPECT_NE(run.Output.find("high.txt: the chest in column 12, row 2 cannot be reached from the start under the "
-                              "arcade rules (1 chest out of reach)"),
-              std::string::npos)
+    EXPECT_NE(
+        run.Output.find("high.txt: the chest in column 12, row 2 cannot be reached from the start under the "
+                        "arcade rules (1 chest out of reach)"),
+        std::string::npos)
         << run.Output;
     EXPECT_FALSE(std::filesystem::exists("high.txtx"));
     // The walk takes the same level, and a ladder up to the ledge makes it an arcade level.
