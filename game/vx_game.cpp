@@ -112,6 +112,10 @@ std::string ArcadeTimeText(int32_t Ms) {
 
 void RefuseLevelShown(int32_t Level, bool ArcadeLevel) {
     NewClicked = PlayStarted = LevelSwitchPending = HeroVisible = false;
+    // The menu goes at once, so that the rest of the press on "new" asks nothing again; closing
+    // the window brings it back.
+    MenuActive = MenuVisible = MenuHiding = false;
+    MenuShowing = true;
     Arcade = TArcadePlay();
     const std::string text = std::string(ArcadeLevel ? "Arcade level " : "Level ") + std::to_string(Level) +
                              " is damaged: see XLOG.txt";
