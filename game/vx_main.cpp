@@ -306,8 +306,7 @@ void ArcadeHud() {
     std::snprintf(text, sizeof(text), "Hero in column %d, row %d", int(ArcadeColumn(Arcade.Hero)),
                   int(ArcadeRow(Arcade.Hero)));
     HudLine(5, 85, text, "", Orange);
-    HudLine(5, 105, "Arrows: move, climb, Down lets go of a rope   Q camera   F screenshot   M menu", "",
-            Orange);
+    HudLine(5, 105, "Down lets go of a rope   Q camera   F screenshot   M menu", "", Orange);
     if (Arcade.Banner <= 0) return;
     std::snprintf(text, sizeof(text), "Level %d finished in %s", int(Arcade.FinishedLevel),
                   ArcadeTimeText(Arcade.FinishedMs).c_str());

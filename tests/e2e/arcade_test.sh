@@ -32,14 +32,14 @@ level_write() {
 }
 
 # The ledge level: the start on a ledge of three bricks in row 11, a gap on its left, a rope to
-# its right in row 10 (columns 6 to 12), two chests on the floor.
+# its right in row 10 (columns 6 to 12), two chests on the floor (FLOOR, by default these).
 ledge_level() {
-    local row
+    local row floor=${2:-'.....$.....$....................'}
     for row in $(seq 1 22); do
         case $row in
         10) echo '...@.~~~~~~~....................' ;;
         11) echo '..###...........................' ;;
-        21) echo '.....$.....$....................' ;;
+        21) echo "$floor" ;;
         22) echo '################################' ;;
         *) echo '................................' ;;
         esac
@@ -60,7 +60,10 @@ tiny_level() {
 
 Levels=$Work/Data/Levels
 case $mode in
-fall | rope | chests) ledge_level "$Levels/a1.txtx" ;;
+fall | chests) ledge_level "$Levels/a1.txtx" ;;
+# A wall on the floor and the chest out of the way: a hero that missed the rope cannot wander
+# off, finish the level and change the picture.
+rope) ledge_level "$Levels/a1.txtx" '.............#................$.' ;;
 best) for n in 1 2 3; do tiny_level "$Levels/a$n.txtx"; done ;;
 *) fail "unknown case '$mode'" ;;
 esac
@@ -154,6 +157,7 @@ rope)
     wait_for 20 "$GamePid" hero_in "$start" 9 10 || fail "the hero did not go along the rope to column 9"
     pad_step "0 button right 0"
     watch_settle along "${Scene[@]}"
+    fp "$("$Shot" diff "$start" "$Pictures/along.bmp" "${Scene[@]}") < 1" || fail "the level on the screen changed"
     # Still on the rope's row: nothing below him in column 9 down to the floor.
     hero_in "$start" 9 10 || fail "the hero left the rope's row"
     for row in 11 15 21; do
