@@ -181,6 +181,12 @@ int32_t RoundCell(float V) { return static_cast<int32_t>(std::nearbyint(static_c
 void HeroUpdate() {
     // The gamepad's directions belong to the menu while it is up and taking them, and to a window.
     const bool pad = (!MenuActive || MenuHiding) && !GuiWindowOpen();
+    // The press on "new" lasts several updates; an arcade level just begun, on which nothing has
+    // happened yet, is not begun again for each of them.
+    const bool justBegun = LevelSwitchPending && PlayRules == RulesArcade && GameSettings.Rules == RulesArcade &&
+                           HeroVisible && Arcade.Level == 1 && Arcade.Updates == 0 && Arcade.Chests == 0 &&
+                           Arcade.Banner == 0;
+    if (justBegun) LevelSwitchPending = false;
     if (LevelSwitchPending) {
         LevelSwitchPending = false;
         PlayRules = GameSettings.Rules;

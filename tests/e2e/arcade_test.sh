@@ -31,15 +31,15 @@ level_write() {
     (($(stat -c %s "$1") == 704)) || fail "the test level $1 is not 704 bytes"
 }
 
-# The ledge level: the start on a ledge of three bricks in row 11, a gap on its left, a rope to
-# its right in row 10 (columns 6 to 12), two chests on the floor (FLOOR, by default these).
+# The ledge level: the start on a ledge of three bricks in row 11 (columns 3 to 5) with gaps on
+# both sides; ROPE is row 10 and FLOOR row 21.
 ledge_level() {
-    local row floor=${2:-'.....$.....$....................'}
+    local row
     for row in $(seq 1 22); do
         case $row in
-        10) echo '...@.~~~~~~~....................' ;;
+        10) echo "$2" ;;
         11) echo '..###...........................' ;;
-        21) echo "$floor" ;;
+        21) echo "$3" ;;
         22) echo '################################' ;;
         *) echo '................................' ;;
         esac
@@ -60,10 +60,14 @@ tiny_level() {
 
 Levels=$Work/Data/Levels
 case $mode in
-fall | chests) ledge_level "$Levels/a1.txtx" ;;
-# A wall on the floor and the chest out of the way: a hero that missed the rope cannot wander
-# off, finish the level and change the picture.
-rope) ledge_level "$Levels/a1.txtx" '.............#................$.' ;;
+# Each test waits for the hero where he comes to rest with the key still held: against the
+# field's left edge, or a brick on the floor.
+fall) ledge_level "$Levels/a1.txtx" '...@............................' '..............................$.' ;;
+# Chests on the way to the brick in column 10, and one to the left for the end of the level.
+chests) ledge_level "$Levels/a1.txtx" '...@............................' '.$.....$.#......................' ;;
+# A long rope (columns 6 to 20), a brick on the floor beyond it and the chest out of the way:
+# a hero who missed the rope cannot wander off, finish the level and change the picture.
+rope) ledge_level "$Levels/a1.txtx" '...@.~~~~~~~~~~~~~~~............' '......................#.......$.' ;;
 best) for n in 1 2 3; do tiny_level "$Levels/a$n.txtx"; done ;;
 *) fail "unknown case '$mode'" ;;
 esac
@@ -74,21 +78,38 @@ if [[ $mode != fall ]]; then
     printf 'vexmire3d settings 1\nfullscreen 0\nmusic 0\nsounds 1\nmousespeed 1\nrules arcade\n' >"$Config/settings.txt"
 fi
 
-# cell_rect X Y: the middle of cell (X, Y) on the fixed view, where the hero's figure stands.
+# cell_rect X Y: the middle of cell (X, Y) on the fixed view, where a chest stands.
 cell_rect() {
     local left top
     left=$(cell_left "$1") top=$(row_top "$2")
     echo "$((${left%.*} + 10)) $((${top%.*} + 6)) 12 20"
 }
-# hero_in REFERENCE X Y: the window now differs from REFERENCE (where cell (X, Y) is empty) in the
-# middle of that cell as much as the hero's figure makes it.
-hero_in() {
-    local rect
-    read -ra rect <<<"$(cell_rect "$2" "$3")"
-    watch_grab now
-    fp "$("$Shot" diff "$1" "$Pictures/now.bmp" "${rect[@]}") > 25"
+# hero_columns REFERENCE PICTURE ROW: the hero's column (in cells, with its fraction) for each run
+# of columns in which PICTURE differs from REFERENCE across row ROW: the figure stands in the
+# middle of the cell its place names, so a run centred at screen x is the hero at
+# 17 - 0.5 + (x - 512) / 31.5.
+hero_columns() {
+    local top
+    top=$(row_top "$3")
+    "$Shot" runs "$1" "$2" x 20 $((${top%.*} + 4)) 986 20 40 |
+        awk -v u=$HeroUnit '{ printf "%.2f\n", 16.5 + ($3 - 512) / u }'
 }
-# cell_same A B X Y, cell_differs A B X Y: cell (X, Y) in pictures A and B.
+# hero_in REFERENCE X Y [WITHIN]: the window now shows the hero in cell (X, Y), his place within
+# WITHIN (0.3) of its middle, where REFERENCE does not.
+hero_in() {
+    watch_grab now
+    hero_columns "$1" "$Pictures/now.bmp" "$3" |
+        awk -v x="$2" -v d="${4:-0.3}" '$1 >= x - d && $1 <= x + d { found = 1 } END { exit !found }'
+}
+# hero_along REFERENCE ROW FIRST LAST: the window now shows the hero in row ROW between columns
+# FIRST and LAST; HeroFound becomes his column.
+HeroFound=''
+hero_along() {
+    watch_grab now
+    HeroFound=$(hero_columns "$1" "$Pictures/now.bmp" "$2" | awk -v a="$3" -v b="$4" '$1 >= a && $1 <= b { print; exit }')
+    [[ -n $HeroFound ]]
+}
+# cell_diff A B X Y: cell (X, Y) in pictures A and B.
 cell_diff() {
     local rect
     read -ra rect <<<"$(cell_rect "$3" "$4")"
@@ -131,14 +152,15 @@ fall)
     wait_for 30 "$GamePid" menu_back || fail "OK in the options window did not bring the menu back"
     new_game start
     game_hold_key Left
-    wait_for 20 "$GamePid" hero_in "$Pictures/start.bmp" 2 21 || fail "the hero did not land on the floor in cell (2, 21)"
+    # At rest against the edge: a step (0.1) away from it is told apart.
+    wait_for 20 "$GamePid" hero_in "$Pictures/start.bmp" 1 21 0.06 ||
+        fail "the hero did not fall through the gap to the floor and walk on to its left end (1, 21)"
     game_release_key Left
     run_end_escape
-    # Left was held on after the landing, so he may have walked on a little, not back up.
-    [[ $(saved heroy) == 21 ]] && fp "$(saved herox) >= 1 && $(saved herox) <= 2.4" ||
-        fail "the saved game has the hero at $(saved herox), $(saved heroy), not on the floor below the gap"
+    [[ $(saved heroy) == 21 && $(saved herox) == 1 ]] ||
+        fail "the saved game has the hero at $(saved herox), $(saved heroy), not on the floor at 1, 21"
     [[ $(head -n 1 "$Config/savegame.txt") == 'vexmire3d savegame 3' ]] || fail "the saved game is not an arcade one"
-    echo "PASS: Arcade chosen in Options; the hero walked off the ledge, fell through the gap and landed on the floor (2, 21)"
+    echo "PASS: Arcade chosen in Options; the hero walked off the ledge, fell through the gap and landed on the floor"
     ;;
 
 rope)
@@ -154,18 +176,22 @@ rope)
     watch_settle start "${Scene[@]}"
     start=$Pictures/start.bmp
     pad_step "0 button right 1"
-    wait_for 20 "$GamePid" hero_in "$start" 9 10 || fail "the hero did not go along the rope to column 9"
+    wait_for 20 "$GamePid" hero_along "$start" 10 9 20 || fail "the hero did not go along the rope to column 9"
     pad_step "0 button right 0"
     watch_settle along "${Scene[@]}"
     fp "$("$Shot" diff "$start" "$Pictures/along.bmp" "${Scene[@]}") < 1" || fail "the level on the screen changed"
-    # Still on the rope's row: nothing below him in column 9 down to the floor.
-    hero_in "$start" 9 10 || fail "the hero left the rope's row"
-    for row in 11 15 21; do
-        fp "$(cell_diff "$start" "$Pictures/along.bmp" 9 "$row") < 5" || fail "the hero is seen in row $row, not on the rope"
-    done
+    log_has 'Game    : Chest taken' && fail "a chest was taken"
+    # Still on the rope's row (the pad's release may come some steps late), and not
+    # fallen to the floor.
+    hero_along "$start" 10 9 20 || fail "the hero is not on the rope's row in columns 9 to 20"
+    watch_grab along
+    [[ -z $(hero_columns "$start" "$Pictures/along.bmp" 21) ]] || fail "the hero is seen on the floor"
+    # Falling draws him to the middle of the column his place rounds to.
+    column=$(awk -v c="$HeroFound" 'BEGIN { printf "%d\n", c + 0.5 }')
     pad_press down
-    wait_for 20 "$GamePid" hero_in "$start" 9 21 || fail "down on the rope did not drop the hero onto the floor (9, 21)"
-    echo "PASS: the gamepad walked the hero onto the rope, along it to column 9, and down dropped him to the floor"
+    wait_for 20 "$GamePid" hero_in "$start" "$column" 21 ||
+        fail "down on the rope did not drop the hero onto the floor ($column, 21)"
+    echo "PASS: the gamepad walked the hero onto the rope, along it to column $column, and down dropped him to the floor"
     ;;
 
 chests)
@@ -173,36 +199,32 @@ chests)
     new_game start
     start=$Pictures/start.bmp
     hud=(0 20 600 100)
-    game_hold_key Left
-    wait_for 20 "$GamePid" hero_in "$start" 2 21 || fail "the hero did not land on the floor"
-    game_release_key Left
-    watch_settle landed "${Scene[@]}"
     watch_grab hud_before
     game_hold_key Right
-    wait_for 20 "$GamePid" hero_in "$start" 9 21 || fail "the hero did not walk to column 9"
+    wait_for 20 "$GamePid" hero_in "$start" 9 21 || fail "the hero did not fall to the floor and walk to the brick in column 10"
     game_release_key Right
-    log_has 'Game    : Chest taken in column 6, row 21: 1 of 2' || fail "the chest in column 6 was not taken"
+    log_has 'Game    : Chest taken in column 8, row 21: 1 of 2' || fail "the chest in column 8 was not taken"
     watch_settle taken "${Scene[@]}"
     taken=$Pictures/taken.bmp
-    fp "$(cell_diff "$start" "$taken" 6 21) > 10" || fail "the chest is still to be seen in cell (6, 21)"
-    fp "$(cell_diff "$start" "$taken" 12 21) < 1" || fail "the other chest changed"
+    fp "$(cell_diff "$start" "$taken" 8 21) > 10" || fail "the chest is still to be seen in cell (8, 21)"
+    fp "$(cell_diff "$start" "$taken" 2 21) < 1" || fail "the other chest changed"
     watch_grab hud_after
     fp "$("$Shot" diff "$Pictures/hud_before.bmp" "$Pictures/hud_after.bmp" "${hud[@]}") > 0.2" ||
         fail "the heads-up text did not change with the chest taken"
-    echo "PASS: the chest in column 6 was taken: counted 1 of 2, gone from the picture, the heads-up text changed"
+    echo "PASS: the chest in column 8 was taken: counted 1 of 2, gone from the picture, the heads-up text changed"
     run_end_escape
-    [[ $(saved collected) == 6:21 ]] || fail "the saved game's chests are: $(saved collected)"
+    [[ $(saved collected) == 8:21 ]] || fail "the saved game's chests are: $(saved collected)"
 
     run_start
     menu_press 325 log_has 'Game    : Game loaded from '
     watch_settle loaded "${Scene[@]}"
-    fp "$(cell_diff "$taken" "$Pictures/loaded.bmp" 6 21) < 3" || fail "after Load the chest in cell (6, 21) is back"
-    fp "$(cell_diff "$start" "$Pictures/loaded.bmp" 12 21) < 1" || fail "after Load the chest in cell (12, 21) is gone"
+    fp "$(cell_diff "$taken" "$Pictures/loaded.bmp" 8 21) < 3" || fail "after Load the chest in cell (8, 21) is back"
+    fp "$(cell_diff "$start" "$Pictures/loaded.bmp" 2 21) < 1" || fail "after Load the chest in cell (2, 21) is gone"
     echo "PASS: Save (Escape), quit and Load kept the chest taken"
-    game_hold_key Right
+    game_hold_key Left
     wait_for 20 "$GamePid" log_has 'Game    : Arcade level 1 finished in ' || fail "the last chest did not finish the level"
-    game_release_key Right
-    log_has 'Game    : Chest taken in column 12, row 21: 2 of 2' || fail "the log does not count the second chest"
+    game_release_key Left
+    log_has 'Game    : Chest taken in column 2, row 21: 2 of 2' || fail "the log does not count the second chest"
     log_has 'Game    : Arcade level 2 begins' || fail "the next level did not begin"
     next_level() { differs "$start" next "${Scene[@]}"; }
     wait_for 20 "$GamePid" next_level || fail "the next level is not on the screen"
