@@ -183,9 +183,9 @@ void HeroUpdate() {
     const bool pad = (!MenuActive || MenuHiding) && !GuiWindowOpen();
     // The press on "new" lasts several updates; an arcade level just begun, on which nothing has
     // happened yet, is not begun again for each of them.
-    const bool justBegun = LevelSwitchPending && PlayRules == RulesArcade && GameSettings.Rules == RulesArcade &&
-                           HeroVisible && Arcade.Level == 1 && Arcade.Updates == 0 && Arcade.Chests == 0 &&
-                           Arcade.Banner == 0;
+    const bool justBegun = LevelSwitchPending && PlayRules == RulesArcade &&
+                           GameSettings.Rules == RulesArcade && HeroVisible && Arcade.Level == 1 &&
+                           Arcade.Updates == 0 && Arcade.Chests == 0 && Arcade.Banner == 0;
     if (justBegun) LevelSwitchPending = false;
     if (LevelSwitchPending) {
         LevelSwitchPending = false;
