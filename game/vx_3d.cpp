@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -14,13 +15,51 @@
 
 uint8_t LevelCells[LevelWidth * LevelHeight] = {};
 
-void LoadLevel(const char* Name) {
+namespace {
+
+bool CellCode(uint8_t Code) {
+    return Code == CellEmpty || Code == CellBrick || Code == CellClay || Code == CellLadder ||
+           Code == CellRope || Code == CellStart || Code == CellChest;
+}
+
+void RefuseLevel(const std::string& FileName, const std::string& Why) {
+    if (Log) Log->Print(("Game    : Level file " + FileName + " " + Why + ": not loaded").c_str());
+}
+
+} // namespace
+
+bool LoadLevel(const char* Name) {
     const std::string fileName = std::string(Name ? Name : "") + ".txtx";
+    // The file is read whole and checked before any cell changes: a damaged one leaves the grid
+    // and the hero as they were.
+    uint8_t cells[sizeof(LevelCells)];
     TFileHandle file = FileOpen(fileName.c_str(), false);
-    if (FileValid(file)) {
-        FileRead(file, LevelCells, sizeof(LevelCells));
-        FileClose(file);
+    if (!FileValid(file)) {
+        // The file layer opens only regular files; something else of the name is not one.
+        std::string path = fileName;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        RefuseLevel(fileName, FileNameTaken(path) ? "is not a regular file" : "is missing");
+        return false;
     }
+    const int32_t size = FileSize(file);
+    const int32_t read = size == int32_t(sizeof(cells)) ? FileRead(file, cells, sizeof(cells)) : 0;
+    FileClose(file);
+    if (size != int32_t(sizeof(cells))) {
+        RefuseLevel(fileName, "has " + std::to_string(size) + " bytes, not " + std::to_string(sizeof(cells)));
+        return false;
+    }
+    if (read != int32_t(sizeof(cells))) {
+        RefuseLevel(fileName, "cannot be read");
+        return false;
+    }
+    for (size_t i = 0; i < sizeof(cells); ++i)
+        if (!CellCode(cells[i])) {
+            RefuseLevel(fileName, "holds the byte " + std::to_string(cells[i]) + " in column " +
+                                      std::to_string(i % LevelWidth + 1) + ", row " +
+                                      std::to_string(i / LevelWidth + 1) + ", which is no cell code");
+            return false;
+        }
+    std::memcpy(LevelCells, cells, sizeof(cells));
     // The scan does not stop at the first start cell: the last one wins.
     for (int32_t y = 1; y <= LevelHeight; ++y)
         for (int32_t x = 1; x <= LevelWidth; ++x)
@@ -28,6 +67,7 @@ void LoadLevel(const char* Name) {
                 HeroX = static_cast<float>(x);
                 HeroY = static_cast<float>(y);
             }
+    return true;
 }
 
 uint8_t LevelCell(int32_t X, int32_t Y) {

@@ -18,9 +18,10 @@ constexpr uint8_t CellChest = 9;
 /// 704 cells, row by row; cell (x, y) is byte (y - 1) * 32 + (x - 1).
 extern uint8_t LevelCells[LevelWidth * LevelHeight];
 
-/// Reads Name + ".txtx" over the grid (a short file overwrites only its leading cells; a
-/// missing one changes nothing) and puts the hero on the last start cell found.
-void LoadLevel(const char* Name);
+/// Reads Name + ".txtx" over the grid and puts the hero on the last start cell found. A file that
+/// is missing, not a regular file, not 704 bytes long or holds a byte that is no cell code is
+/// refused with a log line: false, and the grid and the hero stay as they were.
+bool LoadLevel(const char* Name);
 /// The code of cell (X, Y); 0 outside 1..32 by 1..22.
 uint8_t LevelCell(int32_t X, int32_t Y);
 

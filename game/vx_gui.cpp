@@ -13,6 +13,7 @@
 #include <orvex/input.h>
 #include <orvex/orvex.h>
 
+#include <cmath>
 #include <vector>
 
 #include "vx_menu.h"
@@ -29,11 +30,14 @@ TWindowKind OpenKind = TWindowKind::None;
 bool OpenedInPlay = false; ///< the open window came from the menu called back during play
 bool SkinLoaded = false;
 int32_t ClickSound = -1;
+int32_t ChestSound = -1;
 bool MusicPlaying = false;
 
 // The options window's boxes, numbered in the order they are added.
 constexpr int32_t CheckFullScreen = 0, CheckMusic = 1, CheckSounds = 2, CheckCount = 3;
-constexpr int32_t RadioCount = 3;
+// Radio boxes 0 to 2 are the mouse speeds, 3 and 4 the rules.
+constexpr int32_t RadioCount = 5;
+constexpr int32_t SpeedRadios = 3, RadioWalk = 3;
 
 // What the gamepad's highlight can rest on, in the order up and down go through them, with the
 // rectangle it draws (window pixels, from the window's top-left corner).
@@ -47,6 +51,32 @@ size_t PadFocus = 0;
 int32_t WinX = 0, WinY = 0;
 
 IGuiWin* Gui() { return GuiWin.Get(); }
+
+// The chest's chime, made here rather than read: two rising bell tones, a fifth apart, as a
+// 16-bit mono WAV file of a quarter of a second.
+std::vector<uint8_t> ChestChime() {
+    constexpr int32_t Rate = 22050, Count = Rate / 4;
+    std::vector<uint8_t> wav;
+    auto put = [&wav](uint32_t Value, int Bytes) {
+        for (int i = 0; i < Bytes; ++i)
+            wav.push_back(uint8_t(Value >> (8 * i)));
+    };
+    auto tag = [&wav](const char* Text) { wav.insert(wav.end(), Text, Text + 4); };
+    tag("RIFF");
+    put(36 + Count * 2, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4), put(1, 2), put(1, 2), put(Rate, 4), put(Rate * 2, 4), put(2, 2), put(16, 2);
+    tag("data");
+    put(Count * 2, 4);
+    for (int32_t i = 0; i < Count; ++i) {
+        const double t = double(i) / Rate, half = Count / 2.0;
+        const double pitch = i < half ? 988.0 : 1480.0, since = i < half ? t : t - half / Rate;
+        const double value = std::sin(2 * 3.14159265358979 * pitch * since) * std::exp(-since * 18.0) * 0.5;
+        put(uint32_t(int32_t(value * 32767) & 0xFFFF), 2);
+    }
+    return wav;
+}
 
 void Print(const char* Text) { Log->Print((std::string("Game    : ") + Text).c_str()); }
 
@@ -106,9 +136,11 @@ void TakeChanges(const bool (&Checks)[CheckCount], const bool (&Radios)[RadioCou
         GuiSetChecked(gui, CheckFullScreen, ApplyFullScreen());
         Print(GameSettings.FullScreen ? "Full screen" : "Windowed");
     }
-    for (int32_t i = 0; i < RadioCount; ++i)
+    for (int32_t i = 0; i < SpeedRadios; ++i)
         if (GuiRadioChecked(gui, i)) GameSettings.MouseSpeed = i;
     ApplyMouseSpeed();
+    // The rules steer the next New; a game in progress goes on by its own.
+    GameSettings.Rules = GuiRadioChecked(gui, RadioWalk + RulesArcade) ? RulesArcade : RulesWalk;
 }
 
 // Runs Change on the open window and takes what it changed.
@@ -152,6 +184,10 @@ void PlayClick() {
     if (GameSettings.Sounds && ClickSound >= 0) Snd->Play(ClickSound, false, 0, 0, 0);
 }
 
+void PlayChest() {
+    if (GameSettings.Sounds && ChestSound >= 0) Snd->Play(ChestSound, false, 0, 0, 0);
+}
+
 void ApplyMusic() {
     if (GameSettings.Music && !MusicPlaying) {
         MusicPlaying = Snd->MusicPlay(MusicFile, true) == 0;
@@ -170,6 +206,8 @@ void GuiLoad() {
     RemoveUnfinishedWrites();
     ReadSettings(GameSettings);
     ClickSound = Snd->Load(ClickSoundFile, 0);
+    const std::vector<uint8_t> chime = ChestChime();
+    ChestSound = Snd->LoadFromMemory("chest chime", chime.data(), int32_t(chime.size()), 0);
     ApplyMusic();
     ApplyMouseSpeed();
     if (GameSettings.FullScreen) ApplyFullScreen();
@@ -190,11 +228,20 @@ void OpenOptions() {
         GuiWin->AddRadio(28 + 120 * n, 176, 1, GameSettings.MouseSpeed == n);
         GuiWin->AddText(52 + 120 * n, 176, speeds[n]);
     }
+    GuiWin->AddText(250, 48, "Rules:");
+    const char* rules[2] = {"Walk", "Arcade"};
+    for (int32_t n = 0; n < 2; ++n) {
+        GuiWin->AddRadio(250, 78 + 30 * n, 2, GameSettings.Rules == n);
+        GuiWin->AddText(274, 78 + 30 * n, rules[n]);
+    }
     GuiWin->AddButton(300, 258, 104, 28, "OK");
     GuiOnClick(Gui(), 0, CloseClicked);
     for (int32_t i = 0; i < CheckCount; ++i)
         PadItems.push_back({TPadItem::Check, i, 22, 42 + 30 * i, 180, 28});
-    for (int32_t i = 0; i < RadioCount; ++i)
+    // Down the boxes on the left, then the rules beside them, the speeds and OK.
+    for (int32_t n = 0; n < 2; ++n)
+        PadItems.push_back({TPadItem::Radio, RadioWalk + n, 244, 72 + 30 * n, 120, 28});
+    for (int32_t i = 0; i < SpeedRadios; ++i)
         PadItems.push_back({TPadItem::Radio, i, 22 + 120 * i, 170, 100, 28});
     PadItems.push_back({TPadItem::Ok, 0, 294, 252, 116, 40});
     PadFocus = PadItems.size() - 1;

@@ -43,6 +43,8 @@ void GuiDraw();
 void GuiMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam);
 /// The click sound, when sound effects are on.
 void PlayClick();
+/// The chime of a chest taken, when sound effects are on.
+void PlayChest();
 /// Starts or stops the music to match GameSettings.Music.
 void ApplyMusic();
 /// Applies GameSettings.FullScreen to the window; a refused full screen (logged by the window)

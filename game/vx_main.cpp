@@ -86,6 +86,32 @@ struct TFloatText {
     }
 };
 TFloatText HeroXText, HeroYText;
+void WalkHud();
+void ArcadeHud();
+
+// The walk's saved game on its level; false when the level file is refused (LevelRefused) or
+// the save does not fit the level.
+bool LoadWalkGame(const TSavedGame& saved, bool& LevelRefused) {
+    // The level on the screen stays when the save is refused (the start-up one, or the game in
+    // progress when Load was chosen during play).
+    uint8_t cells[sizeof(LevelCells)];
+    std::memcpy(cells, LevelCells, sizeof(cells));
+    const float heroX = HeroX, heroY = HeroY;
+    if (!LoadLevel(("Data\\Levels\\l" + std::to_string(saved.Level)).c_str())) {
+        LevelRefused = true;
+        return false;
+    }
+    // LoadLevel put the hero on the level's start cell.
+    if (!HeroCanReach(HeroY, saved.HeroY)) {
+        std::memcpy(LevelCells, cells, sizeof(cells));
+        HeroX = heroX, HeroY = heroY;
+        LogSavedGameDamaged();
+        return false;
+    }
+    HeroX = saved.HeroX;
+    HeroY = saved.HeroY;
+    return true;
+}
 
 // Play from the saved game, or a word that there is none and the menu again. A hero where play on
 // its level cannot take it (below the ground, above the highest ladder) makes the save damaged.
@@ -95,22 +121,17 @@ void LoadGame() {
         ShowMessage("No saved game yet");
         return;
     }
-    // The level on the screen stays when the save is refused (the start-up one, or the game in
-    // progress when Load was chosen during play).
-    uint8_t cells[sizeof(LevelCells)];
-    std::memcpy(cells, LevelCells, sizeof(cells));
-    const float heroX = HeroX, heroY = HeroY;
-    LoadLevel(("Data\\Levels\\l" + std::to_string(saved.Level)).c_str());
-    // LoadLevel put the hero on the level's start cell.
-    if (!HeroCanReach(HeroY, saved.HeroY)) {
-        std::memcpy(LevelCells, cells, sizeof(cells));
-        HeroX = heroX, HeroY = heroY;
-        LogSavedGameDamaged();
-        ShowMessage("No saved game yet");
+    // A game in progress when Load was chosen goes on when the save cannot be played.
+    bool levelRefused = false;
+    const bool loaded = saved.Arcade ? ArcadeResume(saved, levelRefused) : LoadWalkGame(saved, levelRefused);
+    if (!loaded) {
+        ShowMessage(levelRefused ? ((saved.Arcade ? "Arcade level " : "Level ") +
+                                    std::to_string(saved.Level) + " is damaged: see XLOG.txt")
+                                       .c_str()
+                                 : "No saved game yet");
         return;
     }
-    HeroX = saved.HeroX;
-    HeroY = saved.HeroY;
+    PlayRules = saved.Arcade ? RulesArcade : RulesWalk;
     HeroVisible = true;
     LevelSwitchPending = false;
     NewClicked = true;
@@ -121,6 +142,7 @@ void LoadGame() {
     Log->Print(("Game    : Game loaded from " + SavedGamePath()).c_str());
 }
 
+// The walk's saved game on its level; false, with the message shown, when it cannot be played.
 } // namespace
 
 void UseLocaleNumbers() { std::setlocale(LC_NUMERIC, ""); }
@@ -155,6 +177,7 @@ void GameLoad() {
     TexBackdrop = Tex->LoadFromFile("Data\\Textures\\ground1.jpg", false, true, 0);
     LoadLevel("Data\\Levels\\l0");
     GuiLoad();
+    ReadBestTimes(BestTimes);
 }
 
 void GameMessage(uint32_t Msg, uint32_t WParam, uint32_t LParam) { GuiMessage(Msg, WParam, LParam); }
@@ -164,9 +187,13 @@ bool GameQuit() {
     // Play in progress (after "new" or "load") is kept for the next "load".
     if (NewClicked) {
         const TFlyView fly = FlyCameraView(D3D.Get());
-        saved = WriteSavedGame(
-                    {PlayableLevels, HeroX, HeroY, FlyMode, true, fly.X, fly.Y, fly.Z, fly.Yaw, fly.Pitch}) &&
-                saved;
+        TSavedGame game = PlayRules == RulesArcade ? ArcadeSavedGame() : TSavedGame();
+        if (PlayRules != RulesArcade) game.Level = PlayableLevels, game.HeroX = HeroX, game.HeroY = HeroY;
+        game.FlyMode = FlyMode;
+        game.FlyViewSaved = true;
+        game.FlyX = fly.X, game.FlyY = fly.Y, game.FlyZ = fly.Z, game.FlyYaw = fly.Yaw,
+        game.FlyPitch = fly.Pitch;
+        saved = WriteSavedGame(game) && saved;
     }
     return saved;
 }
@@ -237,14 +264,13 @@ void GameRenderWith(void (*World)()) {
     World();
 
     OGL->Set2D();
-    constexpr uint32_t Green = 0x009900, Orange = 0x0099FF;
+    constexpr uint32_t Green = 0x009900;
     HudInt(5, 5, "FPS ", GameFPS, Green);
-    HudLine(5, 25, "Q - 3D Camera", "", Orange);
-    HudLine(5, 55, "F - ScreenShot", "", Orange);
-    HudLine(5, 75, "X heroy ", HeroXText.Of(HeroX), Orange);
-    HudLine(5, 95, "Y heroy ", HeroYText.Of(HeroY), Orange);
-    HudInt(350, 75, "X heroy ", RoundCell(HeroX), Orange);
-    HudInt(350, 95, "Y heroy ", RoundCell(HeroY), Orange);
+    if (NewClicked && PlayRules == RulesArcade) {
+        ArcadeHud();
+    } else {
+        WalkHud();
+    }
     if (MenuVisible) MenuDraw();
     GuiDraw();
     if (ScreenShotPending) {
@@ -252,3 +278,47 @@ void GameRenderWith(void (*World)()) {
         SaveScreenShot();
     }
 }
+
+namespace {
+
+void WalkHud() {
+    constexpr uint32_t Orange = 0x0099FF;
+    HudLine(5, 25, "Q - 3D Camera", "", Orange);
+    HudLine(5, 55, "F - ScreenShot", "", Orange);
+    HudLine(5, 75, "X heroy ", HeroXText.Of(HeroX), Orange);
+    HudLine(5, 95, "Y heroy ", HeroYText.Of(HeroY), Orange);
+    HudInt(350, 75, "X heroy ", RoundCell(HeroX), Orange);
+    HudInt(350, 95, "Y heroy ", RoundCell(HeroY), Orange);
+}
+
+// The arcade game's heads-up text in words, and over the play the message of a level finished.
+void ArcadeHud() {
+    constexpr uint32_t Orange = 0x0099FF, Gold = 0x33CCFF;
+    char text[96];
+    std::snprintf(text, sizeof(text), "Level %d of %d", int(Arcade.Level), int(ArcadeLevels));
+    HudLine(5, 25, text, "", Orange);
+    std::snprintf(text, sizeof(text), "Chests collected: %d of %d", int(Arcade.Chests), int(Arcade.Total));
+    HudLine(5, 45, text, "", Gold);
+    const int32_t best = BestTimes.Ms[Arcade.Level];
+    std::snprintf(text, sizeof(text), "Time %s   Best %s", ArcadeTimeText(ArcadeMs(Arcade.Updates)).c_str(),
+                  best > 0 ? ArcadeTimeText(best).c_str() : "none yet");
+    HudLine(5, 65, text, "", Orange);
+    std::snprintf(text, sizeof(text), "Hero in column %d, row %d", int(ArcadeColumn(Arcade.Hero)),
+                  int(ArcadeRow(Arcade.Hero)));
+    HudLine(5, 85, text, "", Orange);
+    HudLine(5, 105, "Down lets go of a rope   Q camera   F screenshot   M menu", "", Orange);
+    if (Arcade.Banner <= 0) return;
+    std::snprintf(text, sizeof(text), "Level %d finished in %s", int(Arcade.FinishedLevel),
+                  ArcadeTimeText(Arcade.FinishedMs).c_str());
+    D2D->TextOut(GameFont, 330, 330, text, Gold, 255, 2.0, 1);
+    const int32_t levelBest = BestTimes.Ms[Arcade.FinishedLevel];
+    if (Arcade.AllDone)
+        std::snprintf(text, sizeof(text), "Best time %s. Every level is done: back to the menu",
+                      ArcadeTimeText(levelBest).c_str());
+    else
+        std::snprintf(text, sizeof(text), "Best time %s. Next: level %d", ArcadeTimeText(levelBest).c_str(),
+                      int(Arcade.Level));
+    D2D->TextOut(GameFont, 330, 380, text, Orange, 255, 1.0, 1);
+}
+
+} // namespace

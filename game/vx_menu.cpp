@@ -5,9 +5,12 @@
 
 #include <GL/gl.h>
 
+#include <string>
+
 #include <orvex/orvex.h>
 
 #include "vx_3d.h"
+#include "vx_game.h"
 #include "vx_gui.h"
 #include "vx_pad.h"
 #include "vx_var.h"
@@ -152,5 +155,16 @@ void MenuDraw() {
     for (int n = 1; n <= 5; ++n)
         DrawButton(MenuHover[n] || MenuPadFocus == n ? highlighted[n] : normal[n], RestX + MenuOffset[n],
                    Buttons[n].Y, 384, 48, Buttons[n].Alpha);
+    // Below the buttons, the rules New plays by, and under the arcade rules the best times.
+    constexpr uint32_t Orange = 0x0099FF;
+    const bool arcade = GameSettings.Rules == RulesArcade;
+    D2D->TextOut(GameFont, 790, 508, arcade ? "Rules: Arcade (Options)" : "Rules: Walk (Options)", Orange,
+                 255, 1.0, 1);
+    for (int32_t n = 1; arcade && n <= ArcadeLevels; ++n) {
+        const std::string line =
+            "Level " + std::to_string(n) +
+            " best: " + (BestTimes.Ms[n] > 0 ? ArcadeTimeText(BestTimes.Ms[n]) : std::string("none yet"));
+        D2D->TextOut(GameFont, 790, 508 + 20 * n, line.c_str(), Orange, 255, 1.0, 1);
+    }
     glEnable(GL_LIGHTING);
 }

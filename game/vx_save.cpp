@@ -21,6 +21,11 @@ constexpr const char* SettingsHeader = "vexmire3d settings 1";
 // Version 2 added the fly camera's view; a file of version 1 still loads, without it.
 constexpr const char* SavedGameHeader1 = "vexmire3d savegame 1";
 constexpr const char* SavedGameHeader = "vexmire3d savegame 2";
+// Version 3 is a game by the arcade rules: version 2's fields, the chests taken and the time.
+constexpr const char* ArcadeGameHeader = "vexmire3d savegame 3";
+constexpr const char* BestTimesHeader = "vexmire3d besttimes 1";
+/// A day: longer than any level is played, and well within 32 bits.
+constexpr int32_t LongestTimeMs = 86400000;
 
 void Print(const std::string& Text) {
     if (Log) Log->Print(("Game    : " + Text).c_str());
@@ -169,16 +174,32 @@ std::string SavedGamePath() {
     return folder.empty() ? folder : folder + "/savegame.txt";
 }
 
+std::string BestTimesPath() {
+    const std::string folder = ConfigFolder();
+    return folder.empty() ? folder : folder + "/besttimes.txt";
+}
+
+// The rules are written only when they are not the walk: a player who never chose the arcade
+// keeps the file every earlier version of the game writes and reads, and a file without the
+// field (any earlier one) means the walk, which is what its game played.
 std::string SettingsText(const TSettings& Settings) {
     return std::string(SettingsHeader) + "\nfullscreen " + (Settings.FullScreen ? "1" : "0") + "\nmusic " +
            (Settings.Music ? "1" : "0") + "\nsounds " + (Settings.Sounds ? "1" : "0") + "\nmousespeed " +
-           std::to_string(Settings.MouseSpeed) + "\n";
+           std::to_string(Settings.MouseSpeed) + "\n" +
+           (Settings.Rules == RulesArcade ? "rules arcade\n" : "");
 }
 
 bool ParseSettings(const std::string& Text, TSettings& Out) {
     std::map<std::string, std::string> fields;
-    if (!SplitLines(Text, SettingsHeader, fields) || fields.size() != 4) return false;
+    if (!SplitLines(Text, SettingsHeader, fields)) return false;
     TSettings s;
+    const auto rules = fields.find("rules");
+    if (rules != fields.end()) {
+        if (rules->second != "walk" && rules->second != "arcade") return false;
+        s.Rules = rules->second == "arcade" ? RulesArcade : RulesWalk;
+        fields.erase(rules);
+    }
+    if (fields.size() != 4) return false;
     if (!ParseBool(fields["fullscreen"], s.FullScreen) || !ParseBool(fields["music"], s.Music) ||
         !ParseBool(fields["sounds"], s.Sounds) ||
         !ParseInt(fields["mousespeed"], MouseSlow, MouseFast, s.MouseSpeed))
@@ -188,31 +209,75 @@ bool ParseSettings(const std::string& Text, TSettings& Out) {
 }
 
 std::string SavedGameText(const TSavedGame& Game) {
-    std::string text = std::string(Game.FlyViewSaved ? SavedGameHeader : SavedGameHeader1) + "\nlevel " +
-                       std::to_string(Game.Level) + "\nherox " + FloatText(Game.HeroX) + "\nheroy " +
-                       FloatText(Game.HeroY) + "\ncamera " + std::to_string(Game.FlyMode) + "\n";
-    if (Game.FlyViewSaved)
+    const char* header = Game.Arcade         ? ArcadeGameHeader
+                         : Game.FlyViewSaved ? SavedGameHeader
+                                             : SavedGameHeader1;
+    std::string text = std::string(header) + "\nlevel " + std::to_string(Game.Level) + "\nherox " +
+                       FloatText(Game.HeroX) + "\nheroy " + FloatText(Game.HeroY) + "\ncamera " +
+                       std::to_string(Game.FlyMode) + "\n";
+    if (Game.FlyViewSaved || Game.Arcade)
         text += "flyx " + FloatText(Game.FlyX) + "\nflyy " + FloatText(Game.FlyY) + "\nflyz " +
                 FloatText(Game.FlyZ) + "\nflyyaw " + FloatText(Game.FlyYaw) + "\nflypitch " +
                 FloatText(Game.FlyPitch) + "\n";
+    if (Game.Arcade) {
+        text += "collected";
+        for (const auto& [x, y] : Game.Collected)
+            text += " " + std::to_string(x) + ":" + std::to_string(y);
+        if (Game.Collected.empty()) text += " none";
+        text += "\ntime " + std::to_string(Game.TimeMs) + "\n";
+    }
     return text;
 }
+
+namespace {
+
+// "none", or distinct cells "x:y" of the grid, one blank between them.
+bool ParseCollected(const std::string& Text, std::vector<std::pair<int32_t, int32_t>>& Out) {
+    Out.clear();
+    if (Text == "none") return true;
+    size_t pos = 0;
+    while (pos <= Text.size()) {
+        size_t end = Text.find(' ', pos);
+        if (end == std::string::npos) end = Text.size();
+        const std::string cell = Text.substr(pos, end - pos);
+        const size_t colon = cell.find(':');
+        int32_t x = 0, y = 0;
+        if (colon == std::string::npos || !ParseInt(cell.substr(0, colon), 1, 32, x) ||
+            !ParseInt(cell.substr(colon + 1), 1, 22, y))
+            return false;
+        for (const auto& c : Out)
+            if (c == std::pair{x, y}) return false;
+        Out.emplace_back(x, y);
+        pos = end + 1;
+    }
+    return true;
+}
+
+// An arcade hero stands on whole tenths of a cell.
+bool OnTenths(float Value) {
+    const double tenths = double(Value) * 10.0;
+    return std::fabs(tenths - std::nearbyint(tenths)) < 0.01;
+}
+
+} // namespace
 
 bool ParseSavedGame(const std::string& Text, TSavedGame& Out) {
     std::map<std::string, std::string> fields;
     TSavedGame g;
-    if (SplitLines(Text, SavedGameHeader, fields)) {
+    if (SplitLines(Text, ArcadeGameHeader, fields)) {
+        g.FlyViewSaved = g.Arcade = true;
+    } else if (fields.clear(), SplitLines(Text, SavedGameHeader, fields)) {
         g.FlyViewSaved = true;
     } else {
         fields.clear();
         if (!SplitLines(Text, SavedGameHeader1, fields)) return false;
     }
-    if (fields.size() != (g.FlyViewSaved ? 9u : 4u)) return false;
+    if (fields.size() != (g.Arcade ? 11u : g.FlyViewSaved ? 9u : 4u)) return false;
     // Where play can take the hero on any level, and no further: walking stops one step (0.1)
     // past the middles of columns 1 and 32, climbing a ladder in row 1 ends a step above that
     // row's upper half, and no row lies below 22. A position inside a brick is fine: the hero walks
     // through them. Whether the loaded level lets the hero get there is the game's to check.
-    if (!ParseInt(fields["level"], 1, PlayableLevels, g.Level) ||
+    if (!ParseInt(fields["level"], 1, g.Arcade ? ArcadeLevels : PlayableLevels, g.Level) ||
         !ParseFloat(fields["herox"], 0.85f, 32.15f, g.HeroX) ||
         !ParseFloat(fields["heroy"], 0.35f, 22.15f, g.HeroY) || !ParseInt(fields["camera"], 0, 1, g.FlyMode))
         return false;
@@ -225,6 +290,10 @@ bool ParseSavedGame(const std::string& Text, TSavedGame& Out) {
          !ParseFloat(fields["flyyaw"], -Turn, Turn, g.FlyYaw) ||
          !ParseFloat(fields["flypitch"], -Turn, Turn, g.FlyPitch)))
         return false;
+    if (g.Arcade &&
+        (!OnTenths(g.HeroX) || !OnTenths(g.HeroY) || !ParseCollected(fields["collected"], g.Collected) ||
+         !ParseInt(fields["time"], 0, LongestTimeMs, g.TimeMs)))
+        return false;
     Out = g;
     return true;
 }
@@ -232,7 +301,7 @@ bool ParseSavedGame(const std::string& Text, TSavedGame& Out) {
 void RemoveUnfinishedWrites() {
     const std::string folder = ConfigFolder();
     if (folder.empty()) return;
-    for (const char* name : {"/settings.txt", "/savegame.txt"})
+    for (const char* name : {"/settings.txt", "/savegame.txt", "/besttimes.txt"})
         for (const std::string& removed : FileRemoveAbandoned(folder + name))
             Print("Removed " + removed + ", left by a copy of the game that ended while saving");
 }
@@ -277,4 +346,44 @@ void LogSavedGameDamaged() { Print("Saved game " + SavedGamePath() + " is damage
 
 bool WriteSavedGame(const TSavedGame& Game) {
     return WriteLogged(SavedGamePath(), SavedGameText(Game), "Game");
+}
+
+std::string BestTimesText(const TBestTimes& Times) {
+    std::string text = std::string(BestTimesHeader) + "\n";
+    for (int32_t n = 1; n <= ArcadeLevels; ++n)
+        if (Times.Ms[n] > 0) text += "level" + std::to_string(n) + " " + std::to_string(Times.Ms[n]) + "\n";
+    return text;
+}
+
+bool ParseBestTimes(const std::string& Text, TBestTimes& Out) {
+    std::map<std::string, std::string> fields;
+    if (!SplitLines(Text, BestTimesHeader, fields)) return false;
+    TBestTimes t;
+    for (const auto& [key, value] : fields) {
+        int32_t level = 0;
+        if (key.rfind("level", 0) != 0 || !ParseInt(key.substr(5), 1, ArcadeLevels, level) ||
+            key != "level" + std::to_string(level) || !ParseInt(value, 1, LongestTimeMs, t.Ms[level]))
+            return false;
+    }
+    Out = t;
+    return true;
+}
+
+bool ReadBestTimes(TBestTimes& Out) {
+    Out = TBestTimes();
+    const std::string path = BestTimesPath();
+    if (path.empty()) return false;
+    std::string text;
+    // No file: no level was finished yet.
+    if (!ReadLogged(path, text, "Best times file", "no best times", "")) return false;
+    if (!ParseBestTimes(text, Out)) {
+        Print("Best times file " + path + " is damaged: no best times");
+        Out = TBestTimes();
+        return false;
+    }
+    return true;
+}
+
+bool WriteBestTimes(const TBestTimes& Times) {
+    return WriteLogged(BestTimesPath(), BestTimesText(Times), "Best times");
 }

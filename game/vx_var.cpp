@@ -1,6 +1,8 @@
 // The game's shared variables and their start values.
 #include "vx_var.h"
 
+#include "vx_game.h"
+
 float HeroX = 0.0f;
 float HeroY = 0.0f;
 bool HeroVisible = false;
@@ -42,4 +44,7 @@ void ResetGameVariables() {
     NewClicked = LoadClicked = SaveClicked = OptionsClicked = ExitClicked = MenuChosen = false;
     PlayStarted = false;
     GameFPS = GameFont = 0;
+    PlayRules = RulesWalk;
+    Arcade = TArcadePlay();
+    BestTimes = TBestTimes();
 }

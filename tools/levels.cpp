@@ -5,6 +5,8 @@
 // Cell names: empty, brick, clay, ladder, rope, start, chest.
 #include "levels.h"
 
+#include "vx_rules.h"
+
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -106,4 +108,22 @@ TLevelCells ParseLevel(const std::string& Text, const std::string& Name, std::ve
         Warnings.push_back(Name + ":" + std::to_string(gridLine) +
                            ": the grid has no start cell; the hero stays where the level before left it");
     return cells;
+}
+
+void CheckArcadeLevel(const TLevelCells& Cells, const std::string& Name) {
+    static_assert(ArcadeCells == LevelColumns * LevelRows);
+    int start = -1;
+    for (int i = 0; i < LevelColumns * LevelRows; ++i)
+        if (Cells[size_t(i)] == CellStart) start = i;
+    if (start < 0) throw std::runtime_error(Name + ": an arcade level needs a start cell");
+    if (ArcadeChestCount(Cells.data()) == 0)
+        throw std::runtime_error(Name +
+                                 ": an arcade level needs a chest: collecting the last one finishes it");
+    const TArcadeReach reach(Cells.data(), ArcadeAt(start % LevelColumns + 1, start / LevelColumns + 1));
+    const auto missed = reach.UnreachableChests();
+    if (!missed.empty())
+        throw std::runtime_error(
+            Name + ": the chest in column " + std::to_string(missed[0].first) + ", row " +
+            std::to_string(missed[0].second) + " cannot be reached from the start under the arcade rules (" +
+            std::to_string(missed.size()) + " chest" + (missed.size() == 1 ? "" : "s") + " out of reach)");
 }

@@ -28,3 +28,8 @@ enum TCellCode : uint8_t {
 /// a start cell (the hero stays where the level before left it) and a ladder in row 1 (it leads
 /// up out of the playing field).
 TLevelCells ParseLevel(const std::string& Text, const std::string& Name, std::vector<std::string>& Warnings);
+/// Checks a level played under the arcade rules, parsed by ParseLevel: it needs a start cell and
+/// a chest, and every chest must be reachable from the start by the game's own arcade moves (a
+/// search over them). Throws std::runtime_error "Name: what is wrong" naming the first chest that
+/// cannot be reached.
+void CheckArcadeLevel(const TLevelCells& Cells, const std::string& Name);

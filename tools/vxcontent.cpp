@@ -38,7 +38,7 @@ constexpr int LabelPixels = 30;   // capitals about 22 of the button's 64 rows
 constexpr int GuiTextPixels = 12; // the GUI window's glyph cells are 16 pixels high
 
 const char* const Usage = "usage: vxcontent [--levels DIR] [--sheet FILE.png] OUTDIR\n"
-                          "       vxcontent --level LEVEL.txt OUT.txtx\n";
+                          "       vxcontent --level [--arcade] LEVEL.txt OUT.txtx\n";
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -106,14 +106,17 @@ void Generate(const std::string& levelDir, const std::string& outDir, const std:
     WriteIfChanged(data + "Mesh/chel/chel.mxs",
                    EncodeMxs(sheet.Hero.Mesh, sheet.Hero.Kind, sheet.Hero.Material));
 
-    for (const char* level : {"l0", "l1"}) {
+    // l0 is the menu's scene and l1 the walk's level; a1 to a3 are played under the arcade rules,
+    // which they are checked against.
+    for (const char* level : {"l0", "l1", "a1", "a2", "a3"}) {
         const std::string source = levelDir + "/" + level + ".txt";
         std::vector<std::string> warnings;
         TLevelCells cells = ParseLevel(ReadText(source), source, warnings);
+        if (level[0] == 'a') CheckArcadeLevel(cells, source);
         for (const std::string& warning : warnings)
             std::fprintf(stderr, "warning: %s\n", warning.c_str());
         WriteIfChanged(data + "Levels/" + level + ".txtx", LevelBytes(cells));
-        sheet.Levels.emplace_back(std::string(level) + ".txt", cells);
+        if (level[0] == 'l') sheet.Levels.emplace_back(std::string(level) + ".txt", cells);
     }
 
     TFontFace guiFace("DejaVu Sans");
@@ -133,12 +136,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (!args.empty() && args[0] == "--level") {
-            if (args.size() != 3) {
+            const bool arcade = args.size() == 4 && args[1] == "--arcade";
+            if (args.size() != (arcade ? 4u : 3u)) {
                 std::fputs(Usage, stderr);
                 return 2;
             }
+            const std::string& source = args[arcade ? 2 : 1];
             std::vector<std::string> warnings;
-            WriteIfChanged(args[2], LevelBytes(ParseLevel(ReadText(args[1]), args[1], warnings)));
+            const TLevelCells cells = ParseLevel(ReadText(source), source, warnings);
+            if (arcade) CheckArcadeLevel(cells, source);
+            WriteIfChanged(args.back(), LevelBytes(cells));
             for (const std::string& warning : warnings)
                 std::fprintf(stderr, "warning: %s\n", warning.c_str());
             return 0;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end: the real game meets damaged content or an unlucky machine, keeps running where it
 # can, and ends the way the case says. One case per run, from this table:
-#   level        Data/Levels/l1.txtx is missing: "new" leaves the start-up level l0 on screen and
-#                puts the hero on l0's start cell (31, 17). Loading a level reports nothing, so
-#                the log must be exactly the normal one. Escape: exit code 0.
+#   level        Data/Levels/l1.txtx is missing: "new" is refused with a log line and a message
+#                window, the start-up level l0 stays on screen without the hero, and OK brings the
+#                menu back. No game began, so Escape saves none: the log is the normal one with
+#                the refusal line and without a saved game; exit code 0.
 #   assets       the hero's mesh and the heads-up font are cut to half their length: the mesh
 #                manager ("Scene   : ") and the 2D drawing ("Draw2D  : ") each log why they
 #                refused the file, the game plays on to "new" on level l1, and the log ends with
@@ -173,18 +174,18 @@ watch_settle new 0 120 1024 648
 
 case $mode in
 level)
-    # Left of the menu, the picture is the start-up level's, unchanged.
-    change=$("$Shot" diff "$rest" "$Pictures/new.bmp" 20 130 740 610)
+    # shellcheck source=tests/e2e/menu_gui.sh
+    source "$(dirname "${BASH_SOURCE[0]}")/menu_gui.sh"
+    menu=$rest
+    wait_for 30 "$GamePid" differs "$rest" message "${MessageArea[@]}" || fail "no message window after \"new\""
+    refusal='Game    : Level file Data\Levels\l1.txtx is missing: not loaded'
+    log_has "$refusal" || fail "the log does not say why the level was refused"
+    # Left of the menu and of the window, the picture is the start-up level's, without the hero.
+    change=$("$Shot" diff "$rest" "$Pictures/message.bmp" 20 130 220 610)
     fp "$change < 0.5" || fail "the level on screen changed (mean difference $change) although l1 is missing"
-    # The hero appears on l0's start cell, in the open below the menu's bands.
-    top=$(row_top 17)
-    mapfile -t runs < <("$Shot" runs "$rest" "$Pictures/new.bmp" x 20 "${top%.*}" 986 32 40)
-    ((${#runs[@]} == 1)) || fail "expected the hero alone to appear in row 17, the difference has ${#runs[@]} runs: ${runs[*]}"
-    read -r _ _ centre _ <<<"${runs[0]}"
-    left=$(cell_left 31) right=$(cell_left 32)
-    fp "$centre >= $left && $centre <= $right" ||
-        fail "the hero appeared at x $centre, not on l0's start cell (31, 17) at x $left..$right"
-    echo "PASS: without l1, \"new\" left l0 on screen and put the hero on its start cell (31, 17)"
+    gui_click "${MessageOk[@]}"
+    wait_for 30 "$GamePid" menu_back || fail "OK in the message window did not bring the menu back"
+    echo "PASS: without l1, \"new\" was refused with a log line and a window, and the menu came back"
     ;;
 assets)
     change=$("$Shot" diff "$rest" "$Pictures/new.bmp" 20 130 740 610)
@@ -198,9 +199,12 @@ game_hold_key_until_exit Escape 30 || fail "the game did not end within 30 s of 
 
 case $mode in
 level)
-    xlog_without_saved_game "$Work/XLOG.txt" "$Work/XLOG-rest.txt" || exit 1
+    [[ ! -e $Config/savegame.txt ]] || fail "a game was saved although none began"
+    (($(grep -caF "$refusal" "$Work/XLOG.txt") == 1)) || fail "the refusal is not in the log once"
+    # The message window loads the GUI skin and its font, as any window of the game does.
+    grep -vaF -e "$refusal" -e 'Data\Gui\skin.tga' -e 'Data\font.tga' "$Work/XLOG.txt" >"$Work/XLOG-rest.txt"
     xlog_check "$Work/XLOG-rest.txt" || exit 1
-    echo "PASS: exit code 0; XLOG.txt exactly as in a normal run, and the game saved on quitting"
+    echo "PASS: exit code 0; XLOG.txt as in a normal run with the refusal line, and no game saved"
     ;;
 assets)
     # The font's refusal reads "В файле шрифта("...") несоотвецтвует версия" in code page 1251.

@@ -1,4 +1,5 @@
-// Level files (.txtx): loaded over the grid, every cell read back, the hero's start inside it.
+// Level files (.txtx): loaded over the grid whole or refused with the grid untouched, every cell
+// read back, the hero's start inside it.
 #include <cstdlib>
 #include <cstring>
 
@@ -11,10 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::memset(LevelCells, 0, sizeof(LevelCells));
     HeroX = HeroY = -1;
     fuzz_support::WriteInput("case.txtx", Data, Size);
-    LoadLevel("case");
-    // What the file holds lands in the grid's leading cells.
-    const size_t held = std::min(Size, sizeof(LevelCells));
-    if (held && std::memcmp(LevelCells, Data, held) != 0) std::abort();
+    const bool loaded = LoadLevel("case");
+    // A file taken is the whole grid; one refused leaves it as it was.
+    if (loaded && (Size != sizeof(LevelCells) || std::memcmp(LevelCells, Data, Size) != 0)) std::abort();
+    if (!loaded)
+        for (uint8_t cell : LevelCells)
+            if (cell != 0) std::abort();
+    if (!loaded && HeroX != -1) std::abort();
     for (int32_t y = 0; y <= LevelHeight + 1; ++y)
         for (int32_t x = 0; x <= LevelWidth + 1; ++x)
             LevelCell(x, y);

@@ -110,10 +110,10 @@ TEST(ContentGeneratorTest, WritesTheSameBytesOnEveryRunAndTheBuildStepWroteThem)
         ASSERT_EQ(run.Status, 0) << run.Output;
     }
     auto first = ReadTree("first/Data"), second = ReadTree("second/Data");
-    // 4 textures and the gold bar bitmap, 6 sky faces, 10 buttons, the font, 4 models, 2 levels;
+    // 4 textures and the gold bar bitmap, 6 sky faces, 10 buttons, the font, 4 models, 5 levels (the menu's, the walk's and three arcade ones);
     // the GUI skin and its font (widths and glyphs), the heightmap, the example's sound and music,
     // and the game's click and music.
-    ASSERT_EQ(first.size(), 36u);
+    ASSERT_EQ(first.size(), 39u);
     for (const auto& [name, bytes] : first) {
         ASSERT_TRUE(second.count(name)) << name;
         EXPECT_TRUE(bytes == second[name]) << name << " differs between two runs";

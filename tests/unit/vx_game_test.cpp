@@ -16,6 +16,8 @@
 #include "test_support.h"
 #include "vx_3d.h"
 #include "vx_game.h"
+#include "vx_gui.h"
+#include "vx_pad.h"
 #include "vx_main.h"
 #include "vx_menu.h"
 #include "vx_save.h"
@@ -56,6 +58,12 @@ protected:
 };
 
 void SetCell(int32_t x, int32_t y, uint8_t code) { LevelCells[(y - 1) * 32 + (x - 1)] = code; }
+
+bool LogHas(const std::string& Text) {
+    for (const std::string& line : ReadLogLines("XLOG.txt"))
+        if (Unstamped(line).find(Text) != std::string::npos) return true;
+    return false;
+}
 
 } // namespace
 
@@ -273,19 +281,57 @@ TEST_F(GameTest, LevelLoaderCases) {
     EXPECT_EQ(LevelCell(1, 1), CellBrick);
     EXPECT_EQ(LevelCell(32, 22), CellChest);
 
-    // A short file overwrites only its leading cells.
-    std::fill(std::begin(LevelCells), std::end(LevelCells), CellClay);
-    write("short", {}, 100);
-    LoadLevel("short");
-    EXPECT_EQ(LevelCell(32, 3), CellEmpty);
-    EXPECT_EQ(LevelCell(4, 4), CellEmpty);
-    EXPECT_EQ(LevelCell(5, 4), CellClay);
-
-    // A missing file changes nothing; outside the grid every cell is empty.
-    LoadLevel("missing");
-    EXPECT_EQ(LevelCell(5, 4), CellClay);
+    // Outside the grid every cell is empty.
     for (auto [x, y] : {std::pair{0, 1}, {33, 1}, {1, 0}, {1, 23}, {-5, -5}})
         EXPECT_EQ(LevelCell(x, y), 0);
+}
+
+// A damaged level file is refused whole, with a line that says why: the grid and the hero stay.
+TEST_F(GameTest, DamagedLevelFilesAreRefused) {
+    std::string bad(704, '\0');
+    bad[32 + 1] = 'A';
+    const std::pair<const char*, std::string> cases[] = {
+        {"short", std::string(100, '\0')},    {"long", std::string(705, '\0')},          {"empty", ""},
+        {"a byte that is no cell code", bad}, {"code 6", std::string(703, '\0') + '\6'},
+    };
+    const char* reasons[] = {"has 100 bytes, not 704", "has 705 bytes, not 704", "has 0 bytes, not 704",
+                             "holds the byte 65 in column 2, row 2, which is no cell code",
+                             "holds the byte 6 in column 32, row 22, which is no cell code"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::fill(std::begin(LevelCells), std::end(LevelCells), CellClay);
+        HeroX = 4.5f, HeroY = 7.5f;
+        WriteFile("damaged.txtx", cases[i].second);
+        EXPECT_FALSE(LoadLevel("damaged")) << cases[i].first;
+        EXPECT_EQ(LevelCell(1, 1), CellClay) << cases[i].first;
+        EXPECT_EQ(LevelCell(32, 22), CellClay) << cases[i].first;
+        EXPECT_EQ(HeroX, 4.5f);
+        EXPECT_TRUE(LogHas(std::string("Game    : Level file damaged.txtx ") + reasons[i] + ": not loaded"))
+            << cases[i].first;
+    }
+    EXPECT_FALSE(LoadLevel("missing"));
+    EXPECT_TRUE(LogHas("Game    : Level file missing.txtx is missing: not loaded"));
+    std::filesystem::create_directory("folder.txtx");
+    EXPECT_FALSE(LoadLevel("folder"));
+    EXPECT_TRUE(LogHas("Game    : Level file folder.txtx is not a regular file: not loaded"));
+}
+
+// New with a damaged first level: no play begins (nothing would be saved), and a window says so.
+TEST_F(GameTest, NewWithADamagedLevelKeepsTheMenu) {
+    std::filesystem::create_directories("Data/Levels");
+    WriteFile("Data/Levels/l1.txtx", std::string(10, '\1'));
+    for (int32_t rules : {RulesWalk, RulesArcade}) {
+        GameSettings.Rules = rules;
+        NewClicked = PlayStarted = LevelSwitchPending = true;
+        HeroUpdate();
+        EXPECT_FALSE(NewClicked) << rules;
+        EXPECT_FALSE(PlayStarted) << rules;
+        EXPECT_FALSE(HeroVisible) << rules;
+        EXPECT_TRUE(GuiWindowOpen()) << rules;
+        GuiDismiss();
+    }
+    GameSettings = TSettings();
+    EXPECT_TRUE(LogHas("Game    : Level file Data\\Levels\\l1.txtx has 10 bytes, not 704: not loaded"));
+    EXPECT_TRUE(LogHas("Game    : Level file Data\\Levels\\a1.txtx is missing: not loaded"));
 }
 
 TEST(GeneralFloatFormat, Table) {
@@ -480,4 +526,68 @@ TEST(HeadsUpNumbers, FollowTheLocale) {
             GTEST_SKIP() << "the locale " << name
                          << " is not installed (scripts/deps.sh generates de_DE.UTF-8)";
     }
+}
+
+// Under the arcade rules a level is finished by its last chest: its time is kept as the best
+// (written beside the saved game), the next level begins under the message, and after the last
+// one the message leads back to the menu.
+TEST_F(GameTest, ArcadeLevelsAreFinishedInTurnAndTheBestTimesKept) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string oldValue = old ? old : "";
+    setenv("XDG_CONFIG_HOME", (Dir.Path() + "/config").c_str(), 1);
+    std::filesystem::create_directories("Data/Levels");
+    // Each level: the start in column 3 of the bottom row, one chest two cells right of it, and
+    // one in column 1 for level 2.
+    for (int n = 1; n <= 3; ++n) {
+        std::string cells(704, '\0');
+        cells[(21 - 1) * 32 + 2] = CellStart;
+        for (int x = 0; x < 32; ++x)
+            cells[21 * 32 + x] = CellBrick;
+        cells[(21 - 1) * 32 + (n == 2 ? 0 : 4)] = CellChest;
+        WriteFile("Data/Levels/a" + std::to_string(n) + ".txtx", cells);
+    }
+    WriteFile("Data/Levels/l0.txtx", std::string(704, '\0'));
+    // What earlier cases in this process left: a pad's directions, a message window.
+    PadReset();
+    if (GuiWindowOpen()) GuiDismiss();
+    struct TPutBack {
+        ~TPutBack() { GameSettings = TSettings(); }
+    } putBack;
+    GameSettings.Rules = RulesArcade;
+    NewClicked = PlayStarted = LevelSwitchPending = true;
+    MenuActive = MenuVisible = false;
+    auto play = [this](uint8_t Key, int Updates) {
+        Keys({Key});
+        for (int i = 0; i < Updates; ++i)
+            HeroUpdate();
+        Keys({});
+    };
+    play(KEY_RIGHT, 14);
+    EXPECT_EQ(PlayRules, RulesArcade);
+    EXPECT_EQ(Arcade.Chests, 0);
+    EXPECT_EQ(LevelCell(5, 21), CellChest);
+    play(KEY_RIGHT, 1); // the 15th update takes the hero nearer column 5 than 4
+    EXPECT_TRUE(LogHas("Game    : Chest taken in column 5, row 21: 1 of 1"));
+    EXPECT_TRUE(LogHas("Game    : Arcade level 1 finished in 0.30 s, best time 0.30 s"));
+    EXPECT_EQ(Arcade.Level, 2);
+    EXPECT_EQ(LevelCell(1, 21), CellChest);
+    EXPECT_EQ(BestTimes.Ms[1], 300);
+    TBestTimes written;
+    ASSERT_TRUE(ReadBestTimes(written));
+    EXPECT_EQ(written.Ms[1], 300);
+    // The message stands for 2.5 s: the hero and the clock wait.
+    play(KEY_LEFT, 124);
+    EXPECT_EQ(HeroX, 3.0f);
+    EXPECT_GT(Arcade.Banner, 0);
+    play(KEY_LEFT, 1 + 25);
+    EXPECT_EQ(Arcade.Level, 3);
+    EXPECT_TRUE(LogHas("Game    : Arcade level 2 finished in 0.32 s, best time 0.32 s"));
+    play(KEY_RIGHT, 1 + 125 + 15);
+    EXPECT_TRUE(LogHas("Game    : Every arcade level is finished"));
+    EXPECT_TRUE(Arcade.AllDone);
+    play(KEY_RIGHT, 125);
+    EXPECT_FALSE(NewClicked);
+    EXPECT_FALSE(HeroVisible);
+    EXPECT_TRUE(MenuVisible);
+    old ? setenv("XDG_CONFIG_HOME", oldValue.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
 }

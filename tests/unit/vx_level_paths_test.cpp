@@ -1,5 +1,5 @@
 // The level loader with a path that is not an ordinary file where the level should be: the
-// grid keeps what it held, and the loader comes back at once.
+// level is refused, the grid keeps what it held, and the loader comes back at once.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +25,7 @@ TEST(LevelLoader, KeepsTheGridForAPathThatIsNotAPlainFile) {
     for (const char* name : {"pipe", "device", "folder", "sparse"}) {
         SCOPED_TRACE(name);
         std::fill(std::begin(LevelCells), std::end(LevelCells), uint8_t(7));
-        LoadLevel(name);
+        EXPECT_FALSE(LoadLevel(name));
         EXPECT_TRUE(
             std::all_of(std::begin(LevelCells), std::end(LevelCells), [](uint8_t c) { return c == 7; }));
     }

@@ -118,7 +118,7 @@ TEST_F(SaveTest, SettingsAndSavedGameRoundTrip) {
 TEST_F(SaveTest, TheFlyCameraViewIsSavedAndOldFilesWithoutItStillLoad) {
     TSavedGame game{1, 6.9f, 17.0f, 1, true, 3.5f, -10.0f, -2.25f, 90.5f, -12.3f};
     EXPECT_EQ(SavedGameText(game), GoodSave2);
-    for (const TSavedGame view :
+    for (const TSavedGame& view :
          {game, TSavedGame{1, 3.0f, 21.0f, 0, true, -1e30f, 1e-20f, 3.4e38f, -2e8f, -1.4e-45f}}) {
         ASSERT_TRUE(WriteSavedGame(view));
         TSavedGame back;
@@ -202,7 +202,7 @@ TEST_F(SaveTest, DamagedAndHostileSavedGamesAreNotLoaded) {
         {"too long", GoodSave + std::string(4100, '\n')},
         {"version 2 without the view", "vexmire3d savegame 2\nlevel 1\nherox 6.9\nheroy 17\ncamera 1\n"},
         {"version 1 with a view", GoodSave + FlyView},
-        {"version 3", "vexmire3d savegame 3" + GoodSave2.substr(20)},
+        {"version 3 without the arcade fields", "vexmire3d savegame 3" + GoodSave2.substr(20)},
         {"a view field missing", GoodSave2.substr(0, GoodSave2.find("flypitch"))},
         {"a view field twice", GoodSave2 + "flyx 1\n"},
         {"a view that is not a number", GoodSave2.substr(0, GoodSave2.find("flyx")) + "flyx nan" +
@@ -513,4 +513,120 @@ TEST_F(SaveTest, TemporaryFilesOfKilledCopiesAreRemoved) {
     for (const std::string& name : kept)
         EXPECT_TRUE(std::filesystem::exists(folder + name)) << name;
     EXPECT_TRUE(std::filesystem::is_directory(folder + "settings.txt.new-" + id(ended)));
+}
+
+// The rules field is written only for the arcade rules, so a walk's settings stay what every
+// earlier version wrote; files without it (all earlier ones) load as the walk.
+TEST_F(SaveTest, TheRulesAreKeptAndOldSettingsStillLoadAsTheWalk) {
+    TSettings walk{true, false, true, MouseFast};
+    EXPECT_EQ(SettingsText(walk), GoodSettings);
+    TSettings arcade = walk;
+    arcade.Rules = RulesArcade;
+    EXPECT_EQ(SettingsText(arcade), GoodSettings + "rules arcade\n");
+    for (const TSettings& s : {walk, arcade}) {
+        ASSERT_TRUE(WriteSettings(s));
+        TSettings read;
+        ASSERT_TRUE(ReadSettings(read));
+        EXPECT_EQ(read, s);
+    }
+    TSettings old;
+    ASSERT_TRUE(ParseSettings(GoodSettings, old));
+    EXPECT_EQ(old.Rules, RulesWalk);
+    ASSERT_TRUE(ParseSettings(GoodSettings + "rules walk\n", old));
+    EXPECT_EQ(old, walk);
+    for (const std::string& bad :
+         std::vector<std::string>{GoodSettings + "rules 1\n", GoodSettings + "rules arcade\nrules walk\n",
+                                  GoodSettings + "rules Arcade\n", GoodSettings + "rules \n",
+                                  "vexmire3d settings 1\nfullscreen 1\nmusic 0\nsounds 1\nrules arcade\n"}) {
+        TSettings parsed = arcade;
+        EXPECT_FALSE(ParseSettings(bad, parsed)) << bad;
+        EXPECT_EQ(parsed, arcade) << bad;
+    }
+}
+
+namespace {
+const std::string ArcadeSave = "vexmire3d savegame 3\nlevel 2\nherox 12.1\nheroy 21\ncamera 0\n" + FlyView +
+                               "collected 12:21 5:3\ntime 12340\n";
+} // namespace
+
+TEST_F(SaveTest, AnArcadeGameKeepsItsChestsAndTime) {
+    TSavedGame game;
+    ASSERT_TRUE(ParseSavedGame(ArcadeSave, game));
+    EXPECT_TRUE(game.Arcade);
+    EXPECT_EQ(game.Level, 2);
+    EXPECT_EQ(game.Collected, (std::vector<std::pair<int32_t, int32_t>>{{12, 21}, {5, 3}}));
+    EXPECT_EQ(game.TimeMs, 12340);
+    EXPECT_EQ(SavedGameText(game), ArcadeSave);
+    game.Collected.clear();
+    game.TimeMs = 0;
+    ASSERT_TRUE(WriteSavedGame(game));
+    TSavedGame back;
+    ASSERT_TRUE(ReadSavedGame(back));
+    EXPECT_EQ(back, game);
+    EXPECT_NE(SavedGameText(game).find("\ncollected none\n"), std::string::npos);
+
+    auto with = [](const std::string& Field, const std::string& Value) {
+        const size_t at = ArcadeSave.find("\n" + Field + " ") + 1, end = ArcadeSave.find('\n', at);
+        return ArcadeSave.substr(0, at) + Field + " " + Value + ArcadeSave.substr(end);
+    };
+    const std::pair<const char*, std::string> damaged[] = {
+        {"a level beyond the arcade's", with("level", "4")},
+        {"a cell off the grid", with("collected", "33:1")},
+        {"row 0", with("collected", "3:0")},
+        {"a chest twice", with("collected", "3:4 3:4")},
+        {"two blanks", with("collected", "3:4  5:6")},
+        {"no colon", with("collected", "34")},
+        {"a negative time", with("time", "-20")},
+        {"a time beyond a day", with("time", "86400001")},
+        {"a hero between tenths", with("herox", "12.15")},
+        {"without the time", ArcadeSave.substr(0, ArcadeSave.find("time"))},
+        {"the chests under version 2", "vexmire3d savegame 2" + ArcadeSave.substr(20)},
+    };
+    for (const auto& [name, text] : damaged) {
+        TSavedGame parsed;
+        EXPECT_FALSE(ParseSavedGame(text, parsed)) << name;
+    }
+}
+
+TEST_F(SaveTest, BestTimesRoundTripAndDamagedFilesGiveNone) {
+    TBestTimes none;
+    EXPECT_FALSE(ReadBestTimes(none));
+    EXPECT_EQ(none, TBestTimes());
+    EXPECT_FALSE(LogHas("Best times")); // no file yet is no fault
+    TBestTimes times;
+    times.Ms[1] = 12340;
+    times.Ms[3] = 61020;
+    EXPECT_EQ(BestTimesText(times), "vexmire3d besttimes 1\nlevel1 12340\nlevel3 61020\n");
+    ASSERT_TRUE(WriteBestTimes(times));
+    EXPECT_TRUE(LogHas("Game    : Best times saved to " + BestTimesPath()));
+    EXPECT_EQ(BestTimesPath(), Config + "/vexmire3d/besttimes.txt");
+    TBestTimes back;
+    ASSERT_TRUE(ReadBestTimes(back));
+    EXPECT_EQ(back, times);
+    for (const auto& entry : std::filesystem::directory_iterator(ConfigFolder()))
+        EXPECT_EQ(entry.path().filename().string().find(".new"), std::string::npos) << entry.path();
+
+    for (const std::string& bad :
+         {std::string("vexmire3d besttimes 2\nlevel1 100\n"),
+          std::string("vexmire3d besttimes 1\nlevel4 100\n"),
+          std::string("vexmire3d besttimes 1\nlevel01 100\n"),
+          std::string("vexmire3d besttimes 1\nlevel1 0\n"),
+          std::string("vexmire3d besttimes 1\nlevel1 12.5\n"),
+          std::string("vexmire3d besttimes 1\nlevel1 1\nlevel1 2\n"),
+          std::string("vexmire3d besttimes 1\ntime 100\n"), std::string("\0\377", 2)}) {
+        WriteFile(BestTimesPath(), bad);
+        TBestTimes read = times;
+        EXPECT_FALSE(ReadBestTimes(read)) << bad;
+        EXPECT_EQ(read, TBestTimes()) << bad;
+    }
+    EXPECT_TRUE(LogHas("Game    : Best times file " + BestTimesPath() + " is damaged: no best times"));
+    // Written over a damaged file as the saved game is, whole.
+    ASSERT_TRUE(WriteBestTimes(times));
+    ASSERT_TRUE(ReadBestTimes(back));
+    EXPECT_EQ(back, times);
+    // A copy killed while writing leaves its temporary file, removed at the next start.
+    const std::string left = BestTimesPath() + ".new-999999999";
+    WriteFile(left, "vexmire3d besttimes 1\n");
+    RemoveUnfinishedWrites();
+    EXPECT_FALSE(std::filesystem::exists(left));
 }
