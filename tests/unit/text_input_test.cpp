@@ -59,7 +59,8 @@ protected:
 };
 
 // "Grüße żółć", "Русский", "中文"
-const std::string Polish = "Gr\xC3\xBC\xC3\x9F" "e \xC5\xBC\xC3\xB3\xC5\x82\xC4\x87";
+const std::string Polish = "Gr\xC3\xBC\xC3\x9F"
+                           "e \xC5\xBC\xC3\xB3\xC5\x82\xC4\x87";
 const std::string Russian = "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9";
 const std::string Chinese = "\xE4\xB8\xAD\xE6\x96\x87";
 
@@ -141,9 +142,12 @@ TEST_F(TextInputTest, OnlyAListeningFieldCollectsAndStoppingDropsWhatItDidNotTak
 TEST_F(TextInputTest, TheBufferKeepsWholeCharactersUpToItsBoundAndOnlyPrintableOnes) {
     InpTextStart();
     // Control characters and faults in what an input method hands on: dropped, and U+FFFD.
-    platform->PostText("a\x01\x7F" "b\xC2\x85\xFF" "c\n");
+    platform->PostText("a\x01\x7F"
+                       "b\xC2\x85\xFF"
+                       "c\n");
     platform->DispatchAll();
-    EXPECT_EQ(InpTextTake(), "ab\xEF\xBF\xBD" "c");
+    EXPECT_EQ(InpTextTake(), "ab\xEF\xBF\xBD"
+                             "c");
     // One byte short of the bound, a two-byte character no longer fits: it is dropped whole, the
     // one-byte character after it still fits.
     platform->PostText(std::string(INP_TEXT_MAX - 1, 'x'));
