@@ -28,10 +28,10 @@ ORVEX_API bool InpKeyReleased(uint8_t Key);
 /// their place among them, once for each press and each automatic repeat: Backspace as
 /// INP_TEXT_BACKSPACE, Tab, Enter (both) and Escape. No other control character is ever taken.
 constexpr size_t INP_TEXT_MAX = 16384;
-constexpr char INP_TEXT_BACKSPACE = '\b';
-constexpr char INP_TEXT_TAB = '\t';
-constexpr char INP_TEXT_ENTER = '\r';
-constexpr char INP_TEXT_ESCAPE = '\x1B';
+constexpr char INP_TEXT_BACKSPACE = '\b'; ///< Backspace among typed text
+constexpr char INP_TEXT_TAB = '\t';       ///< Tab among typed text
+constexpr char INP_TEXT_ENTER = '\r';     ///< Enter (either) among typed text
+constexpr char INP_TEXT_ESCAPE = '\x1B';  ///< Escape among typed text
 
 /// A text field starts listening: X, Y, Width, Height is its place in client pixels, where an input
 /// method shows its list of candidates. Called while one listens, only moves that place.

@@ -20,7 +20,9 @@ enum TTextAlign : int32_t { TextAlignStart = 0, TextAlignLeft = 1, TextAlignCent
 
 /// What a text takes: the widest line and the lines' height in pixels, and the number of lines.
 struct TTextSize {
-    int32_t Width = 0, Height = 0, Lines = 0;
+    int32_t Width = 0;  ///< the widest line, pixels
+    int32_t Height = 0; ///< all the lines, pixels
+    int32_t Lines = 0;  ///< how many lines
 };
 
 /// A font from a TrueType or OpenType file (its first face) at Pixels per em (1..256); returns its
