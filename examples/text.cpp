@@ -1,11 +1,14 @@
 // Example: text in every language. UTF-8 lines in Latin, Greek, Cyrillic and Polish letters,
 // Chinese and Japanese, Arabic (joined, right to left) and Hindi (Devanagari clusters), from
-// installed fonts with fallbacks for the scripts the first one lacks, and a wrapped paragraph.
+// installed fonts with fallbacks for the scripts the first one lacks, a wrapped paragraph, and a
+// text field that shows what is typed in any script (Enter takes the line, Backspace erases).
 // Needs the fonts scripts/deps.sh installs; Escape quits.
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <string>
 
+#include <orvex/input.h>
 #include <orvex/orvex.h>
 #include <orvex/text.h>
 
@@ -16,6 +19,10 @@ constexpr int32_t Width = 800, Height = 600;
 int32_t Body = -1;  // the installed sans face, falling back on the faces below
 int32_t Title = -1; // the same at a larger size
 int32_t Fallbacks[3] = {-1, -1, -1};
+
+constexpr int32_t FieldY = 470, FieldHeight = 32;
+std::string Field;   // what is being typed, UTF-8
+std::string Entered; // the last line Enter took
 
 const char* const Lines[] = {
     "Gr\xC3\xBC\xC3\x9F"
@@ -62,10 +69,42 @@ void Init() {
                       TextMissing(D2D.Get(), Body, text));
         Log->Print(line);
     }
+    InpTextStart(30, FieldY, Width - 60, FieldHeight);
 }
 
 void Update() {
     if (Inp->KeyDown(KEY_ESCAPE, false)) Eng->Quit();
+    if (InpTextEdit(Field, 200) == INP_TEXT_ENTER) {
+        Entered = Field;
+        Field.clear();
+    }
+}
+
+/// An untextured rectangle: D2D's quads leave texturing on, and one drawn with it on would take
+/// the bound texture's colours.
+void Box(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Color, bool Fill) {
+    glDisable(GL_TEXTURE_2D);
+    D2D->Quad(X, Y, W, H, Color, 255, Fill, false);
+}
+
+/// The field: its text, an input method's composition (underlined) and the caret after them.
+void DrawField() {
+    Box(30, FieldY, Width - 60, FieldHeight, 0x201810, true);
+    Box(30, FieldY, Width - 60, FieldHeight, 0x80C0E0, false);
+    const int32_t x = 40, y = FieldY + 4, line = TextLineHeight(D2D.Get(), Body);
+    TextDraw(D2D.Get(), Body, x, y, Field.c_str(), 0xFFFFFF, 255);
+    int32_t caret = x + TextMeasure(D2D.Get(), Body, Field.c_str(), 0).Width;
+    const std::string composing = InpTextComposition();
+    if (!composing.empty()) {
+        const int32_t w = TextMeasure(D2D.Get(), Body, composing.c_str(), 0).Width;
+        TextDraw(D2D.Get(), Body, caret, y, composing.c_str(), 0xFFE080, 255);
+        Box(caret, y + line - 2, w, 1, 0xFFE080, true);
+        caret += w;
+    }
+    Box(caret + 1, y, 2, line, 0xFFFFFF, true);
+    const std::string took =
+        Entered.empty() ? std::string("Type in any script; Enter takes the line") : "Entered: " + Entered;
+    TextDraw(D2D.Get(), Body, 30, FieldY + FieldHeight + 6, took.c_str(), 0x909090, 255);
 }
 
 void Render() {
@@ -82,12 +121,14 @@ void Render() {
         TextDrawBox(D2D.Get(), Body, 30, y, Width - 60, 40, text, 0xF0F0F0, 255, TextAlignStart);
         y += TextLineHeight(D2D.Get(), Body) + 14;
     }
-    D2D->Quad(30, y, Width - 60, 170, 0x80C0E0, 255, false, false);
+    Box(30, y, Width - 60, 170, 0x80C0E0, false);
     TextDrawBox(D2D.Get(), Body, 40, y + 8, Width - 80, 160, Paragraph, 0xC0E8FF, 255, TextAlignLeft);
-    TextDraw(D2D.Get(), Body, 30, Height - 40, "Escape quits", 0x909090, 255);
+    DrawField();
+    TextDraw(D2D.Get(), Body, 30, Height - 30, "Escape quits", 0x909090, 255);
 }
 
 void Shutdown() {
+    InpTextStop();
     for (int32_t font : Fallbacks)
         TextFontFree(D2D.Get(), font);
     TextFontFree(D2D.Get(), Title);

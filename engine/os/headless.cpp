@@ -64,7 +64,26 @@ void HeadlessPlatform::PostKeysHeld(const std::vector<uint8_t>& Held) {
         if (!KeysDown_[key]) PostKey(key, true);
 }
 
-void HeadlessPlatform::PostChar(uint32_t CodePoint) { Post(CharEvent{CodePoint}); }
+void HeadlessPlatform::PostText(const std::string& Text) { Post(TextEvent{Text}); }
+
+void HeadlessPlatform::PostTyped(const std::string& Text) {
+    // A character ends where the next byte is no continuation byte (10xxxxxx).
+    size_t start = 0;
+    for (size_t i = 1; i <= Text.size(); ++i)
+        if (i == Text.size() || (static_cast<unsigned char>(Text[i]) & 0xC0) != 0x80) {
+            Post(TextEvent{Text.substr(start, i - start)});
+            start = i;
+        }
+}
+
+void HeadlessPlatform::PostComposition(const std::string& Text, int32_t Cursor) {
+    Post(CompositionEvent{Text, Cursor});
+}
+
+void HeadlessPlatform::TextField(bool Open, int32_t X, int32_t Y, int32_t Width, int32_t Height) {
+    FieldOpen = Open;
+    FieldArea[0] = X, FieldArea[1] = Y, FieldArea[2] = Width, FieldArea[3] = Height;
+}
 
 void HeadlessPlatform::PostMove(int32_t X, int32_t Y) {
     Post(MouseMoveEvent{X, Y, X - CursorX_, Y - CursorY_});

@@ -396,9 +396,16 @@ struct KeyEvent {
     bool Down;
     bool Repeat;
 };
-/// A typed character, as a Unicode code point.
-struct CharEvent {
-    uint32_t CodePoint;
+/// Typed text, UTF-8: the character of a key, or what an input method commits at once (one
+/// character or several).
+struct TextEvent {
+    std::string Text;
+};
+/// An input method's composition in progress, UTF-8 (empty: it ended), with its caret Cursor
+/// characters in. The keys that make it reach no one else.
+struct CompositionEvent {
+    std::string Text;
+    int32_t Cursor;
 };
 /// The pointer moved: X, Y where it is now in client pixels of the main window, DX, DY the motion.
 struct MouseMoveEvent {
@@ -418,8 +425,8 @@ struct MouseWheelEvent {
 };
 constexpr int32_t MouseButtons = 3;
 
-using InputEvent = std::variant<PadDeviceEvent, PadButtonEvent, PadAxisEvent, KeyEvent, CharEvent,
-                                MouseMoveEvent, MouseButtonEvent, MouseWheelEvent>;
+using InputEvent = std::variant<PadDeviceEvent, PadButtonEvent, PadAxisEvent, KeyEvent, TextEvent,
+                                CompositionEvent, MouseMoveEvent, MouseButtonEvent, MouseWheelEvent>;
 /// Receives every input event from DispatchNext, in order with the window's messages. A pad
 /// connected while buttons are held or sticks pushed is followed by events for that state.
 using InputProc = void (*)(const InputEvent& E);
@@ -498,6 +505,10 @@ public:
     // Input devices: their changes come as input events; these tell whether they can come at all.
     virtual bool KeyboardOpen() = 0;
     virtual bool MouseOpen() = 0;
+    /// A game's text field opens where the input method shows its candidates (X, Y, Width, Height:
+    /// client pixels), or closes, which drops a composition in progress. Typed text comes as
+    /// TextEvent either way.
+    virtual void TextField(bool Open, int32_t X, int32_t Y, int32_t Width, int32_t Height) = 0;
 
     /// Test aid: attaches a virtual gamepad of the standard layout that reaches the engine as a
     /// connected pad would (its events come through DispatchNext). Returns its handle, -1 when the
@@ -540,7 +551,11 @@ public:
     /// The keyboard and mouse, as the SDL platform reports a user's actions: each call queues the
     /// event it would post (a key pressed again while down is its repeat).
     void PostKey(uint8_t Key, bool Down);
-    void PostChar(uint32_t CodePoint);
+    /// UTF-8 text committed at once, as an input method hands it on.
+    void PostText(const std::string& Text);
+    /// UTF-8 text typed key by key: each character its own text event.
+    void PostTyped(const std::string& Text);
+    void PostComposition(const std::string& Text, int32_t Cursor);
     /// The keys that leave exactly Held down: releases first, then presses in the order given.
     void PostKeysHeld(const std::vector<uint8_t>& Held);
     /// The pointer moved to X, Y (the motion from where it was), or by DX, DY.
@@ -586,6 +601,9 @@ public:
     void SetSwapInterval(int32_t) override {}
     bool KeyboardOpen() override { return DevicesOpen; }
     bool MouseOpen() override { return DevicesOpen; }
+    bool FieldOpen = false;    ///< what the last TextField call asked for
+    int32_t FieldArea[4] = {}; ///< and where
+    void TextField(bool Open, int32_t X, int32_t Y, int32_t Width, int32_t Height) override;
     /// Virtual pads post their events at once: attaching takes the lowest slot no virtual pad holds.
     int32_t VirtualPadAttach() override;
     bool VirtualPadButton(int32_t Handle, int32_t Button, bool Down) override;

@@ -9,6 +9,7 @@
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #endif
 
 #include <algorithm>
@@ -25,32 +26,6 @@
 namespace os {
 
 namespace {
-
-// ---- Text ----------------------------------------------------------------------------------
-
-/// The code point of a UTF-8 text holding exactly one character; 0 when it holds more, or is not
-/// well formed.
-uint32_t CodePointOfOneChar(const char* Text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(Text);
-    uint32_t u = 0;
-    int length = 0;
-    if (s[0] < 0x80) {
-        u = s[0], length = 1;
-    } else if ((s[0] & 0xE0) == 0xC0) {
-        u = s[0] & 0x1Fu, length = 2;
-    } else if ((s[0] & 0xF0) == 0xE0) {
-        u = s[0] & 0x0Fu, length = 3;
-    } else if ((s[0] & 0xF8) == 0xF0) {
-        u = s[0] & 0x07u, length = 4;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < length; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-        u = (u << 6) | (s[i] & 0x3Fu);
-    }
-    return s[length] == 0 ? u : 0;
-}
 
 // ---- Keyboard ------------------------------------------------------------------------------
 
@@ -637,6 +612,19 @@ public:
 
     bool MouseOpen() override { return Window_ != nullptr; }
 
+    // SDL starts its text input with the video subsystem, and MSG_CHAR lives on its events, so
+    // text input stays on whether a field listens or not: SDL_StopTextInput would also throw
+    // away the text events still queued. Starting it again resets the X input method, which
+    // drops the composition a closed field leaves behind.
+    void TextField(bool Open, int32_t X, int32_t Y, int32_t Width, int32_t Height) override {
+        if (!Ready()) return;
+        if (Open) {
+            SDL_Rect area{X, Y, Width, Height};
+            SDL_SetTextInputRect(&area);
+        }
+        SDL_StartTextInput();
+    }
+
     // ---- Virtual gamepads ----
 
     int32_t VirtualPadAttach() override {
@@ -749,6 +737,8 @@ private:
             SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
             // SIGTERM and SIGINT are the engine's (os::InstallQuitSignalHandler).
             SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            // A composition longer than an event's 32 bytes comes whole (SDL_TEXTEDITING_EXT).
+            SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
             Init_ = InitState::Failed;
             if (SDL_Init(SubSystems) != 0) {
                 InitError_ = SDL_GetError();
@@ -820,19 +810,35 @@ private:
 #endif
     }
 
-    /// Writes the UTF-8 title desktops show (_NET_WM_NAME) as it is. SDL converts the title to
-    /// the process's locale first and, in the C locale, gives up on some characters (an en dash),
-    /// leaving the old title in place.
+    /// Writes both titles a window has from UTF-8: the one desktops show (_NET_WM_NAME) as it is,
+    /// and the older WM_NAME that window managers without it and tools such as xdotool read. SDL
+    /// converts the title to the process's locale first and, in the C locale, gives up on some
+    /// characters (an en dash), leaving the old title in place; and it stores WM_NAME's bytes as
+    /// Latin-1 (STRING) even when they are UTF-8, so that "ü" reads back as "Ã¼".
     static void SetUnicodeTitle(SDL_Window* Window, const char* Text) {
 #if defined(SDL_VIDEO_DRIVER_X11)
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
         ::Display* display = info.info.x11.display;
-        const std::string title = Text ? Text : "";
-        XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_NAME", False),
-                        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        const ::Window window = info.info.x11.window;
+        std::string title = Text ? Text : "";
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                        static_cast<int>(title.size()));
+        // The ICCCM's own encodings, whatever the locale: STRING when Latin-1 holds the title,
+        // COMPOUND_TEXT otherwise; UTF8_STRING only when Xlib cannot convert all of it.
+        char* list[] = {title.data()};
+        XTextProperty name{};
+        const int unconverted = Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &name);
+        if (unconverted == Success)
+            XSetWMName(display, window, &name);
+        else
+            XChangeProperty(display, window, XA_WM_NAME, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(title.data()),
+                            static_cast<int>(title.size()));
+        if (unconverted >= Success && name.value) XFree(name.value);
         XFlush(display);
 #else
         (void)Window;
@@ -991,11 +997,18 @@ private:
                 DeliverInput(KeyEvent{key, E.type == SDL_KEYDOWN, E.key.repeat != 0});
             return true;
         }
-        case SDL_TEXTINPUT: {
-            const uint32_t c = CodePointOfOneChar(E.text.text);
-            if (c != 0 && !DestroySent_) DeliverInput(CharEvent{c});
+        case SDL_TEXTINPUT:
+            if (!DestroySent_) DeliverInput(TextEvent{E.text.text});
             return true;
-        }
+        case SDL_TEXTEDITING:
+            if (!DestroySent_) DeliverInput(CompositionEvent{E.edit.text, E.edit.start});
+            return true;
+        case SDL_TEXTEDITING_EXT:
+            // The one event whose text is the receiver's to free.
+            if (!DestroySent_)
+                DeliverInput(CompositionEvent{E.editExt.text ? E.editExt.text : "", E.editExt.start});
+            SDL_free(E.editExt.text);
+            return true;
         case SDL_MOUSEMOTION:
             if (E.motion.windowID == WindowId_ && !DestroySent_)
                 DeliverInput(MouseMoveEvent{E.motion.x, E.motion.y, E.motion.xrel, E.motion.yrel});

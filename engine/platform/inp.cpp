@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "core/eng.h"
+#include "core/utf8.h"
 #include "orvex/input.h"
+#include "orvex/keys.h"
 #include "orvex/messages.h"
 #include "os/os.h"
 #include "platform/keys.h"
@@ -35,6 +37,7 @@ void TInp::OnInput(const os::InputEvent& E) {
 }
 
 void TInp::Input(const os::InputEvent& E) {
+    TextInput(E);
     if (const auto* key = std::get_if<os::KeyEvent>(&E)) {
         if (!KeyboardReady) return;
         const uint8_t k = key->Key;
@@ -63,6 +66,68 @@ void TInp::Input(const os::InputEvent& E) {
     } else {
         PadInput(E);
     }
+}
+
+namespace {
+
+/// Appends to Typed the characters of Text that printing shows (controls dropped, faults as
+/// U+FFFD), whole characters while Typed stays within Limit bytes.
+void AppendPrintable(std::string& Typed, const std::string& Text, size_t Limit) {
+    std::string c;
+    for (size_t pos = 0; pos < Text.size();) {
+        const uint32_t u = Utf8Next(Text.data(), Text.size(), pos);
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0)) continue;
+        c.clear();
+        Utf8Append(c, u);
+        if (Typed.size() + c.size() > Limit) return;
+        Typed += c;
+    }
+}
+
+/// The character an editing key puts among typed text; 0 for any other key.
+char EditingChar(uint8_t Key) {
+    switch (Key) {
+    case KEY_BACK: return INP_TEXT_BACKSPACE;
+    case KEY_TAB: return INP_TEXT_TAB;
+    case KEY_RETURN:
+    case KEY_NUMPADENTER: return INP_TEXT_ENTER;
+    case KEY_ESCAPE: return INP_TEXT_ESCAPE;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void TInp::TextInput(const os::InputEvent& E) {
+    if (!KeyboardReady || !TextListening) return;
+    if (const auto* text = std::get_if<os::TextEvent>(&E)) {
+        AppendPrintable(TextTyped, text->Text, INP_TEXT_MAX);
+    } else if (const auto* key = std::get_if<os::KeyEvent>(&E)) {
+        // Each press and each repeat: a held Backspace goes on erasing.
+        const char c = key->Down ? EditingChar(key->Key) : 0;
+        if (c != 0 && TextTyped.size() < INP_TEXT_MAX) TextTyped += c;
+    } else if (const auto* composing = std::get_if<os::CompositionEvent>(&E)) {
+        TextComposing.clear();
+        AppendPrintable(TextComposing, composing->Text, INP_TEXT_MAX);
+        // The input method counts its caret in characters.
+        TextCaret = 0;
+        for (int32_t n = 0; n < composing->Cursor && TextCaret < TextComposing.size(); ++n)
+            Utf8Next(TextComposing.data(), TextComposing.size(), TextCaret);
+    }
+}
+
+void TInp::TextStart(int32_t X, int32_t Y, int32_t Width, int32_t Height) {
+    TextListening = true;
+    os::Sys().TextField(true, X, Y, Width, Height);
+}
+
+void TInp::TextStop() {
+    if (!TextListening) return;
+    TextListening = false;
+    TextTyped.clear();
+    TextComposing.clear();
+    TextCaret = 0;
+    os::Sys().TextField(false, 0, 0, 0, 0);
 }
 
 void TInp::PadInput(const os::InputEvent& E) {
@@ -210,6 +275,56 @@ std::string TInp::KeyChar() {
 bool InpKeyPressed(uint8_t Key) { return Reg.Inp && Reg.Inp->KeyPressed(Key); }
 
 bool InpKeyReleased(uint8_t Key) { return Reg.Inp && Reg.Inp->KeyReleased(Key); }
+
+void InpTextStart(int32_t X, int32_t Y, int32_t Width, int32_t Height) {
+    if (Reg.Inp) Reg.Inp->TextStart(X, Y, Width, Height);
+}
+
+void InpTextStop() {
+    if (Reg.Inp) Reg.Inp->TextStop();
+}
+
+bool InpTextActive() { return Reg.Inp && Reg.Inp->TextListening; }
+
+std::string InpTextTake() { return Reg.Inp ? std::exchange(Reg.Inp->TextTyped, {}) : std::string(); }
+
+std::string InpTextComposition(size_t* Caret) {
+    if (Caret) *Caret = Reg.Inp ? Reg.Inp->TextCaret : 0;
+    return Reg.Inp ? Reg.Inp->TextComposing : std::string();
+}
+
+bool InpTextBackspace(std::string& Field) {
+    if (Field.empty()) return false;
+    // The last character is the one whose decoding ends at the end: a sequence of up to four
+    // bytes, or a single byte that begins none.
+    for (size_t start = Field.size() > 4 ? Field.size() - 4 : 0;; ++start) {
+        size_t end = start;
+        Utf8Next(Field.data(), Field.size(), end);
+        if (end == Field.size()) {
+            Field.erase(start);
+            return true;
+        }
+    }
+}
+
+char InpTextEdit(std::string& Field, size_t MaxBytes) {
+    if (!Reg.Inp) return 0;
+    std::string& typed = Reg.Inp->TextTyped;
+    size_t pos = 0;
+    char ended = 0;
+    while (pos < typed.size() && ended == 0) {
+        const size_t start = pos;
+        const uint32_t c = Utf8Next(typed.data(), typed.size(), pos);
+        if (c == static_cast<uint32_t>(INP_TEXT_BACKSPACE))
+            InpTextBackspace(Field);
+        else if (c == static_cast<uint32_t>(INP_TEXT_ENTER) || c == static_cast<uint32_t>(INP_TEXT_ESCAPE))
+            ended = static_cast<char>(c);
+        else if (c != static_cast<uint32_t>(INP_TEXT_TAB) && Field.size() + (pos - start) <= MaxBytes)
+            Field.append(typed, start, pos - start);
+    }
+    typed.erase(0, pos);
+    return ended;
+}
 
 static_assert(PAD_SLOTS == os::PadSlots && PAD_BUTTONS == os::PadButtons && PAD_AXES == os::PadAxes,
               "the OS layer numbers pads, buttons and axes as orvex/input.h does");

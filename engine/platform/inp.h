@@ -4,7 +4,8 @@
 // A press that no reading of it has seen reads as held once, even when it is already over: a key
 // tap or a click quicker than an update is seen by KeyDown and MouseState as a key or button down
 // at their next reading. One one-shot latch serves all keys (KeyDown); each key's presses and
-// releases are also counted for InpKeyPressed and InpKeyReleased.
+// releases are also counted for InpKeyPressed and InpKeyReleased. While a game's text field listens,
+// typed text and the editing keys are kept in order for it, in UTF-8.
 #pragma once
 
 #include "core/com.h"
@@ -54,6 +55,14 @@ public:
     int32_t CursorX = 0, CursorY = 0;
     int64_t PendingX = 0, PendingY = 0;
 
+    /// Text for a game's own field (orvex/input.h): whether one listens, what was typed and not
+    /// taken yet (UTF-8 with the editing keys), and the input method's composition with its caret
+    /// as a byte offset.
+    bool TextListening = false;
+    std::string TextTyped;
+    std::string TextComposing;
+    size_t TextCaret = 0;
+
     /// One gamepad slot, as its events left it.
     struct TPad {
         bool Connected = false;
@@ -65,6 +74,10 @@ public:
     };
     TPad Pads[os::PadSlots];
     float PadDeadZone = 0.25f;
+    /// A field starts listening at X, Y, Width, Height (client pixels), or stops, which drops
+    /// what it did not take.
+    void TextStart(int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    void TextStop();
     /// Takes an input event from the OS layer into the state above.
     void Input(const os::InputEvent& E);
     /// The input procedure the OS layer calls: the input object takes the event, then the window
@@ -73,6 +86,7 @@ public:
 
 private:
     void PadInput(const os::InputEvent& E);
+    void TextInput(const os::InputEvent& E);
     void ReadMouse();
     /// Reads the keyboard into Keys; the reading sees the unseen press of Key (every key: All).
     void ReadKeyboard(uint8_t Key, bool All);

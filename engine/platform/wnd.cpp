@@ -246,10 +246,15 @@ bool MessageOf(const os::InputEvent& E, os::Message& M) {
         M.LParam = static_cast<uint32_t>(key->Key & 0x7F) << 16 | (key->Key & 0x80 ? 1u << 24 : 0u);
         return true;
     }
-    if (const auto* c = std::get_if<os::CharEvent>(&E)) {
-        // Characters in code page 1251; one the code page lacks is not passed on.
+    if (const auto* text = std::get_if<os::TextEvent>(&E)) {
+        // The character of one key in code page 1251. One the code page lacks is not passed on,
+        // nor is text an input method commits several characters at a time.
+        const std::string& t = text->Text;
+        if (t.empty()) return false;
+        size_t end = 0;
+        const uint32_t c = Utf8Next(t.data(), t.size(), end);
         M.Msg = MSG_CHAR;
-        M.WParam = Cp1251FromUnicode(c->CodePoint);
+        M.WParam = end == t.size() ? Cp1251FromUnicode(c) : 0;
         return M.WParam != 0;
     }
     if (const auto* move = std::get_if<os::MouseMoveEvent>(&E)) {

@@ -3,14 +3,19 @@
 // is held, and the three mouse buttons. The suite's name ends in FocusTest, so CTest runs each of
 // its tests alone on the display (see tests/CMakeLists.txt).
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/utf8.h"
 #include "gl_support.h"
 #include "orvex/input.h"
 #include "orvex/keys.h"
 #include "orvex/messages.h"
 #include "os/os.h"
+
+// After the test framework: Xlib's macros (None, Bool) would clash with its names.
+#include <X11/Xlib.h>
 
 using namespace testing_support;
 
@@ -165,4 +170,97 @@ TEST_F(InpFocusTest, EveryInstantTapIsAPressAndARelease) {
         << " presses and " << released << " releases";
     EXPECT_EQ(pressed, 20);
     EXPECT_EQ(released, 20);
+}
+
+namespace {
+
+std::string TypedChars;
+void RecordChars(uint32_t Msg, uint32_t WParam, uint32_t) {
+    if (Msg == MSG_CHAR) TypedChars += static_cast<char>(WParam);
+}
+
+/// While it lives, the characters of a text that the server's keyboard map lacks are bound to keys
+/// that have no symbol, so that xdotool types them with keys the map holds. Left to itself it binds
+/// each to a spare key for the moment of the press and unbinds it at once, before the window has
+/// looked the key up, and the character is lost.
+class KeysForText {
+public:
+    explicit KeysForText(const std::string& Text) : D(XOpenDisplay(nullptr)) {
+        if (!D) return;
+        int low = 0, high = 0, per = 0;
+        XDisplayKeycodes(D, &low, &high);
+        KeySym* map = XGetKeyboardMapping(D, static_cast<KeyCode>(low), high - low + 1, &per);
+        const auto symbolless = [&](int code) {
+            for (int i = 0; i < per; ++i)
+                if (map[(code - low) * per + i] != NoSymbol) return false;
+            return true;
+        };
+        std::set<KeySym> present(map, map + (high - low + 1) * per);
+        int code = high;
+        for (const char32_t c : Utf8Decode(Text.c_str())) {
+            // Latin-1's letters by their own symbols, as keyboard maps have them.
+            const KeySym symbol = c < 0x100 ? c : 0x1000000 | c;
+            if (present.count(symbol)) continue;
+            while (code >= low && !symbolless(code))
+                --code;
+            if (code < low) break;
+            KeySym both[2] = {symbol, symbol}; // with and without Shift
+            XChangeKeyboardMapping(D, code, 2, both, 1);
+            Bound.push_back(code--);
+            present.insert(symbol);
+        }
+        XFree(map);
+        XSync(D, False);
+    }
+    ~KeysForText() {
+        if (!D) return;
+        for (const int code : Bound) {
+            KeySym none[2] = {NoSymbol, NoSymbol};
+            XChangeKeyboardMapping(D, code, 2, none, 1);
+        }
+        XCloseDisplay(D);
+    }
+    KeysForText(const KeysForText&) = delete;
+    KeysForText& operator=(const KeysForText&) = delete;
+
+private:
+    Display* D;
+    std::vector<int> Bound;
+};
+
+/// Types Text (UTF-8) on the server's keyboard for the main window, 20 ms a key.
+bool TypeText(const std::string& Text) {
+    // xdotool reads its text in the locale's encoding.
+    const std::string command = "LC_ALL=C.UTF-8 xdotool type --window " + std::to_string(Wnd->Handle()) +
+                                " --delay 20 '" + Text + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace
+
+// Text typed on the server's keyboard, letters of several scripts among it: a listening field
+// takes it as UTF-8 with the Backspace in its place, and MSG_CHAR gives each character code page
+// 1251 has, as before.
+TEST_F(InpFocusTest, TypedTextReachesAFieldAsUtf8AndMsgCharInCodePage1251) {
+    // "Grüße żółćx", Backspace, " Привет"
+    const std::string first = "Gr\xC3\xBC\xC3\x9F"
+                              "e \xC5\xBC\xC3\xB3\xC5\x82\xC4\x87x";
+    const std::string second = " \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    const KeysForText keys(first + second);
+    InpTextStart(10, 10, 200, 20);
+    TypedChars.clear();
+    Eng->SetProc(2, ProcPtr(RecordChars));
+    ASSERT_TRUE(TypeText(first));
+    ASSERT_TRUE(XdotoolToWindow("key", "BackSpace"));
+    ASSERT_TRUE(TypeText(second));
+    const std::string expected = first + "\b" + second;
+    std::string typed;
+    EXPECT_TRUE(PumpUntil([&] {
+        typed += InpTextTake();
+        return typed.size() >= expected.size();
+    })) << typed;
+    EXPECT_EQ(typed, expected);
+    EXPECT_EQ(TypedChars, "Gre x \xCF\xF0\xE8\xE2\xE5\xF2");
+    Eng->SetProc(2, nullptr);
+    InpTextStop();
 }

@@ -1,11 +1,15 @@
 // The main window on a real X server: creation, placement, display-mode refusal, activation,
 // and adopting a window that a host program made.
+#include <cstdio>
+
 #include "gl_support.h"
+#include "orvex/text.h"
 #include "os/os.h"
 #include "platform/wnd.h"
 
 // After the test framework: Xlib's macros (None, Bool) would clash with its names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace testing_support;
 
@@ -315,18 +319,65 @@ std::string NetWmName(Display* d, Window w) {
     return title;
 }
 
+// The older title, WM_NAME, in UTF-8 as window managers without _NET_WM_NAME and xdotool read it
+// (whatever its encoding: STRING, COMPOUND_TEXT or UTF8_STRING), with the encoding's name.
+std::string WmName(Display* d, Window w, std::string* Encoding = nullptr) {
+    XTextProperty property{};
+    std::string title;
+    if (!XGetWMName(d, w, &property)) return title;
+    if (Encoding) {
+        char* name = XGetAtomName(d, property.encoding);
+        *Encoding = name ? name : "";
+        if (name) XFree(name);
+    }
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList(d, &property, &list, &count) >= Success && list) {
+        for (int i = 0; i < count; ++i)
+            title += list[i];
+        XFreeStringList(list);
+    }
+    XFree(property.value);
+    return title;
+}
+
 } // namespace
 
-// Captions are the engine's 8-bit texts (code page 1251); the desktop gets them as Unicode, every
-// character of them (the en dash is one SDL alone drops in the C locale).
+// Captions are the engine's 8-bit texts (code page 1251), or UTF-8 through WndSetCaptionUtf8; the
+// desktop gets them as Unicode, every character of them (the en dash is one SDL alone drops in
+// the C locale), in both titles: SDL alone writes WM_NAME as Latin-1 holding UTF-8's bytes.
 TEST_F(WndTest, TheCaptionReachesTheDesktopInUnicode) {
     ASSERT_TRUE(Wnd->Create("Orvex \xD2\xE5\xF1\xF2", false));
     XDisplay x;
     ASSERT_NE(x.D, nullptr);
     const Window w = static_cast<Window>(Wnd->Handle());
     EXPECT_TRUE(PumpUntil([&] { return NetWmName(x.D, w) == "Orvex Тест"; })) << NetWmName(x.D, w);
+    EXPECT_EQ(WmName(x.D, w), "Orvex Тест");
     Wnd->SetCaption("\xC2\xE5\xEA\xF1\xEC\xE8\xF0 \x96 \x88 3D");
     EXPECT_TRUE(PumpUntil([&] { return NetWmName(x.D, w) == "Вексмир – € 3D"; })) << NetWmName(x.D, w);
+    EXPECT_EQ(WmName(x.D, w), "Вексмир – € 3D");
+    // Latin-1 holds this one: WM_NAME is plain STRING, which every reader knows.
+    std::string encoding;
+    WndSetCaptionUtf8(Wnd.Get(), "Gr\xC3\xBC\xC3\x9F"
+                                 "e");
+    EXPECT_TRUE(PumpUntil([&] { return NetWmName(x.D, w) == "Grüße"; })) << NetWmName(x.D, w);
+    EXPECT_EQ(WmName(x.D, w, &encoding), "Grüße");
+    EXPECT_EQ(encoding, "STRING");
+    WndSetCaptionUtf8(Wnd.Get(), "Gr\xC3\xBC\xC3\x9F"
+                                 "e \xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xE4\xB8\xAD\xE6\x96\x87");
+    EXPECT_TRUE(PumpUntil([&] { return NetWmName(x.D, w) == "Grüße żółć 中文"; })) << NetWmName(x.D, w);
+    EXPECT_EQ(WmName(x.D, w, &encoding), "Grüße żółć 中文");
+    EXPECT_EQ(encoding, "COMPOUND_TEXT");
+    // xdotool finds the window by the name it shows.
+    const std::string command = "LC_ALL=C.UTF-8 xdotool search --name '^Grüße żółć 中文$' 2>/dev/null";
+    std::string found;
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char line[64];
+        while (fgets(line, sizeof line, out))
+            found += line;
+        pclose(out);
+    }
+    EXPECT_EQ(found, std::to_string(w) + "\n");
 }
 
 TEST_F(WndTest, AnAttachedWindowDrawsOverTheHostsClientAreaFollowsItsSizeAndTakesTheCaption) {
