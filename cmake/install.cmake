@@ -108,14 +108,12 @@ set(ORVEX_SHARED_BUILD_DIR ${PROJECT_SOURCE_DIR}/build-shared CACHE PATH
     "The shared engine's build folder that e2e.package_shared installs and orvex-dev packs")
 if(NOT BUILD_SHARED_LIBS)
     set(CPACK_GENERATOR DEB)
+    # The name of CPack's own working folders; every package has a name of its own.
     set(CPACK_PACKAGE_NAME orvex)
     set(CPACK_PACKAGE_VENDOR "Orvex")
     set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_project.cmake)
     set(CPACK_ORVEX_SHARED_BUILD_DIR ${ORVEX_SHARED_BUILD_DIR})
     set(CPACK_ORVEX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-    # Each package's description starts with its own summary line, so no summary is shared (CPack
-    # puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before every package's text); the lines after it are
-    # short enough for the package tools.
     # Installed programs and libraries carry no debugging sections (Debian's policy; lintian checks it).
     set(CPACK_STRIP_FILES ON)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -125,6 +123,9 @@ if(NOT BUILD_SHARED_LIBS)
     # The libraries the programs link (SDL2, FreeType, ...) become the packages' dependencies.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+    # Each package's description starts with its own summary line, so no summary is shared (CPack
+    # puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before every package's text); the lines after it are
+    # short enough for the package tools.
 
     if(TARGET vexmire3d)
         list(APPEND CPACK_COMPONENTS_ALL game)
