@@ -13,6 +13,11 @@
 #     the shared engine (scripts/build.sh shared) installed into a scratch prefix: it exports the
 #     names of the public headers and nothing else, its orvex.pc hands a game none of the engine's
 #     own include paths or defines, and the out-of-tree game builds against it both ways and runs.
+#   package_test.sh dev BUILD_DIR SOURCE_DIR SHARED_BUILD_DIR
+#     the engine's packages orvex-dev and liborvex4 built with CPack from both build folders,
+#     checked by lintian, installed into the system with dpkg (as root; otherwise unpacked into a
+#     scratch root), the out-of-tree game built on the installed engine static and shared, with
+#     find_package and with pkg-config, each run; then both packages purged again.
 # install and deb check the content tools too: in the prefix's bin/, and in the package orvex-tools.
 # A game started away from its Data must find it and keep its log in the user's state folder.
 set -euo pipefail
@@ -31,8 +36,13 @@ source "$here/xlog.sh"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvex-package.XXXXXX")
 log=''
+# The packages this test installed into the system, purged again however it ends.
+installed=()
 cleanup() {
     game_kill
+    if ((${#installed[@]} > 0)); then
+        dpkg --purge "${installed[@]}" >/dev/null || echo "could not purge ${installed[*]}"
+    fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -104,17 +114,54 @@ check_tools() {
     echo "ok: ${tools[*]}"
 }
 
-# consumer_on PREFIX HOW: tests/consumer configured with find_package(Orvex) against the engine
-# installed in PREFIX, built, and run until it has drawn its frames; HOW ends the build failure.
+# Each build of the out-of-tree game gets a folder of its own; Consumer names the last program.
+runs=0 Consumer=''
+consumer_folder() {
+    runs=$((runs + 1))
+    [[ -d $scratch/consumer ]] || cp -r "$source/tests/consumer" "$scratch/consumer"
+    mkdir -p "$scratch/run$runs"
+}
+
+# consumer_on PREFIX HOW [CMAKE_OPTION...]: tests/consumer configured with find_package(Orvex)
+# against the engine installed in PREFIX (empty: where CMake looks by itself), built, and run until
+# it has drawn its frames; HOW ends the build failure.
 consumer_on() {
-    cp -r "$source/tests/consumer" "$scratch/consumer"
-    cmake -S "$scratch/consumer" -B "$scratch/consumer/build" -G Ninja -DCMAKE_PREFIX_PATH="$1" \
-        >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; fail "find_package(Orvex) failed"; }
-    cmake --build "$scratch/consumer/build" >"$scratch/build.log" 2>&1 ||
-        { cat "$scratch/build.log"; fail "the consumer did not build $2"; }
-    mkdir -p "$scratch/run1"
-    run_game "$scratch/run1" "$scratch/consumer/build/consumer" 'Orvex consumer' "$scratch/run1/XLOG.txt" \
-        'Consumer: 10 frames drawn'
+    local prefix=$1 how=$2
+    shift 2
+    consumer_folder
+    local out=$scratch/run$runs/build
+    cmake -S "$scratch/consumer" -B "$out" -G Ninja ${prefix:+"-DCMAKE_PREFIX_PATH=$prefix"} "$@" \
+        >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; fail "find_package(Orvex) failed $how"; }
+    cmake --build "$out" >"$scratch/build.log" 2>&1 || { cat "$scratch/build.log"; fail "the consumer did not build $how"; }
+    Consumer=$out/consumer
+    run_game "$scratch/run$runs" "$Consumer" 'Orvex consumer' "$scratch/run$runs/XLOG.txt" 'Consumer: 10 frames drawn'
+}
+
+# consumer_pc PKG_CONFIG_DIR MODULE: tests/consumer built with one compiler command from
+# pkg-config's flags for MODULE found in PKG_CONFIG_DIR (empty: pkg-config's own path), and run.
+consumer_pc() {
+    local flags
+    flags=$(PKG_CONFIG_PATH=$1 pkg-config --cflags --libs "$2") || fail "pkg-config knows no $2"
+    consumer_folder
+    Consumer=$scratch/run$runs/consumer
+    # shellcheck disable=SC2086 # the flags are words
+    c++ -std=c++20 -o "$Consumer" "$scratch/consumer/main.cpp" $flags ||
+        fail "the consumer did not build with pkg-config's flags for $2: $flags"
+    run_game "$scratch/run$runs" "$Consumer" 'Orvex consumer' "$scratch/run$runs/XLOG.txt" 'Consumer: 10 frames drawn'
+}
+
+# lint DEB...: Debian's package checker; an error (or lintian itself failing) fails the test,
+# warnings are shown.
+lint() {
+    local status=0
+    lintian --no-cfg --fail-on error --tag-display-limit 0 "$@" >"$scratch/lintian.log" 2>&1 || status=$?
+    cat "$scratch/lintian.log"
+    ((status == 0)) || fail "lintian reports errors on $(basename -a "$@" | xargs) (exit code $status)"
+}
+
+# links_shared PROGRAM: whether PROGRAM loads the shared engine.
+links_shared() {
+    readelf -d "$1" | grep -qF '[liborvex.so.4]'
 }
 
 case $mode in
@@ -130,13 +177,7 @@ install)
     consumer_on "$prefix" "with find_package(Orvex)"
 
     # pkg-config: one compiler command.
-    flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs orvex) || fail "pkg-config knows no orvex"
-    # shellcheck disable=SC2086 # the flags are words
-    c++ -std=c++20 -o "$scratch/consumer-pc" "$scratch/consumer/main.cpp" $flags ||
-        fail "the consumer did not build with pkg-config's flags: $flags"
-    mkdir -p "$scratch/run2"
-    run_game "$scratch/run2" "$scratch/consumer-pc" 'Orvex consumer' "$scratch/run2/XLOG.txt" \
-        'Consumer: 10 frames drawn'
+    consumer_pc "$prefix/lib/pkgconfig" orvex
 
     # A machine without one of the engine's dependencies: Orvex is not found, with a message that
     # names it, and the configure goes on; with REQUIRED it stops there.
@@ -192,9 +233,10 @@ shared)
     [[ -n $library ]] || fail "the shared install holds no liborvex.so"
 
     # Every exported name must be declared in the public headers. A symbol's name is its class or
-    # function (demangled, before "::", "(" and an ABI tag, after a template's return type); the standard library's own templates,
-    # made inside the engine for its std::string and std::function parameters, are the library's,
-    # and the linker marks the ends of the data (_edata, __bss_start, _end).
+    # function (demangled, before "::", "(" and an ABI tag, after a template function's return
+    # type); the standard library's own templates, made inside the engine for its std::string and
+    # std::function parameters and std::to_string, are the library's, and the linker marks the
+    # ends of the data (_edata, __bss_start, _end).
     grep -ohE '\b[A-Za-z_][A-Za-z0-9_]*\b' "$prefix"/include/orvex/*.h | sort -u >"$scratch/public-names"
     nm -D --defined-only -C "$library" | cut -d' ' -f3- | sort -u >"$scratch/exported"
     stray=()
@@ -206,7 +248,6 @@ shared)
         name=${name%%\[*}
         name=${name%%<*}
         name=${name%%::*}
-        # A function template's instance is demangled with its return type first.
         name=${name##* }
         [[ $name == std || $name == _edata || $name == __bss_start || $name == _end ]] && continue
         grep -qxF -- "$name" "$scratch/public-names" || stray+=("$symbol")
@@ -225,27 +266,18 @@ shared)
     done
 
     consumer_on "$prefix" "on the shared engine"
-    flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs orvex)
-    # shellcheck disable=SC2086 # the flags are words
-    c++ -std=c++20 -o "$scratch/consumer-pc" "$scratch/consumer/main.cpp" $flags ||
-        fail "the consumer did not build with pkg-config's flags: $flags"
-    mkdir -p "$scratch/run2"
-    LD_LIBRARY_PATH=$prefix/lib run_game "$scratch/run2" "$scratch/consumer-pc" 'Orvex consumer' \
-        "$scratch/run2/XLOG.txt" 'Consumer: 10 frames drawn'
+    LD_LIBRARY_PATH=$prefix/lib consumer_pc "$prefix/lib/pkgconfig" orvex
     ;;
 deb)
-    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
-        { cat "$scratch/cpack.log"; fail "cpack failed"; }
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" -D 'CPACK_COMPONENTS_ALL=game;tools' \
+        >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack failed"; }
     deb=$(find "$scratch/package" -maxdepth 1 -name 'vexmire3d_*.deb' -print -quit)
     [[ -n $deb ]] || fail "cpack made no vexmire3d_*.deb"
+    tools_deb=$(find "$scratch/package" -maxdepth 1 -name 'orvex-tools_*.deb' -print -quit)
+    [[ -n $tools_deb ]] || fail "cpack made no orvex-tools_*.deb"
     dpkg-deb --field "$deb" Depends | grep libsdl2 >/dev/null || fail "the package does not depend on SDL2"
     dpkg-deb --field "$deb" Maintainer | grep -E '<[^@ ]+@[^> ]+>' >/dev/null || fail "the package's maintainer has no e-mail address"
-    # Debian's package checker: an error (or lintian itself failing) fails the test; warnings are
-    # shown.
-    status=0
-    lintian --no-cfg --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
-    cat "$scratch/lintian.log"
-    ((status == 0)) || fail "lintian reports errors on $(basename "$deb") (exit code $status)"
+    lint "$deb" "$tools_deb"
     dpkg -x "$deb" "$scratch/root"
     [[ -x $scratch/root/usr/games/vexmire3d && -d $scratch/root/usr/share/vexmire3d/Data ]] ||
         fail "the package holds no usr/games/vexmire3d with usr/share/vexmire3d/Data"
@@ -259,14 +291,101 @@ deb)
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
         fail "the package holds no machine-readable usr/share/doc/vexmire3d/copyright"
     run_installed_game "$scratch/root/usr/games/vexmire3d"
-    tools_deb=$(find "$scratch/package" -maxdepth 1 -name 'orvex-tools_*.deb' -print -quit)
-    [[ -n $tools_deb ]] || fail "cpack made no orvex-tools_*.deb"
     dpkg-deb --field "$tools_deb" Depends | grep fonts-dejavu-core >/dev/null || fail "orvex-tools does not depend on its font"
+    [[ $(dpkg-deb --field "$tools_deb" Description | head -n 1) == 'Content tools of the Orvex game engine' ]] ||
+        fail "orvex-tools does not carry its own description: $(dpkg-deb --field "$tools_deb" Description)"
     dpkg -x "$tools_deb" "$scratch/tools-root"
     check_tools "$scratch/tools-root/usr" "$scratch/root/usr/share/vexmire3d/Data/Mesh/chel/chel.mxs"
     ;;
+dev)
+    shared=${4:-}
+    [[ -n $shared && -f $shared/CMakeCache.txt ]] || {
+        echo "SKIP: no shared engine build in ${shared:-(none given)} (scripts/build.sh shared makes it)"
+        exit 77
+    }
+    packages=(orvex-dev liborvex4)
+    for package in "${packages[@]}"; do
+        if [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]]; then
+            echo "SKIP: $package is installed on this machine; this test would replace it and then remove it"
+            exit 77
+        fi
+    done
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" -D 'CPACK_COMPONENTS_ALL=dev;runtime' \
+        >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack failed"; }
+    dev_deb=$(find "$scratch/package" -maxdepth 1 -name 'orvex-dev_*.deb' -print -quit)
+    lib_deb=$(find "$scratch/package" -maxdepth 1 -name 'liborvex4_*.deb' -print -quit)
+    [[ -n $dev_deb && -n $lib_deb ]] || { cat "$scratch/cpack.log"; fail "cpack made no orvex-dev_*.deb and liborvex4_*.deb"; }
+    lint "$dev_deb" "$lib_deb"
+
+    # Who holds what: the versioned library and its SONAME link in liborvex4, the rest of what a
+    # game is built with in orvex-dev, which needs the very same liborvex4.
+    dpkg-deb --contents "$lib_deb" | awk '{ print $6 }' | sed 's,^\./,/,' >"$scratch/lib.files"
+    dpkg-deb --contents "$dev_deb" | awk '{ print $6 }' | sed 's,^\./,/,' >"$scratch/dev.files"
+    for file in /usr/lib/liborvex.so.4.0.0 /usr/lib/liborvex.so.4 /usr/share/doc/liborvex4/copyright; do
+        grep -qxF "$file" "$scratch/lib.files" || fail "liborvex4 holds no $file"
+    done
+    [[ $(grep -c '^/usr/lib/.*\.\(a\|so\)' "$scratch/lib.files") == 2 ]] || fail "liborvex4 holds more than its library: $(xargs <"$scratch/lib.files")"
+    for file in /usr/include/orvex/orvex.h /usr/include/orvex/version.h /usr/lib/liborvex.a /usr/lib/liborvex_os.a \
+        /usr/lib/liborvex_main.a /usr/lib/liborvex.so /usr/lib/cmake/Orvex/OrvexConfig.cmake \
+        /usr/lib/cmake/Orvex/OrvexStaticTargets.cmake /usr/lib/cmake/Orvex/OrvexSharedTargets.cmake \
+        /usr/lib/pkgconfig/orvex.pc /usr/lib/pkgconfig/orvex-static.pc /usr/share/doc/orvex/examples/mesh.cpp \
+        /usr/share/doc/orvex-dev/copyright /usr/share/doc/orvex-dev/changelog.gz; do
+        grep -qxF "$file" "$scratch/dev.files" || fail "orvex-dev holds no $file"
+    done
+    if [[ -f $build/docs/html/index.html ]]; then
+        grep -qxF /usr/share/doc/orvex/html/index.html "$scratch/dev.files" || fail "orvex-dev holds no reference, though the build made it"
+    fi
+    ! grep -q 'liborvex\.so\.' "$scratch/dev.files" || fail "orvex-dev holds the versioned library too"
+    dpkg-deb --field "$dev_deb" Depends | grep -qF 'liborvex4 (= 4.0.0)' || fail "orvex-dev does not depend on its liborvex4"
+    dpkg-deb --field "$lib_deb" Depends | grep -q libsdl2 || fail "liborvex4 does not depend on SDL2"
+    dpkg-deb --ctrl-tarfile "$lib_deb" | tar -x -C "$scratch" --one-top-level=lib-control
+    [[ $(cat "$scratch/lib-control/shlibs") == 'liborvex 4 liborvex4 (>= 4.0.0)' ]] ||
+        fail "liborvex4's shlibs file is not 'liborvex 4 liborvex4 (>= 4.0.0)'"
+    echo "ok: orvex-dev and liborvex4 hold what they must"
+
+    # Installed into the system where the test runs as root (CI does), and found there without a
+    # path; otherwise unpacked into a scratch root and found through it.
+    if ((EUID == 0)); then
+        root='' prefix=''
+        installed=("${packages[@]}")
+        dpkg -i "$lib_deb" "$dev_deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -i failed"; }
+        for package in "${packages[@]}"; do
+            [[ $(dpkg-query -W -f='${db:Status-Status}' "$package") == installed ]] || fail "$package is not installed"
+        done
+        # The ldconfig trigger has run.
+        ldconfig -p | grep -qF 'liborvex.so.4 ' || fail "liborvex.so.4 is not in the loader's cache after the install"
+        echo "ok: installed with dpkg"
+    else
+        root=$scratch/root prefix=$scratch/root/usr
+        echo "not root: the packages are unpacked into $root instead of installed"
+        dpkg -x "$lib_deb" "$root"
+        dpkg -x "$dev_deb" "$root"
+        export LD_LIBRARY_PATH=$root/usr/lib
+    fi
+
+    # The shared engine by default, the static one when asked for: both ways each.
+    consumer_on "$prefix" "with find_package(Orvex) on the installed package"
+    links_shared "$Consumer" || fail "find_package(Orvex) without ORVEX_SHARED_LIBS did not link the shared engine"
+    consumer_on "$prefix" "with find_package(Orvex), static" -DORVEX_SHARED_LIBS=OFF
+    ! links_shared "$Consumer" || fail "find_package(Orvex) with ORVEX_SHARED_LIBS=OFF linked the shared engine"
+    consumer_pc "${prefix:+$prefix/lib/pkgconfig}" orvex
+    links_shared "$Consumer" || fail "pkg-config's orvex did not link the shared engine"
+    consumer_pc "${prefix:+$prefix/lib/pkgconfig}" orvex-static
+    ! links_shared "$Consumer" || fail "pkg-config's orvex-static linked the shared engine"
+
+    if ((EUID == 0)); then
+        dpkg --purge "${packages[@]}" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg --purge failed"; }
+        installed=()
+        for package in "${packages[@]}"; do
+            [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) != installed ]] || fail "$package is still installed"
+        done
+        [[ ! -e /usr/include/orvex && ! -e /usr/lib/liborvex.so.4 ]] || fail "the purge left the engine's files behind"
+        ! ldconfig -p | grep -qF 'liborvex.so.4 ' || fail "liborvex.so.4 is still in the loader's cache after the purge"
+        echo "ok: purged again"
+    fi
+    ;;
 *)
-    echo "usage: package_test.sh install|deb|shared BUILD_DIR SOURCE_DIR" >&2
+    echo "usage: package_test.sh install|deb|shared|dev BUILD_DIR SOURCE_DIR [SHARED_BUILD_DIR]" >&2
     exit 2
     ;;
 esac
