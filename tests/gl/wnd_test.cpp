@@ -368,16 +368,21 @@ TEST_F(WndTest, TheCaptionReachesTheDesktopInUnicode) {
     EXPECT_TRUE(PumpUntil([&] { return NetWmName(x.D, w) == "Grüße żółć 中文"; })) << NetWmName(x.D, w);
     EXPECT_EQ(WmName(x.D, w, &encoding), "Grüße żółć 中文");
     EXPECT_EQ(encoding, "COMPOUND_TEXT");
-    // xdotool finds the window by the name it shows.
+    // xdotool finds the window by the name it shows. It walks every window of the display, and
+    // gives up on one that the other tests' windows close under it: it is asked again until then.
     const std::string command = "LC_ALL=C.UTF-8 xdotool search --name '^Grüße żółć 中文$' 2>/dev/null";
     std::string found;
-    if (FILE* out = popen(command.c_str(), "r")) {
-        char line[64];
-        while (fgets(line, sizeof line, out))
-            found += line;
-        pclose(out);
-    }
-    EXPECT_EQ(found, std::to_string(w) + "\n");
+    const auto search = [&] {
+        found.clear();
+        if (FILE* out = popen(command.c_str(), "r")) {
+            char line[64];
+            while (fgets(line, sizeof line, out))
+                found += line;
+            pclose(out);
+        }
+        return found == std::to_string(w) + "\n";
+    };
+    EXPECT_TRUE(PumpUntil(search)) << found;
 }
 
 TEST_F(WndTest, AnAttachedWindowDrawsOverTheHostsClientAreaFollowsItsSizeAndTakesTheCaption) {
