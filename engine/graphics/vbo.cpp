@@ -62,6 +62,8 @@ void TVBO::AddData(uint32_t Kind, int32_t Count, const void* Data) { Stage(Kind,
 
 void TVBO::AddBorrowed(uint32_t Kind, int32_t Count, const void* Data) { Stage(Kind, Count, Data, false); }
 
+bool TVBO::UploadsAtCompile() const { return WindowUp() && BufferObjects(); }
+
 void TVBO::Stage(uint32_t Kind, int32_t Count, const void* Data, bool Copy) {
     if (Count <= 0 || !Data) return;
     TVBOunit* unit = Unit(VBOid);
@@ -158,7 +160,7 @@ int32_t TVBO::Compile() {
     }
     // Without a context yet, the unit is packed as for client arrays and uploaded when first drawn.
     const bool context = WindowUp();
-    const bool upload = context && BufferObjects();
+    const bool upload = UploadsAtCompile();
     // A unit kept in memory draws a kind lent for its life (AddBorrowed), handed over whole with one
     // element per position, where it lies; only the other kinds are copied into its vertex block.
     bool inPlace[VBOKinds] = {};

@@ -71,6 +71,9 @@ public:
     /// caller keeps Data valid and unchanged while the unit exists. Compile reads it, and a unit kept
     /// in memory (no buffer objects) draws straight from it when it holds one element per position.
     void AddBorrowed(uint32_t Kind, int32_t Count, const void* Data);
+    /// Whether Compile puts a unit into buffer objects at once (the context is up and the driver has
+    /// them): what it was lent is then read only while it compiles.
+    bool UploadsAtCompile() const;
 
     /// Render, with the texture coordinates of stage 0 drawn whenever the unit has them when
     /// AllTexCoords (as a face-by-face draw sends them), not only with a texture of the game's bound.

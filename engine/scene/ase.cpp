@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "core/eng.h"
@@ -47,19 +48,50 @@ struct TCorner {
 };
 static_assert(sizeof(TCorner) == 32, "no padding among the compared bytes");
 
-uint64_t CornerHash(const TCorner& Corner) {
-    uint64_t words[4];
-    std::memcpy(words, &Corner, sizeof(words));
-    uint64_t hash = 0x9E3779B97F4A7C15ull;
-    for (uint64_t word : words) {
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 29;
+// The high and low halves of a full 64-bit product, folded: every bit of the result hears every
+// bit of both factors.
+uint64_t FoldedProduct(uint64_t A, uint64_t B) {
+    __extension__ using TWide = unsigned __int128;
+    const TWide product = TWide(A) * B;
+    return uint64_t(product) ^ uint64_t(product >> 64);
+}
+
+// A corner as the four words of its TCorner, read straight from the mesh's lists: a key built in
+// memory from its 12- and 8-byte parts and read back as words would wait on each store.
+struct TCornerKey {
+    uint64_t PositionXY, PositionZNormalX, NormalYZ, Tex;
+    // Word by word, so that the words stay in registers: compared as one block from memory, a key
+    // just written there word by word would be read before its stores could be forwarded.
+    bool operator==(const TCornerKey& Other) const {
+        return ((PositionXY ^ Other.PositionXY) | (PositionZNormalX ^ Other.PositionZNormalX) |
+                (NormalYZ ^ Other.NormalYZ) | (Tex ^ Other.Tex)) == 0;
     }
-    // A product's low bits hear only the factors' low bits: the high half is folded down, since the
-    // table takes its slot from the low bits.
-    hash ^= hash >> 32;
-    hash *= 0x9E3779B97F4A7C15ull;
-    return hash ^ (hash >> 31);
+};
+static_assert(sizeof(TCornerKey) == sizeof(TCorner));
+
+template <typename T> T Load(const void* From) {
+    T value;
+    std::memcpy(&value, From, sizeof(value));
+    return value;
+}
+
+TCornerKey KeyOf(const TCorner& Corner) {
+    TCornerKey key;
+    std::memcpy(&key, &Corner, sizeof(key));
+    return key;
+}
+
+TCornerKey CornerKey(const TVec3& Position, const TVec3* Normal, const TVec2* Tex) {
+    const uint64_t normalX = Normal ? Load<uint32_t>(&Normal->x) : 0;
+    return {Load<uint64_t>(&Position.x), Load<uint32_t>(&Position.z) | normalX << 32,
+            Normal ? Load<uint64_t>(&Normal->y) : 0, Tex ? Load<uint64_t>(Tex) : 0};
+}
+
+uint64_t CornerHash(const TCornerKey& Key) {
+    const uint64_t hash =
+        FoldedProduct(Key.PositionXY ^ 0x9E3779B97F4A7C15ull, Key.PositionZNormalX ^ 0xBF58476D1CE4E5B9ull) ^
+        FoldedProduct(Key.NormalYZ ^ 0x94D049BB133111EBull, Key.Tex ^ 0xD6E8FEB86659FD93ull);
+    return FoldedProduct(hash, 0xFF51AFD7ED558CCDull);
 }
 
 // Branch-free, so the check runs at memory speed on large meshes.
@@ -167,8 +199,210 @@ bool NormalizeAsVec(const TVec3& N, TVec3& Out) {
     return false;
 }
 
+// A merge's lists up to this size wait for the next mesh; a larger one goes back at once.
+constexpr size_t KeptMergeBytes = 8 << 20;
+
+// A list the size of Count, growing (never shrinking) a reused one.
+template <typename T> T* Sized(std::vector<T>& List, size_t Count) {
+    if (List.size() < Count) List.resize(Count);
+    return List.data();
+}
+
+// A table slot's upper half: the upper half of the hash of what it holds.
+constexpr uint64_t TagBits = ~uint64_t(0xFFFFFFFF);
+
+// A normal's three words, as a face's class is found by them.
+uint64_t NormalHash(uint64_t XY, uint64_t Z) {
+    return FoldedProduct(FoldedProduct(XY ^ 0x9E3779B97F4A7C15ull, Z ^ 0xBF58476D1CE4E5B9ull),
+                         0xFF51AFD7ED558CCDull);
+}
+
+// Faces this many and more are sorted by their normals only while their classes stay many.
+constexpr size_t ClassTrialFaces = 1024;
+
 } // namespace
 
+// The merge's working lists. Plain heap blocks, never a batch's: they are reused, and given back
+// while the meshes of a batch stay.
+struct TASE::TCornerMerge {
+    /// An open-addressing table of the distinct corners so far, kept at most half full: each slot
+    /// holds a vertex + 1 in its low half (0: empty) and the upper half of its corner's hash above,
+    /// so most probes need no comparison.
+    std::vector<uint64_t> Slots, Spare;
+    size_t Mask = 0;
+    std::vector<TCorner> Vertices; ///< the distinct corners, in the order the faces first name them
+    size_t VertexCount = 0;
+    std::vector<int32_t> Indexes; ///< a vertex per corner, read while the unit compiles
+    /// A face's class: the faces whose three corners carry one normal, bit for bit, grouped by it.
+    /// A face alone in its class shares no vertex with any other face's corners.
+    std::vector<uint32_t> FaceClass, ClassFaces, ClassFirst;
+    /// The vertex lists of a unit that goes into buffer objects as it compiles.
+    std::vector<TVec3> Positions, Normals;
+    std::vector<TVec2> TexCoords;
+
+    size_t Bytes() const {
+        return (Slots.capacity() + Spare.capacity()) * sizeof(uint64_t) +
+               Vertices.capacity() * sizeof(TCorner) + Indexes.capacity() * sizeof(int32_t) +
+               (FaceClass.capacity() + ClassFaces.capacity() + ClassFirst.capacity()) * sizeof(uint32_t) +
+               (Positions.capacity() + Normals.capacity()) * sizeof(TVec3) +
+               TexCoords.capacity() * sizeof(TVec2);
+    }
+
+    /// Sorts flat faces (Normals three a face) into classes, in the corner table's slots before it
+    /// is one; false, with no class to go by, where a face is not flat or the classes come out few
+    /// (most faces then share their normal anyway).
+    bool Classify(const TVec3* Normals, size_t Faces) {
+        size_t size = 64;
+        while (size < Faces * 2)
+            size *= 2;
+        uint64_t* slots = Sized(Slots, size);
+        std::memset(slots, 0, size * sizeof(uint64_t));
+        const size_t mask = size - 1;
+        uint32_t* faceClass = Sized(FaceClass, Faces);
+        uint32_t* classFaces = Sized(ClassFaces, Faces);
+        uint32_t* classFirst = Sized(ClassFirst, Faces);
+        uint32_t classes = 0;
+        for (size_t f = 0; f < Faces; ++f) {
+            const TVec3* n = Normals + f * 3;
+            const uint64_t xy = Load<uint64_t>(&n->x), z = Load<uint32_t>(&n->z);
+            if (Load<uint64_t>(&n[1].x) != xy || Load<uint32_t>(&n[1].z) != z ||
+                Load<uint64_t>(&n[2].x) != xy || Load<uint32_t>(&n[2].z) != z)
+                return false;
+            if (f == Faces / 8 && Faces >= ClassTrialFaces && classes * 2 < f) return false;
+            const uint64_t hash = NormalHash(xy, z), tag = hash & TagBits;
+            size_t i = size_t(hash) & mask;
+            uint64_t slot = 0;
+            while ((slot = slots[i]) != 0) {
+                const TVec3* first = Normals + size_t(classFirst[uint32_t(slot) - 1]) * 3;
+                if ((slot & TagBits) == tag && Load<uint64_t>(&first->x) == xy &&
+                    Load<uint32_t>(&first->z) == z)
+                    break;
+                i = (i + 1) & mask;
+            }
+            if (slot == 0) {
+                classFirst[classes] = uint32_t(f);
+                classFaces[classes] = 0;
+                slot = tag | ++classes;
+                slots[i] = slot;
+            }
+            faceClass[f] = uint32_t(slot) - 1;
+            ++classFaces[uint32_t(slot) - 1];
+        }
+        return true;
+    }
+
+    /// An empty corner table of at least twice Expected slots.
+    void ResetTable(size_t Expected) {
+        size_t size = 64;
+        while (size < Expected * 2)
+            size *= 2;
+        std::memset(Sized(Slots, size), 0, size * sizeof(uint64_t));
+        Mask = size - 1;
+    }
+    /// The corner table at twice its size, holding the same vertices.
+    [[gnu::noinline]] void GrowTable() {
+        const size_t size = (Mask + 1) * 2;
+        Slots.swap(Spare);
+        std::memset(Sized(Slots, size), 0, size * sizeof(uint64_t));
+        const size_t mask = size - 1;
+        for (size_t s = 0; s <= Mask; ++s) {
+            const uint64_t slot = Spare[s];
+            if (slot == 0) continue;
+            size_t i = size_t(CornerHash(KeyOf(Vertices[uint32_t(slot) - 1]))) & mask;
+            while (Slots[i] != 0)
+                i = (i + 1) & mask;
+            Slots[i] = slot;
+        }
+        Mask = mask;
+    }
+    /// Merges the mesh's corners (with their normals, their texture coordinates) into Vertices and
+    /// Indexes.
+    template <bool WithNormals, bool Textured> void Fill(const TMesh& Mesh) {
+        const size_t faces = Mesh.Faces.size(), corners = faces * 3;
+        const TVec3* positions = Mesh.Vertices.data();
+        const TVec3* normals = Mesh.Normals.data();
+        const TVec2* texVerts = Mesh.TexVerts.data();
+        const TFace* texFaces = Mesh.TexFaces.data();
+
+        // Flat faces alone with their normal (as most of a mesh of computed normals are where it is
+        // not flat) give each corner a vertex of its own without the table: no other face's corner
+        // can equal theirs. Only such a face whose own corners are alike (a degenerate one) goes to
+        // the table.
+        const bool classes = WithNormals && Classify(normals, faces);
+        const uint32_t* faceClass = FaceClass.data();
+        const uint32_t* classFaces = ClassFaces.data();
+        size_t alone = 0;
+        if (classes)
+            for (size_t f = 0; f < faces; ++f)
+                alone += classFaces[faceClass[f]] == 1;
+
+        // The table starts at twice the file's vertices, which most meshes' distinct corners come
+        // near (a file with a vertex per corner has as many), less the corners that pass it by.
+        ResetTable(std::min(Mesh.Vertices.size(), corners - alone * 3));
+        uint64_t* slots = Slots.data();
+        size_t mask = Mask, held = 0, room = (mask + 1) / 2;
+        TCorner* vertices = Sized(Vertices, std::min(alone * 3 + room, corners));
+        size_t capacity = Vertices.size();
+        int32_t* indexes = Sized(Indexes, corners);
+        size_t count = 0;
+
+        // The reader keeps every index inside its list.
+        for (size_t f = 0; f < faces; ++f) {
+            const TFace& face = Mesh.Faces[f];
+            if (count + 3 > capacity) {
+                GrowVertices(count + 3, corners);
+                vertices = Vertices.data();
+                capacity = Vertices.size();
+            }
+            TCornerKey keys[3];
+            for (size_t k = 0; k < 3; ++k)
+                keys[k] = CornerKey(positions[face[k]], WithNormals ? &normals[f * 3 + k] : nullptr,
+                                    Textured ? &texVerts[texFaces[f][k]] : nullptr);
+            const bool apart = classes && classFaces[faceClass[f]] == 1 && !(keys[0] == keys[1]) &&
+                               !(keys[1] == keys[2]) && !(keys[0] == keys[2]);
+            for (size_t k = 0; k < 3; ++k) {
+                const size_t c = f * 3 + k;
+                size_t i = 0;
+                uint64_t tag = 0;
+                if (!apart) {
+                    const uint64_t hash = CornerHash(keys[k]);
+                    tag = hash & TagBits;
+                    i = size_t(hash) & mask;
+                    uint64_t slot = 0;
+                    while ((slot = slots[i]) != 0 &&
+                           ((slot & TagBits) != tag || !(KeyOf(vertices[uint32_t(slot) - 1]) == keys[k])))
+                        i = (i + 1) & mask;
+                    if (slot != 0) {
+                        indexes[c] = int32_t(uint32_t(slot) - 1);
+                        continue;
+                    }
+                }
+                // Copied from the lists rather than from the key's words, which the compiler would
+                // pair up through memory to store them, waiting on its own stores.
+                TCorner& vertex = vertices[count];
+                vertex.Position = positions[face[k]];
+                vertex.Normal = WithNormals ? normals[c] : TVec3{0, 0, 0};
+                vertex.Tex = Textured ? texVerts[texFaces[f][k]] : TVec2{0, 0};
+                indexes[c] = int32_t(count++);
+                if (apart) continue;
+                slots[i] = tag | count;
+                if (++held == room) {
+                    GrowTable();
+                    slots = Slots.data();
+                    mask = Mask;
+                    room = (mask + 1) / 2;
+                }
+            }
+        }
+        VertexCount = count;
+    }
+    /// Room for at least Count vertices, doubling up to Corners.
+    [[gnu::noinline]] void GrowVertices(size_t Count, size_t Corners) {
+        Sized(Vertices, std::min(std::max(Count, Vertices.size() * 2), Corners));
+    }
+};
+
+TASE::TASE() = default;
 TASE::~TASE() {
     if (Reg.ASE == this) Reg.ASE = nullptr;
 }
@@ -315,70 +549,18 @@ void TASE::ComputeNormals(int32_t Index) {
     }
 }
 
-TUnitLists TASE::MergeCorners(const TMesh& Mesh) {
+bool TASE::MergeCorners(const TMesh& Mesh) {
     const size_t faces = Mesh.Faces.size(), corners = faces * 3;
+    if (corners > size_t(std::numeric_limits<int32_t>::max())) return false;
+    if (!Merge) Merge = std::make_unique<TCornerMerge>();
     const bool normals = !Mesh.Normals.empty() && Mesh.Normals.size() >= corners;
     const bool textured = Mesh.HasTexture && Mesh.TexFaces.size() >= faces;
-    // The reader keeps every index inside its list.
-    auto corner = [&](size_t c) {
-        const size_t f = c / 3, k = c % 3;
-        return TCorner{Mesh.Vertices[size_t(Mesh.Faces[f][k])], normals ? Mesh.Normals[c] : TVec3{0, 0, 0},
-                       textured ? Mesh.TexVerts[size_t(Mesh.TexFaces[f][k])] : TVec2{0, 0}};
-    };
-    TUnitLists out;
-    out.Indexes.resize(corners);
-    // An open-addressing table of the vertices so far (each stored as its index + 1, 0 for an empty
-    // slot, beside the upper half of its hash so most probes need no comparison), kept at most half
-    // full. It starts at twice the file's vertices, which most meshes' distinct corners come near,
-    // and grows with them.
-    std::vector<TCorner> vertices;
-    size_t size = 64;
-    while (size < std::min(size_t(Mesh.Vertices.size()), corners) * 2)
-        size *= 2;
-    std::vector<uint32_t> slots(size, 0), tags(size, 0);
-    size_t mask = size - 1;
-    auto place = [&](uint32_t vertex, uint64_t hash) {
-        size_t i = size_t(hash) & mask;
-        while (slots[i] != 0)
-            i = (i + 1) & mask;
-        slots[i] = vertex + 1;
-        tags[i] = uint32_t(hash >> 32);
-    };
-    for (size_t c = 0; c < corners; ++c) {
-        const TCorner key = corner(c);
-        const uint64_t hash = CornerHash(key);
-        const uint32_t tag = uint32_t(hash >> 32);
-        size_t i = size_t(hash) & mask;
-        int32_t vertex = -1;
-        for (; slots[i] != 0; i = (i + 1) & mask)
-            if (tags[i] == tag && std::memcmp(&vertices[slots[i] - 1], &key, sizeof(key)) == 0) {
-                vertex = int32_t(slots[i] - 1);
-                break;
-            }
-        if (vertex < 0) {
-            vertex = int32_t(vertices.size());
-            vertices.push_back(key);
-            slots[i] = uint32_t(vertex) + 1;
-            tags[i] = tag;
-            if (vertices.size() * 2 > slots.size()) {
-                slots.assign(slots.size() * 2, 0);
-                tags.assign(slots.size(), 0);
-                mask = slots.size() - 1;
-                for (size_t v = 0; v < vertices.size(); ++v)
-                    place(uint32_t(v), CornerHash(vertices[v]));
-            }
-        }
-        out.Indexes[c] = vertex;
-    }
-    out.Positions.resize(vertices.size());
-    if (normals) out.Normals.resize(vertices.size());
-    if (textured) out.TexCoords.resize(vertices.size());
-    for (size_t v = 0; v < vertices.size(); ++v) {
-        out.Positions[v] = vertices[v].Position;
-        if (normals) out.Normals[v] = vertices[v].Normal;
-        if (textured) out.TexCoords[v] = vertices[v].Tex;
-    }
-    return out;
+    // One loop for each mix of lists, so that none asks on every corner which the mesh has.
+    if (normals)
+        textured ? Merge->Fill<true, true>(Mesh) : Merge->Fill<true, false>(Mesh);
+    else
+        textured ? Merge->Fill<false, true>(Mesh) : Merge->Fill<false, false>(Mesh);
+    return true;
 }
 
 int32_t TASE::BuildUnit(TMesh& Mesh) {
@@ -388,16 +570,52 @@ int32_t TASE::BuildUnit(TMesh& Mesh) {
     if (Mesh.EndsWithNormal) Mesh.EndNormal = Mesh.Normals[last * 3 + 2];
     Mesh.EndsWithTexCoord = Mesh.HasTexture && Mesh.TexFaces.size() >= Mesh.Faces.size();
     if (Mesh.EndsWithTexCoord) Mesh.EndTexCoord = Mesh.TexVerts[size_t(Mesh.TexFaces[last][2])];
+    if (!MergeCorners(Mesh)) {
+        Mesh.VBOUnit = -1;
+        return -1;
+    }
 
-    // The unit reads the lists where they lie; they stay with the mesh until it is in buffer objects.
-    Mesh.UnitLists = MergeCorners(Mesh);
-    const TUnitLists& lists = Mesh.UnitLists;
-    Reg.VBO->AddBorrowed(0, static_cast<int32_t>(lists.Indexes.size()), lists.Indexes.data());
-    Reg.VBO->AddBorrowed(1, static_cast<int32_t>(lists.Positions.size()), lists.Positions.data());
-    Reg.VBO->AddBorrowed(2, static_cast<int32_t>(lists.Normals.size()), lists.Normals.data());
-    if (Mesh.HasTexture)
-        Reg.VBO->AddBorrowed(4, static_cast<int32_t>(lists.TexCoords.size()), lists.TexCoords.data());
+    // A unit kept in memory draws its vertex lists where they lie, so they are the mesh's until it is
+    // in buffer objects; one that goes there as it compiles reads them from the merge's own lists.
+    // The unit copies the indexes either way.
+    TCornerMerge& merge = *Merge;
+    const size_t count = merge.VertexCount;
+    const bool normals = Mesh.EndsWithNormal, textured = Mesh.EndsWithTexCoord;
+    TVec3 *positions, *normalList = nullptr;
+    TVec2* texCoords = nullptr;
+    if (Reg.VBO->UploadsAtCompile()) {
+        positions = Sized(merge.Positions, count);
+        if (normals) normalList = Sized(merge.Normals, count);
+        if (textured) texCoords = Sized(merge.TexCoords, count);
+    } else {
+        Mesh.UnitLists.Positions.resize(count);
+        positions = Mesh.UnitLists.Positions.data();
+        if (normals) {
+            Mesh.UnitLists.Normals.resize(count);
+            normalList = Mesh.UnitLists.Normals.data();
+        }
+        if (textured) {
+            Mesh.UnitLists.TexCoords.resize(count);
+            texCoords = Mesh.UnitLists.TexCoords.data();
+        }
+    }
+    const TCorner* vertices = merge.Vertices.data();
+    for (size_t v = 0; v < count; ++v)
+        positions[v] = vertices[v].Position;
+    if (normals)
+        for (size_t v = 0; v < count; ++v)
+            normalList[v] = vertices[v].Normal;
+    if (textured)
+        for (size_t v = 0; v < count; ++v)
+            texCoords[v] = vertices[v].Tex;
+
+    const int32_t vertexCount = static_cast<int32_t>(count);
+    Reg.VBO->AddBorrowed(0, static_cast<int32_t>(Mesh.Faces.size() * 3), merge.Indexes.data());
+    Reg.VBO->AddBorrowed(1, vertexCount, positions);
+    if (normals) Reg.VBO->AddBorrowed(2, vertexCount, normalList);
+    if (textured) Reg.VBO->AddBorrowed(4, vertexCount, texCoords);
     Mesh.VBOUnit = Reg.VBO->Compile();
+    if (merge.Bytes() > KeptMergeBytes) Merge.reset();
     if (Mesh.VBOUnit < 0)
         Mesh.UnitLists = TUnitLists();
     else

@@ -19,11 +19,10 @@
 /// Three corner indexes of a triangle.
 using TFace = std::array<int32_t, 3>;
 
-/// The lists a mesh's vertex-buffer unit is built from: one vertex for each distinct corner (position,
-/// normal and texture coordinate alike, bit for bit), in the order the corners first name them, and
-/// three indexes a face.
+/// The vertex lists a mesh's vertex-buffer unit draws where they lie: one vertex for each distinct
+/// corner (position, normal and texture coordinate alike, bit for bit), in the order the corners
+/// first name them. The unit keeps its own copy of the indexes.
 struct TUnitLists {
-    TArray<int32_t> Indexes;
     TArray<TVec3> Positions;
     TArray<TVec3> Normals;   ///< one per vertex, or empty when the mesh has none
     TArray<TVec2> TexCoords; ///< one per vertex, or empty unless the mesh is textured
@@ -83,7 +82,7 @@ struct TScn {
 
 class TASE : public TInterface<IASE> {
 public:
-    TASE() = default;
+    TASE();
     ~TASE() override;
 
     int32_t LoadScene(const char* FileName) override;
@@ -105,8 +104,9 @@ public:
     /// returns the unit, -1 on failure. Drawn, it gives every corner the normal and texture
     /// coordinate the face-by-face path sends for it.
     int32_t BuildUnit(TMesh& Mesh);
-    /// The mesh's corners merged: identical ones share a vertex.
-    static TUnitLists MergeCorners(const TMesh& Mesh);
+    /// Merges the mesh's corners into the working lists: identical ones share a vertex. False, with
+    /// nothing merged, for more corners than 32-bit indexes can name.
+    bool MergeCorners(const TMesh& Mesh);
     /// Draws the mesh's arrays with one glBegin/glEnd pair a face: for a mesh without a unit.
     static void DrawFaces(const TMesh& Mesh);
     /// Item Item of Scene as RenderScene draws it; false, drawing nothing, for an index of neither.
@@ -120,6 +120,11 @@ public:
     TCullState Cull;
 
 private:
+    /// What merging corners works in (ase.cpp), kept from one mesh to the next while it is small, so
+    /// that a scene's meshes reuse its pages rather than fault in new ones each.
+    struct TCornerMerge;
+    std::unique_ptr<TCornerMerge> Merge;
+
     void Print(const std::string& Text);
     /// The window guard with this subsystem's log tag.
     bool Ready(const char* Call) { return WindowReady("Scene   : ", Call); }

@@ -234,7 +234,7 @@ TEST_F(ASETest, ListsTheDriverHoldsAreGivenUp) {
     const TMesh& m = *ase->Meshes.at(size_t(mesh));
     EXPECT_TRUE(m.DrawListsReleased);
     EXPECT_TRUE(m.Normals.empty() && m.TexVerts.empty() && m.TexFaces.empty());
-    EXPECT_TRUE(m.UnitLists.Indexes.empty() && m.UnitLists.Positions.empty());
+    EXPECT_TRUE(m.UnitLists.Positions.empty() && m.UnitLists.Normals.empty());
     ASSERT_EQ(m.Vertices.size(), file.Vertices.size());
     EXPECT_EQ(std::memcmp(m.Vertices.data(), file.Vertices.data(), file.Vertices.size() * 12), 0);
     ASSERT_EQ(m.Faces.size(), file.Faces.size());

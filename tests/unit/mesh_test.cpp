@@ -402,6 +402,32 @@ TEST_F(MeshTest, EveryLoadedMeshGetsAUnitOfItsDistinctCorners) {
     // takes a vertex of its own.
     mesh_files::Mesh apart = mesh_files::UnsharedCube(3);
     apart.TexVerts[33].x = std::nextafter(apart.TexVerts[33].x, 2.0f);
+    // Flat faces each alone with its normal: no corner of one can be another's. Then a face whose
+    // two corners are alike, two faces alike in normal that share a side's edge, the same two with
+    // their normals apart by the sign of a zero, and with one texture coordinate a bit apart.
+    mesh_files::Mesh alone = mesh_files::UnsharedCube(3);
+    for (size_t c = 0; c < alone.Normals.size(); ++c)
+        alone.Normals[c].z += 0.001f * float(c / 3 + 1);
+    mesh_files::Mesh degenerate = alone;
+    degenerate.Faces[0][2] = degenerate.Faces[0][1];
+    degenerate.TexFaces[0][2] = degenerate.TexFaces[0][1];
+    mesh_files::Mesh pair = alone;
+    for (size_t c = 3; c < 6; ++c)
+        pair.Normals[c] = pair.Normals[0];
+    mesh_files::Mesh signs = pair;
+    ASSERT_EQ(signs.Normals[0].y, 0.0f);
+    for (size_t c = 3; c < 6; ++c)
+        signs.Normals[c].y = -0.0f;
+    mesh_files::Mesh pairApart = pair;
+    const int32_t shared = pairApart.TexFaces[1][0];
+    pairApart.TexVerts[size_t(shared)].y = std::nextafter(pairApart.TexVerts[size_t(shared)].y, 9.0f);
+    // A normal for every corner on the cube's eight vertices: more distinct corners than the table
+    // sized from the vertices holds, each named again after the table has grown.
+    mesh_files::Mesh perCorner = Cube(1, 1);
+    for (size_t c = 0; c < perCorner.Normals.size(); ++c)
+        perCorner.Normals[c].x += 0.001f * float(c + 1);
+    perCorner.Faces.insert(perCorner.Faces.end(), perCorner.Faces.begin(), perCorner.Faces.end());
+    perCorner.Normals.insert(perCorner.Normals.end(), perCorner.Normals.begin(), perCorner.Normals.end());
     const std::vector<Case> cases = {
         {"a vertex per corner", mesh_files::UnsharedCube(3), "( 0: 36 1: 24 2: 24 4: 24 )"},
         {"unused vertices after the corners'", unused, "( 0: 36 1: 24 2: 24 4: 24 )"},
@@ -413,6 +439,12 @@ TEST_F(MeshTest, EveryLoadedMeshGetsAUnitOfItsDistinctCorners) {
         {"shared texture vertices", sharedTexture, "( 0: 36 1: 24 2: 24 4: 24 )"},
         {"eight vertices, each on three sides", mesh_files::SharedCube(3), "( 0: 36 1: 24 2: 24 4: 24 )"},
         {"a grid on shared vertices", mesh_files::Grid(10, 10), "( 0: 600 1: 121 2: 121 )"},
+        {"flat faces each alone with its normal", alone, "( 0: 36 1: 36 2: 36 4: 36 )"},
+        {"a face alone with its normal, two of its corners alike", degenerate, "( 0: 36 1: 35 2: 35 4: 35 )"},
+        {"two faces alike in normal among faces alone", pair, "( 0: 36 1: 34 2: 34 4: 34 )"},
+        {"the two with normals apart by the sign of a zero", signs, "( 0: 36 1: 36 2: 36 4: 36 )"},
+        {"the two with a texture coordinate a bit apart", pairApart, "( 0: 36 1: 35 2: 35 4: 35 )"},
+        {"a normal for every corner on eight vertices, twice", perCorner, "( 0: 72 1: 36 2: 36 )"},
     };
     // Three units first, so the first case compiles unit 3.
     for (int i = 0; i < 3; ++i) {
