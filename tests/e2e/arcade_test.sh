@@ -186,12 +186,13 @@ rope)
     hero_along "$start" 10 9 20 || fail "the hero is not on the rope's row in columns 9 to 20"
     watch_grab along
     [[ -z $(hero_columns "$start" "$Pictures/along.bmp" 21) ]] || fail "the hero is seen on the floor"
-    # Falling draws him to the middle of the column his place rounds to.
-    column=$(awk -v c="$HeroFound" 'BEGIN { printf "%d\n", c + 0.5 }')
+    # Falling draws him to the middle of the column his place rounds to: within half a cell of
+    # where he hung (and of the picture's reading of it; a place half-way between two columns
+    # may round either way against that reading).
     pad_press down
-    wait_for 20 "$GamePid" hero_in "$start" "$column" 21 ||
-        fail "down on the rope did not drop the hero onto the floor ($column, 21)"
-    echo "PASS: the gamepad walked the hero onto the rope, along it to column $column, and down dropped him to the floor"
+    wait_for 20 "$GamePid" hero_in "$start" "$HeroFound" 21 0.7 ||
+        fail "down on the rope did not drop the hero onto the floor below column $HeroFound (row 21)"
+    echo "PASS: the gamepad walked the hero onto the rope, along it to column $HeroFound, and down dropped him to the floor"
     ;;
 
 chests)
