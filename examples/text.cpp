@@ -2,7 +2,7 @@
 // Chinese and Japanese, Arabic (joined, right to left) and Hindi (Devanagari clusters), from
 // installed fonts with fallbacks for the scripts the first one lacks, and a wrapped paragraph.
 // Needs the fonts scripts/deps.sh installs; Escape quits.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cstdio>
 

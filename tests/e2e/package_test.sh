@@ -229,6 +229,10 @@ shared)
     # shellcheck disable=SC2086 # the flags are words
     c++ -std=c++20 -o "$scratch/consumer-pc" "$scratch/consumer/main.cpp" $flags ||
         fail "the consumer did not build with pkg-config's flags: $flags"
+    # A game draws through <orvex/gl.h>: the engine's GPU layer links OpenGL, the game does not.
+    if readelf -d "$scratch/consumer-pc" | grep -qE 'NEEDED.*\[lib(GL|GLU|OpenGL|GLX)\.so'; then
+        fail "the consumer links an OpenGL library itself: $(readelf -d "$scratch/consumer-pc" | grep NEEDED)"
+    fi
     mkdir -p "$scratch/run2"
     LD_LIBRARY_PATH=$prefix/lib run_game "$scratch/run2" "$scratch/consumer-pc" 'Orvex consumer' \
         "$scratch/run2/XLOG.txt" 'Consumer: 10 frames drawn'

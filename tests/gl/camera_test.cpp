@@ -1,7 +1,7 @@
 // The camera, picking, culling and made shapes in a real context: a box drawn where world-to-screen
 // says, rays from pixels that meet the mesh drawn under them, the scene culling's counts and its
 // unchanged pixels, the sky box around a placed camera and the textured terrain.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <algorithm>
 #include <cmath>
