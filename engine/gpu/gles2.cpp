@@ -81,13 +81,43 @@ struct TLighting {
     bool TwoSide = false;
 };
 
+// A texture's parameters, which GL_TEXTURE_BIT saves for the texture bound to each unit.
+struct TSampler {
+    GLint MinFilter = 0, MagFilter = 0, WrapS = 0, WrapT = 0;
+    GLfloat Anisotropy = 1;
+    bool Kept = false; ///< the unit had a texture at the push
+};
+
+// What glPushAttrib saves: every group the engine pushes, whichever bits this push names.
 struct TAttribFrame {
     GLbitfield Mask = 0;
     TEnables Enables;
     TLighting Lighting;
     GLenum DepthFunc = GL_LESS;
     GLint Viewport[4] = {};
+    // GL_CURRENT_BIT
+    float Color[4] = {}, Normal[3] = {}, Tex[Units][2] = {};
+    // GL_COLOR_BUFFER_BIT
+    GLenum AlphaFunc = GL_ALWAYS, BlendSrc = GL_ONE, BlendDst = GL_ZERO;
+    GLfloat AlphaRef = 0, ClearColor[4] = {};
+    // GL_POLYGON_BIT
+    GLenum PolygonMode[2] = {GL_FILL, GL_FILL};
+    // GL_TEXTURE_BIT
+    GLuint Bound[Units] = {};
+    GLenum TexEnv[Units] = {}, ActiveUnit = 0;
+    TSampler Samplers[Units];
 };
+
+// What glPushClientAttrib saves: the vertex array group.
+struct TClientAttribFrame {
+    GLbitfield Mask = 0;
+    TArray Vertex, NormalArray, ColorArray, TexArray[Units];
+    GLenum ClientUnit = 0;
+    GLuint ArrayBuffer = 0, ElementBuffer = 0;
+};
+
+// Both attribute stacks are as deep as OpenGL implementations make them at least.
+constexpr size_t AttribStackDepth = 16;
 
 struct TList {
     std::vector<std::function<void()>> Commands;
@@ -139,8 +169,9 @@ struct TState {
     TList Building;
     int Replaying = 0;
     GLuint ListBase = 0;
-    // attribute stack
+    // attribute stacks
     std::vector<TAttribFrame> AttribStack;
+    std::vector<TClientAttribFrame> ClientAttribStack;
     // programs of the game
     GLuint GameProgram = 0;
     // feedback
@@ -797,6 +828,8 @@ bool Query(GLenum Name, std::vector<double>& Out) {
     case GL_MATRIX_MODE: put({double(S.MatrixMode)}); return true;
     case GL_VIEWPORT: Out.assign(S.Viewport, S.Viewport + 4); return true;
     case GL_CURRENT_COLOR: color(S.Color); return true;
+    case GL_CURRENT_NORMAL: Out.assign(S.Normal, S.Normal + 3); return true;
+    case GL_CURRENT_TEXTURE_COORDS: put({S.Tex[S.ActiveUnit][0], S.Tex[S.ActiveUnit][1], 0, 1}); return true;
     case GL_COLOR_CLEAR_VALUE: color(S.ClearColor); return true;
     case GL_BLEND_SRC: put({double(S.BlendSrc)}); return true;
     case GL_BLEND_DST: put({double(S.BlendDst)}); return true;
@@ -879,6 +912,39 @@ template <typename T> void QueryInto(GLenum Name, T* Params, bool Integer) {
 
 void ApplyViewport() {
     if (S.Started) Es.Viewport(S.Viewport[0], S.Viewport[1], S.Viewport[2], S.Viewport[3]);
+}
+
+// GL_TEXTURE_BIT's part of a pop: each unit's binding, enable and environment, the parameters of
+// the textures bound at the push (a texture deleted since stays deleted), and the active unit.
+void RestoreTextures(const TAttribFrame& Frame) {
+    for (int u = 0; u < Units; ++u) {
+        S.Enables.Texture[u] = Frame.Enables.Texture[u];
+        S.TexEnv[u] = Frame.TexEnv[u];
+        auto found = S.Textures.find(Frame.Bound[u]);
+        S.Bound[u] = found == S.Textures.end() ? 0 : Frame.Bound[u];
+        if (!S.Started) continue;
+        Es.ActiveTexture(GL_TEXTURE0 + GLenum(u));
+        Es.BindTexture(GL_TEXTURE_2D, S.Bound[u]);
+        if (found == S.Textures.end() || !Frame.Samplers[u].Kept) continue;
+        // Only what changed goes to the driver: anisotropy only where the game set it.
+        TTexture& t = found->second;
+        const TSampler& was = Frame.Samplers[u];
+        const auto put = [](GLint& Now, GLint Was, GLenum Name) {
+            if (Now == Was) return;
+            Now = Was;
+            Es.TexParameteri(GL_TEXTURE_2D, Name, Was == GL_CLAMP ? GL_CLAMP_TO_EDGE : Was);
+        };
+        put(t.MinFilter, was.MinFilter, GL_TEXTURE_MIN_FILTER);
+        put(t.MagFilter, was.MagFilter, GL_TEXTURE_MAG_FILTER);
+        put(t.WrapS, was.WrapS, GL_TEXTURE_WRAP_S);
+        put(t.WrapT, was.WrapT, GL_TEXTURE_WRAP_T);
+        if (t.Anisotropy != was.Anisotropy) {
+            t.Anisotropy = was.Anisotropy;
+            Es.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, was.Anisotropy);
+        }
+    }
+    S.ActiveUnit = Frame.ActiveUnit;
+    if (S.Started) Es.ActiveTexture(GL_TEXTURE0 + S.ActiveUnit);
 }
 
 // ---- the driver's objects -----------------------------------------------------------------
@@ -1038,12 +1104,31 @@ void OrvexGlPixelStorei(GLenum pname, GLint param) {
 }
 
 void OrvexGlPushAttrib(GLbitfield mask) {
+    if (S.AttribStack.size() >= AttribStackDepth) {
+        SetError(GL_STACK_OVERFLOW);
+        return;
+    }
     TAttribFrame frame;
     frame.Mask = mask;
     frame.Enables = S.Enables;
     frame.Lighting = S.Lighting;
     frame.DepthFunc = S.DepthFunc;
     std::copy(S.Viewport, S.Viewport + 4, frame.Viewport);
+    std::copy(S.Color, S.Color + 4, frame.Color);
+    std::copy(S.Normal, S.Normal + 3, frame.Normal);
+    std::memcpy(frame.Tex, S.Tex, sizeof(S.Tex));
+    frame.AlphaFunc = S.AlphaFunc, frame.AlphaRef = S.AlphaRef;
+    frame.BlendSrc = S.BlendSrc, frame.BlendDst = S.BlendDst;
+    std::copy(S.ClearColor, S.ClearColor + 4, frame.ClearColor);
+    std::copy(S.PolygonMode, S.PolygonMode + 2, frame.PolygonMode);
+    frame.ActiveUnit = S.ActiveUnit;
+    for (int u = 0; u < Units; ++u) {
+        frame.Bound[u] = S.Bound[u], frame.TexEnv[u] = S.TexEnv[u];
+        auto found = S.Textures.find(S.Bound[u]);
+        if (found == S.Textures.end()) continue;
+        const TTexture& t = found->second;
+        frame.Samplers[u] = {t.MinFilter, t.MagFilter, t.WrapS, t.WrapT, t.Anisotropy, true};
+    }
     S.AttribStack.push_back(frame);
 }
 
@@ -1054,26 +1139,75 @@ void OrvexGlPopAttrib() {
     }
     const TAttribFrame frame = S.AttribStack.back();
     S.AttribStack.pop_back();
-    if (frame.Mask & (GL_ENABLE_BIT | GL_LIGHTING_BIT)) {
-        if (frame.Mask & GL_ENABLE_BIT) S.Enables = frame.Enables;
-        if (frame.Mask & GL_LIGHTING_BIT) {
-            S.Lighting = frame.Lighting;
-            S.Enables.Lighting = frame.Enables.Lighting;
-            S.Enables.ColorMaterial = frame.Enables.ColorMaterial;
-            std::copy(frame.Enables.Light, frame.Enables.Light + MaxLights, S.Enables.Light);
+    if (frame.Mask & GL_CURRENT_BIT) {
+        // The current colour comes back without passing through the colour material, as in Mesa:
+        // the next draw takes its material from it anyway.
+        std::copy(frame.Color, frame.Color + 4, S.Color);
+        std::copy(frame.Normal, frame.Normal + 3, S.Normal);
+        std::memcpy(S.Tex, frame.Tex, sizeof(S.Tex));
+    }
+    if (frame.Mask & GL_ENABLE_BIT) S.Enables = frame.Enables;
+    if (frame.Mask & GL_LIGHTING_BIT) {
+        S.Lighting = frame.Lighting;
+        S.Enables.Lighting = frame.Enables.Lighting;
+        S.Enables.ColorMaterial = frame.Enables.ColorMaterial;
+        std::copy(frame.Enables.Light, frame.Enables.Light + MaxLights, S.Enables.Light);
+    }
+    if (frame.Mask & GL_COLOR_BUFFER_BIT) {
+        S.Enables.AlphaTest = frame.Enables.AlphaTest, S.Enables.Blend = frame.Enables.Blend;
+        S.AlphaFunc = frame.AlphaFunc, S.AlphaRef = frame.AlphaRef;
+        S.BlendSrc = frame.BlendSrc, S.BlendDst = frame.BlendDst;
+        std::copy(frame.ClearColor, frame.ClearColor + 4, S.ClearColor);
+        if (S.Started) {
+            Es.BlendFunc(S.BlendSrc, S.BlendDst);
+            Es.ClearColor(S.ClearColor[0], S.ClearColor[1], S.ClearColor[2], S.ClearColor[3]);
         }
-        ApplyDriverEnables();
     }
     if (frame.Mask & GL_DEPTH_BUFFER_BIT) {
         S.DepthFunc = frame.DepthFunc;
         S.Enables.DepthTest = frame.Enables.DepthTest;
         if (S.Started) Es.DepthFunc(S.DepthFunc);
-        ApplyDriverEnables();
     }
+    if (frame.Mask & GL_POLYGON_BIT) {
+        std::copy(frame.PolygonMode, frame.PolygonMode + 2, S.PolygonMode);
+        S.Enables.CullFace = frame.Enables.CullFace;
+    }
+    if (frame.Mask & GL_TEXTURE_BIT) RestoreTextures(frame);
+    ApplyDriverEnables();
     if (frame.Mask & GL_VIEWPORT_BIT) {
         std::copy(frame.Viewport, frame.Viewport + 4, S.Viewport);
         ApplyViewport();
     }
+}
+
+void OrvexGlPushClientAttrib(GLbitfield mask) {
+    if (S.ClientAttribStack.size() >= AttribStackDepth) {
+        SetError(GL_STACK_OVERFLOW);
+        return;
+    }
+    TClientAttribFrame frame;
+    frame.Mask = mask;
+    frame.Vertex = S.Vertex, frame.NormalArray = S.NormalArray, frame.ColorArray = S.ColorArray;
+    std::copy(S.TexArray, S.TexArray + Units, frame.TexArray);
+    frame.ClientUnit = S.ClientUnit;
+    frame.ArrayBuffer = S.ArrayBuffer, frame.ElementBuffer = S.ElementBuffer;
+    S.ClientAttribStack.push_back(frame);
+}
+
+void OrvexGlPopClientAttrib() {
+    if (S.ClientAttribStack.empty()) {
+        SetError(GL_STACK_UNDERFLOW);
+        return;
+    }
+    const TClientAttribFrame frame = S.ClientAttribStack.back();
+    S.ClientAttribStack.pop_back();
+    if (!(frame.Mask & GL_CLIENT_VERTEX_ARRAY_BIT)) return;
+    S.Vertex = frame.Vertex, S.NormalArray = frame.NormalArray, S.ColorArray = frame.ColorArray;
+    std::copy(frame.TexArray, frame.TexArray + Units, S.TexArray);
+    S.ClientUnit = frame.ClientUnit;
+    // A buffer deleted since the push is not bound again, as the name no longer names a buffer.
+    S.ArrayBuffer = S.Buffers.count(frame.ArrayBuffer) ? frame.ArrayBuffer : 0;
+    S.ElementBuffer = S.Buffers.count(frame.ElementBuffer) ? frame.ElementBuffer : 0;
 }
 
 // ---- matrices -------------------------------------------------------------------------------
@@ -1094,6 +1228,13 @@ void OrvexGlLoadMatrixd(const GLdouble* m) {
         loaded[i] = GLfloat(m[i]);
     ORVEX_RECORD(Top() = loaded);
     Top() = loaded;
+}
+
+void OrvexGlMultMatrixf(const GLfloat* m) {
+    TMatrix factor;
+    std::copy(m, m + 16, factor.begin());
+    ORVEX_RECORD(MultiplyTop(factor));
+    MultiplyTop(factor);
 }
 
 void OrvexGlPushMatrix() {
@@ -1168,6 +1309,31 @@ void OrvexGluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdoubl
     m[14] = float(-2 * zNear * zFar / deltaZ);
     m[15] = 0;
     MultiplyTop(m);
+}
+
+// GLU's look-at: the eye's axes, in floats, as rows of a rotation, then the eye moved to the origin.
+void OrvexGluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,
+                    GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ) {
+    const auto normalize = [](float* V) {
+        const float r = std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]);
+        if (r == 0.0f) return;
+        V[0] /= r, V[1] /= r, V[2] /= r;
+    };
+    const auto cross = [](const float* A, const float* B, float* Out) {
+        Out[0] = A[1] * B[2] - A[2] * B[1];
+        Out[1] = A[2] * B[0] - A[0] * B[2];
+        Out[2] = A[0] * B[1] - A[1] * B[0];
+    };
+    float forward[3] = {float(centerX - eyeX), float(centerY - eyeY), float(centerZ - eyeZ)};
+    float up[3] = {float(upX), float(upY), float(upZ)}, side[3];
+    normalize(forward);
+    cross(forward, up, side);
+    normalize(side);
+    cross(side, forward, up);
+    const GLfloat m[16] = {side[0], up[0], -forward[0], 0, side[1], up[1], -forward[1], 0,
+                           side[2], up[2], -forward[2], 0, 0,       0,     0,           1};
+    OrvexGlMultMatrixf(m);
+    OrvexGlTranslated(-eyeX, -eyeY, -eyeZ);
 }
 
 // ---- immediate mode -------------------------------------------------------------------------

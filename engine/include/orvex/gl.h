@@ -57,6 +57,7 @@ typedef long GLintptrARB;
 #define GL_ALPHA_TEST_REF 0x0BC2
 #define GL_ALWAYS 0x0207
 #define GL_AMBIENT 0x1200
+#define GL_AMBIENT_AND_DIFFUSE 0x1602
 #define GL_ARRAY_BUFFER 0x8892
 #define GL_ARRAY_BUFFER_ARB 0x8892
 #define GL_ARRAY_BUFFER_BINDING_ARB 0x8894
@@ -67,8 +68,10 @@ typedef long GLintptrARB;
 #define GL_BLEND 0x0BE2
 #define GL_BLEND_DST 0x0BE0
 #define GL_BLEND_SRC 0x0BE1
+#define GL_CLAMP 0x2900
 #define GL_CLAMP_TO_EDGE 0x812F
 #define GL_CLIENT_ACTIVE_TEXTURE_ARB 0x84E1
+#define GL_CLIENT_VERTEX_ARRAY_BIT 0x00000002
 #define GL_COLOR_ARRAY 0x8076
 #define GL_COLOR_ATTACHMENT0_EXT 0x8CE0
 #define GL_COLOR_BUFFER_BIT 0x00004000
@@ -76,8 +79,11 @@ typedef long GLintptrARB;
 #define GL_COLOR_MATERIAL 0x0B57
 #define GL_COMPILE 0x1300
 #define GL_CULL_FACE 0x0B44
+#define GL_CURRENT_BIT 0x00000001
 #define GL_CURRENT_COLOR 0x0B00
+#define GL_CURRENT_NORMAL 0x0B02
 #define GL_CURRENT_PROGRAM 0x8B8D
+#define GL_CURRENT_TEXTURE_COORDS 0x0B03
 #define GL_DEPTH_ATTACHMENT_EXT 0x8D00
 #define GL_DEPTH_BITS 0x0D56
 #define GL_DEPTH_BUFFER_BIT 0x00000100
@@ -149,6 +155,7 @@ typedef long GLintptrARB;
 #define GL_PERSPECTIVE_CORRECTION_HINT 0x0C50
 #define GL_POINT 0x1B00
 #define GL_POINTS 0x0000
+#define GL_POLYGON_BIT 0x00000008
 #define GL_POLYGON_MODE 0x0B40
 #define GL_POSITION 0x1203
 #define GL_PROJECTION 0x1701
@@ -184,6 +191,7 @@ typedef long GLintptrARB;
 #define GL_TEXTURE_2D 0x0DE1
 #define GL_TEXTURE_ALPHA_SIZE 0x805F
 #define GL_TEXTURE_BINDING_2D 0x8069
+#define GL_TEXTURE_BIT 0x00040000
 #define GL_TEXTURE_COORD_ARRAY 0x8078
 #define GL_TEXTURE_ENV 0x2300
 #define GL_TEXTURE_ENV_MODE 0x2200
@@ -292,6 +300,7 @@ typedef long GLintptrARB;
     X(void, Materialf, (GLenum face, GLenum pname, GLfloat param), (face, pname, param))                     \
     X(void, Materialfv, (GLenum face, GLenum pname, const GLfloat* params), (face, pname, params))           \
     X(void, MatrixMode, (GLenum mode), (mode))                                                               \
+    X(void, MultMatrixf, (const GLfloat* m), (m))                                                            \
     X(void, NewList, (GLuint list, GLenum mode), (list, mode))                                               \
     X(void, Normal3f, (GLfloat nx, GLfloat ny, GLfloat nz), (nx, ny, nz))                                    \
     X(void, Normal3fv, (const GLfloat* v), (v))                                                              \
@@ -301,8 +310,10 @@ typedef long GLintptrARB;
     X(void, PixelStorei, (GLenum pname, GLint param), (pname, param))                                        \
     X(void, PolygonMode, (GLenum face, GLenum mode), (face, mode))                                           \
     X(void, PopAttrib, (), ())                                                                               \
+    X(void, PopClientAttrib, (), ())                                                                         \
     X(void, PopMatrix, (), ())                                                                               \
     X(void, PushAttrib, (GLbitfield mask), (mask))                                                           \
+    X(void, PushClientAttrib, (GLbitfield mask), (mask))                                                     \
     X(void, PushMatrix, (), ())                                                                              \
     X(void, ReadPixels, (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,        \
         GLvoid* pixels), (x, y, width, height, format, type, pixels))                                        \
@@ -388,6 +399,9 @@ typedef long GLintptrARB;
     X(GLint, Build2DMipmaps, (GLenum target, GLint internalFormat, GLsizei width, GLsizei height,            \
         GLenum format, GLenum type, const void* data), (target, internalFormat, width, height, format,       \
         type, data))                                                                                         \
+    X(void, LookAt, (GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,        \
+        GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ), (eyeX, eyeY, eyeZ, centerX, centerY,    \
+        centerZ, upX, upY, upZ))                                                                             \
     X(void, Perspective, (GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar), (fovy, aspect,     \
         zNear, zFar))
 // clang-format on
@@ -476,6 +490,7 @@ ORVEX_GLU_CALLS(ORVEX_GLU_DECLARE)
 #define glMaterialf OrvexGlMaterialf
 #define glMaterialfv OrvexGlMaterialfv
 #define glMatrixMode OrvexGlMatrixMode
+#define glMultMatrixf OrvexGlMultMatrixf
 #define glNewList OrvexGlNewList
 #define glNormal3f OrvexGlNormal3f
 #define glNormal3fv OrvexGlNormal3fv
@@ -484,8 +499,10 @@ ORVEX_GLU_CALLS(ORVEX_GLU_DECLARE)
 #define glPixelStorei OrvexGlPixelStorei
 #define glPolygonMode OrvexGlPolygonMode
 #define glPopAttrib OrvexGlPopAttrib
+#define glPopClientAttrib OrvexGlPopClientAttrib
 #define glPopMatrix OrvexGlPopMatrix
 #define glPushAttrib OrvexGlPushAttrib
+#define glPushClientAttrib OrvexGlPushClientAttrib
 #define glPushMatrix OrvexGlPushMatrix
 #define glReadPixels OrvexGlReadPixels
 #define glRenderMode OrvexGlRenderMode
@@ -547,6 +564,7 @@ ORVEX_GLU_CALLS(ORVEX_GLU_DECLARE)
 #define glVertexAttrib2fARB OrvexGlVertexAttrib2fARB
 #define glVertexAttrib3fARB OrvexGlVertexAttrib3fARB
 #define gluBuild2DMipmaps OrvexGluBuild2DMipmaps
+#define gluLookAt OrvexGluLookAt
 #define gluPerspective OrvexGluPerspective
 ///@}
 #endif
