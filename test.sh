@@ -44,12 +44,14 @@ fi
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -L unit --output-on-failure --no-tests=error \
     --timeout 300 -j "$jobs"
 
-# CTest prints its timing lines after the summary; the summary moves to the end, where people
-# and CI look for it. pipefail keeps CTest's exit code.
-ctest --test-dir build --output-on-failure --no-tests=error --timeout 300 -j "$jobs" |
+# CTest prints its timing lines and the tests that did not run after the summary; the summary
+# moves to the end, where people and CI look for it. pipefail keeps CTest's exit code.
+summary_last() {
     awk '/tests passed, [0-9]+ tests? failed out of/ { summary = $0; next }
         { print; fflush() }
         END { if (summary != "") print summary }'
+}
+ctest --test-dir build --output-on-failure --no-tests=error --timeout 300 -j "$jobs" | summary_last
 # The GL tests on the gles2 GPU backend last: the game's frames among them are held to the
 # pictures of the same frames that the run above left in build/frames.
-ctest --test-dir build-gles2 -L gl --output-on-failure --no-tests=error --timeout 300 -j2
+ctest --test-dir build-gles2 -L gl --output-on-failure --no-tests=error --timeout 300 -j2 | summary_last
