@@ -10,7 +10,7 @@
 // Needs an X display (the characters draw in a window) and Debian's assimp-testmodels.
 #include <benchmark/benchmark.h>
 
-#include <GL/gl.h>
+#include <orvex/gl.h>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <sys/wait.h>

@@ -16,7 +16,7 @@
 //                                        the ideal reference
 #include <benchmark/benchmark.h>
 
-#include <GL/gl.h>
+#include <orvex/gl.h>
 #include <unistd.h>
 
 #include <algorithm>

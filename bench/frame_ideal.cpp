@@ -5,9 +5,7 @@
 // are the ones that give the level its pixels (a texture, a colour and a material a group).
 #include "frame_ideal.h"
 
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include <orvex/gl.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,7 @@
 // Needs an X display.
 #include <benchmark/benchmark.h>
 
-#include <GL/gl.h>
+#include <orvex/gl.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 //   mem_bench --floor|--draw|--game SECS   one process; its peak and last resident size on stdout
 #include <benchmark/benchmark.h>
 
-#include <GL/gl.h>
+#include <orvex/gl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // draw and glFinish; frames per second of each and their ratio are printed. Needs an X display.
 #include <benchmark/benchmark.h>
 
-#include <GL/gl.h>
+#include <orvex/gl.h>
 #include <unistd.h>
 
 #include <chrono>

@@ -8,8 +8,7 @@
 //   model_bench --child draw SCENE SECONDS | --child memory MESH   (the engine's side)
 #include <benchmark/benchmark.h>
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include <orvex/gl.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -30,11 +30,15 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/OrvexConfigVersion.
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/OrvexConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/OrvexConfigVersion.cmake
     DESTINATION ${ORVEX_CMAKE_DIR} COMPONENT dev)
 
-# pkg-config: a shared engine carries its libraries inside it and names none of them, so a game
+# pkg-config: a shared engine carries its libraries inside it (OpenGL among them: a game draws
+# through <orvex/gl.h>) and names none of them, so a game
 # gets no include path or define of theirs (SDL2_mixer's -D_XOPEN_SOURCE=600 among them); a
 # static one needs them on the link line, so they are required publicly and the OS layer's
 # archive follows the engine's (giflib has no pkg-config file, so it is named on the link line).
 set(ORVEX_PC_DEPENDS "sdl2 SDL2_image SDL2_mixer freetype2 fontconfig harfbuzz fribidi libturbojpeg libpng x11")
+if(ORVEX_GPU STREQUAL gl1)
+    string(APPEND ORVEX_PC_DEPENDS " gl glu")
+endif()
 if(BUILD_SHARED_LIBS)
     set(ORVEX_PC_REQUIRES "")
     set(ORVEX_PC_REQUIRES_PRIVATE "")

@@ -2,7 +2,7 @@
 // on five bones with the clips "idle" and "walk") with orvex-import into Data/Imported/walker.mxa;
 // this program plays it, cross-fading between the two clips on Space or a pad's A button, with a
 // sword held in its hand (drawn at the arm bone's placed transform). Escape quits.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cstdio>
 #include <string>

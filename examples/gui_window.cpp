@@ -3,7 +3,7 @@
 // button that turns the box the other way. Clicks end through MouseUp, called from the message
 // procedure on the left button's release. G shows the window again after its close box hid it.
 // Reads Data/ from the working folder; Escape quits.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cstdio>
 

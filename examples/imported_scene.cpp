@@ -2,7 +2,7 @@
 // with orvex-import into Data/Imported (a textured crate, a lamp post placed by a node tree, a
 // pyramid with its material); this program loads the three scenes and draws them lit, the crate
 // turning. Mouse and W/A/S/D fly the camera; Escape quits (the fly camera's key).
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cstdio>
 

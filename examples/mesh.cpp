@@ -1,7 +1,7 @@
 // Example: meshes. Loads .mxs meshes written by the content step (the game's hero, chest and
 // ladder), lights them, turns them on their stands, and lets a fly camera look around: mouse to
 // turn, W/A/S/D to move. Reads Data/ from the working folder; Escape quits (the fly camera's key).
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 // Example: shaders. One text with a vertex and a fragment section builds a GLSL program; uniforms
 // carry the time, the mouse and a tint, and a vertex attribute gives each tile its phase. Without
 // shader support it draws the same tiles with the fixed-function pipeline. Escape quits.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Example: sky box and fly camera. The six sky images the content step writes ("1_" prefix in
 // Data/Textures) around the camera, and a ring of textured pillars to fly between: mouse to turn,
 // W/A/S/D to move. Escape quits (the fly camera's key).
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cmath>
 #include <cstdio>

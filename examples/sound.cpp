@@ -2,7 +2,7 @@
 // its pan and volume follow it round; Left/Right move the listener, Space plays one more chime
 // where the source is, and a short piece of music loops underneath. The screen shows the scene
 // from above with the channel and positions. Reads Data/ from the working folder; Escape quits.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cmath>
 #include <cstdio>

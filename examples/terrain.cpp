@@ -1,7 +1,7 @@
 // Example: heightmap terrain. MAP loads the 513 by 513 heightmap the content step writes
 // (Data/Maps/hills.raw) and draws it as a green wireframe under a gradient sky, seen from above
 // by a camera that circles it: Left/Right turn it faster either way, Up/Down tilt it. Escape quits.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cstdio>
 

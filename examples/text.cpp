@@ -3,7 +3,7 @@
 // installed fonts with fallbacks for the scripts the first one lacks, a wrapped paragraph, and a
 // text field that shows what is typed in any script (Enter takes the line, Backspace erases).
 // Needs the fonts scripts/deps.sh installs; Escape quits.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 // Example: textures and 2D drawing. A texture made from pixels in memory, another loaded from a
 // file, filled, outlined, gradient and textured quads, a circle, and text in a .fon font and in
 // a system font. Reads Data/ (the content step writes it into the build folder); Escape quits.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cmath>
 #include <cstdio>

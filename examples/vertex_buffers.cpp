@@ -1,7 +1,7 @@
 // Example: vertex buffers. A unit built in code from indexes, positions, normals and colours (a
 // rippled grid of 64 by 64 cells), drawn whole and then in part with one call each, lit by the
 // fixed-function pipeline. Escape quits.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // the font, sky, buttons, textures, meshes, the start-up level, the settings and the sound, runs
 // the main loop at 50 updates a second, and saves a game in progress when it ends, however it ends
 // short of a kill: Escape, the window closed, SIGTERM or SIGINT, or the display lost.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <orvex/orvex.h>
 

@@ -2,7 +2,7 @@
 // meshes for ladders, ropes and chests, the backdrop and frame, the hero and the two lights.
 #include "vx_3d.h"
 
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <algorithm>
 #include <cstring>

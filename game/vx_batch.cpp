@@ -5,9 +5,7 @@
 // DrawLevel, so depth ties and the state a cube or a rope inherits resolve the same way.
 #include "vx_batch.h"
 
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include <orvex/gl.h>
 
 #include <cstdlib>
 #include <cstring>

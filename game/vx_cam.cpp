@@ -2,7 +2,7 @@
 // world 30 units away, looking along -z at the whole frame.
 #include "vx_cam.h"
 
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <orvex/orvex.h>
 

@@ -6,7 +6,7 @@
 // so their effects are found by comparing the boxes before and after it.
 #include "vx_gui.h"
 
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <orvex/camera.h>
 #include <orvex/gui.h>

@@ -4,7 +4,7 @@
 // asked for with F. Depends on the other game units.
 #include "vx_main.h"
 
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <clocale>
 #include <cstdio>

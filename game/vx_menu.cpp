@@ -3,7 +3,7 @@
 // pass an offset of -2 and button 3 an offset of 2 on their way in, and all rest from the 55th update.
 #include "vx_menu.h"
 
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <string>
 

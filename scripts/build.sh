@@ -10,6 +10,7 @@
 #   scripts/build.sh asan     build-asan/: clang with AddressSanitizer + UndefinedBehaviorSanitizer,
 #                             warnings as errors; only what the unit tests need
 #   scripts/build.sh shared   build-shared/: the engine alone as a shared library (e2e.package_shared)
+#   scripts/build.sh gles2    build-gles2/: everything on the gles2 GPU backend (its GL tests and frames)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -17,8 +18,9 @@ case ${1:-} in
 normal | game | unit) configure=normal ;;
 asan) configure=asan ;;
 shared) configure=shared ;;
+gles2) configure=gles2 ;;
 *)
-    echo "usage: scripts/build.sh normal|game|unit|asan|shared" >&2
+    echo "usage: scripts/build.sh normal|game|unit|asan|shared|gles2" >&2
     exit 2
     ;;
 esac

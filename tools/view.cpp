@@ -5,7 +5,7 @@
 // its clips: Space pauses, C cross-fades to the next. With --shot it draws one frame of the framed
 // model (with --at, the pose at that time of the clip) into a BMP or TGA file and ends. Depends on the engine (Orvex::orvex),
 // view_model for the model's bounds, and POSIX for starting the importer.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>

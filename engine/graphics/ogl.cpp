@@ -3,8 +3,6 @@
 // called through them.
 #include "graphics/ogl.h"
 
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "core/eng.h"
 #include "os/os.h"
 #include "orvex/sys_main.h"
+#include "gpu/gpu.h"
 #include "graphics/tex.h"
 #include "platform/wnd.h"
 #include "scene/camera.h"
@@ -26,54 +25,54 @@ bool VertexBufferSupported = false;
 int32_t MaxAnisotropy = 0;
 
 namespace ext {
-PFNGLACTIVETEXTUREARBPROC glActiveTextureARB = nullptr;
-PFNGLCLIENTACTIVETEXTUREARBPROC glClientActiveTextureARB = nullptr;
-PFNGLGENRENDERBUFFERSEXTPROC glGenRenderbuffersEXT = nullptr;
-PFNGLDELETERENDERBUFFERSEXTPROC glDeleteRenderbuffersEXT = nullptr;
-PFNGLBINDRENDERBUFFEREXTPROC glBindRenderbufferEXT = nullptr;
-PFNGLRENDERBUFFERSTORAGEEXTPROC glRenderbufferStorageEXT = nullptr;
-PFNGLGENFRAMEBUFFERSEXTPROC glGenFramebuffersEXT = nullptr;
-PFNGLDELETEFRAMEBUFFERSEXTPROC glDeleteFramebuffersEXT = nullptr;
-PFNGLBINDFRAMEBUFFEREXTPROC glBindFramebufferEXT = nullptr;
-PFNGLFRAMEBUFFERTEXTURE2DEXTPROC glFramebufferTexture2DEXT = nullptr;
-PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC glFramebufferRenderbufferEXT = nullptr;
-PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC glCheckFramebufferStatusEXT = nullptr;
-PFNGLDELETEOBJECTARBPROC glDeleteObjectARB = nullptr;
-PFNGLCREATEPROGRAMOBJECTARBPROC glCreateProgramObjectARB = nullptr;
-PFNGLCREATESHADEROBJECTARBPROC glCreateShaderObjectARB = nullptr;
-PFNGLSHADERSOURCEARBPROC glShaderSourceARB = nullptr;
-PFNGLATTACHOBJECTARBPROC glAttachObjectARB = nullptr;
-PFNGLLINKPROGRAMARBPROC glLinkProgramARB = nullptr;
-PFNGLUSEPROGRAMOBJECTARBPROC glUseProgramObjectARB = nullptr;
-PFNGLCOMPILESHADERARBPROC glCompileShaderARB = nullptr;
-PFNGLGETOBJECTPARAMETERIVARBPROC glGetObjectParameterivARB = nullptr;
-PFNGLGETATTRIBLOCATIONARBPROC glGetAttribLocationARB = nullptr;
-PFNGLGETUNIFORMLOCATIONARBPROC glGetUniformLocationARB = nullptr;
-PFNGLVERTEXATTRIB1FARBPROC glVertexAttrib1fARB = nullptr;
-PFNGLVERTEXATTRIB2FARBPROC glVertexAttrib2fARB = nullptr;
-PFNGLVERTEXATTRIB3FARBPROC glVertexAttrib3fARB = nullptr;
-PFNGLUNIFORM1FARBPROC glUniform1fARB = nullptr;
-PFNGLUNIFORM2FARBPROC glUniform2fARB = nullptr;
-PFNGLUNIFORM3FARBPROC glUniform3fARB = nullptr;
-PFNGLUNIFORM1IARBPROC glUniform1iARB = nullptr;
-PFNGLBINDBUFFERARBPROC glBindBufferARB = nullptr;
-PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB = nullptr;
-PFNGLGENBUFFERSARBPROC glGenBuffersARB = nullptr;
-PFNGLBUFFERDATAARBPROC glBufferDataARB = nullptr;
-PFNGLBUFFERSUBDATAARBPROC glBufferSubDataARB = nullptr;
+decltype(&::glActiveTextureARB) glActiveTextureARB = nullptr;
+decltype(&::glClientActiveTextureARB) glClientActiveTextureARB = nullptr;
+decltype(&::glGenRenderbuffersEXT) glGenRenderbuffersEXT = nullptr;
+decltype(&::glDeleteRenderbuffersEXT) glDeleteRenderbuffersEXT = nullptr;
+decltype(&::glBindRenderbufferEXT) glBindRenderbufferEXT = nullptr;
+decltype(&::glRenderbufferStorageEXT) glRenderbufferStorageEXT = nullptr;
+decltype(&::glGenFramebuffersEXT) glGenFramebuffersEXT = nullptr;
+decltype(&::glDeleteFramebuffersEXT) glDeleteFramebuffersEXT = nullptr;
+decltype(&::glBindFramebufferEXT) glBindFramebufferEXT = nullptr;
+decltype(&::glFramebufferTexture2DEXT) glFramebufferTexture2DEXT = nullptr;
+decltype(&::glFramebufferRenderbufferEXT) glFramebufferRenderbufferEXT = nullptr;
+decltype(&::glCheckFramebufferStatusEXT) glCheckFramebufferStatusEXT = nullptr;
+decltype(&::glDeleteObjectARB) glDeleteObjectARB = nullptr;
+decltype(&::glCreateProgramObjectARB) glCreateProgramObjectARB = nullptr;
+decltype(&::glCreateShaderObjectARB) glCreateShaderObjectARB = nullptr;
+decltype(&::glShaderSourceARB) glShaderSourceARB = nullptr;
+decltype(&::glAttachObjectARB) glAttachObjectARB = nullptr;
+decltype(&::glLinkProgramARB) glLinkProgramARB = nullptr;
+decltype(&::glUseProgramObjectARB) glUseProgramObjectARB = nullptr;
+decltype(&::glCompileShaderARB) glCompileShaderARB = nullptr;
+decltype(&::glGetObjectParameterivARB) glGetObjectParameterivARB = nullptr;
+decltype(&::glGetAttribLocationARB) glGetAttribLocationARB = nullptr;
+decltype(&::glGetUniformLocationARB) glGetUniformLocationARB = nullptr;
+decltype(&::glVertexAttrib1fARB) glVertexAttrib1fARB = nullptr;
+decltype(&::glVertexAttrib2fARB) glVertexAttrib2fARB = nullptr;
+decltype(&::glVertexAttrib3fARB) glVertexAttrib3fARB = nullptr;
+decltype(&::glUniform1fARB) glUniform1fARB = nullptr;
+decltype(&::glUniform2fARB) glUniform2fARB = nullptr;
+decltype(&::glUniform3fARB) glUniform3fARB = nullptr;
+decltype(&::glUniform1iARB) glUniform1iARB = nullptr;
+decltype(&::glBindBufferARB) glBindBufferARB = nullptr;
+decltype(&::glDeleteBuffersARB) glDeleteBuffersARB = nullptr;
+decltype(&::glGenBuffersARB) glGenBuffersARB = nullptr;
+decltype(&::glBufferDataARB) glBufferDataARB = nullptr;
+decltype(&::glBufferSubDataARB) glBufferSubDataARB = nullptr;
 } // namespace ext
 
 namespace {
 
 template <typename F> void Fetch(F& entry, const char* name) {
-    entry = reinterpret_cast<F>(os::Sys().GLProcAddress(name));
+    entry = reinterpret_cast<F>(gpu::ProcAddress(name));
 }
 
 // Present only when the driver lists the extension AND the probe entry point resolves: with
 // GLX a non-null address alone proves nothing.
 template <typename F> bool Probe(F& entry, const char* extension, const char* name) {
-    if (!os::Sys().GLExtensionNamed(extension)) return false;
-    F found = reinterpret_cast<F>(os::Sys().GLProcAddress(name));
+    if (!gpu::ExtensionNamed(extension)) return false;
+    F found = reinterpret_cast<F>(gpu::ProcAddress(name));
     if (!found) return false;
     entry = found;
     return true;
@@ -129,7 +128,10 @@ TOGL::~TOGL() {
     for (auto& font : Fonts)
         if (font && font->ListBase) glDeleteLists(font->ListBase, 256);
     Fonts.clear();
-    if (HasContext) os::Sys().GLDeleteContext();
+    if (HasContext) {
+        gpu::Stop();
+        os::Sys().GLDeleteContext();
+    }
     HasContext = false;
     Ready = false;
     if (Reg.OGL == this) Reg.OGL = nullptr;
@@ -159,6 +161,12 @@ bool TOGL::Init() {
     case os::GLResult::NoPixelFormat: Print("Fatal Error \"ChoosePixelFormat\""); return false;
     case os::GLResult::SetPixelFormatFailed: Print("Fatal Error \"SetPixelFormat\""); return false;
     case os::GLResult::NoContext: Print("Fatal Error \"wglCreateContext\""); return false;
+    }
+    // A context the GPU layer's backend cannot draw with counts as no context.
+    if (!gpu::Start()) {
+        os::Sys().GLDeleteContext();
+        Print("Fatal Error \"wglCreateContext\"");
+        return false;
     }
     HasContext = true;
     ReadExtensions();
@@ -193,7 +201,7 @@ void TOGL::ReadExtensions() {
     Print("MAX_TEX_SIZE   : " + IntToStr(value));
     // 0 when the driver has no anisotropic filtering: the texture filters then leave it out.
     GLint anisotropy = 0;
-    if (os::Sys().GLExtensionNamed("GL_EXT_texture_filter_anisotropic"))
+    if (gpu::ExtensionNamed("GL_EXT_texture_filter_anisotropic"))
         glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
     MaxAnisotropy = anisotropy;
     Print("MAX_ANISOTROPY : " + IntToStr(MaxAnisotropy));

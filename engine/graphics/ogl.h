@@ -4,8 +4,7 @@
 // manager, vertex buffers and shaders.
 #pragma once
 
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "orvex/gl.h"
 
 #include <memory>
 #include <string>
@@ -26,41 +25,41 @@ extern int32_t MaxAnisotropy;
 
 /// Entry points of the extensions, named like the functions they point to.
 namespace ext {
-extern PFNGLACTIVETEXTUREARBPROC glActiveTextureARB;
-extern PFNGLCLIENTACTIVETEXTUREARBPROC glClientActiveTextureARB;
-extern PFNGLGENRENDERBUFFERSEXTPROC glGenRenderbuffersEXT;
-extern PFNGLDELETERENDERBUFFERSEXTPROC glDeleteRenderbuffersEXT;
-extern PFNGLBINDRENDERBUFFEREXTPROC glBindRenderbufferEXT;
-extern PFNGLRENDERBUFFERSTORAGEEXTPROC glRenderbufferStorageEXT;
-extern PFNGLGENFRAMEBUFFERSEXTPROC glGenFramebuffersEXT;
-extern PFNGLDELETEFRAMEBUFFERSEXTPROC glDeleteFramebuffersEXT;
-extern PFNGLBINDFRAMEBUFFEREXTPROC glBindFramebufferEXT;
-extern PFNGLFRAMEBUFFERTEXTURE2DEXTPROC glFramebufferTexture2DEXT;
-extern PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC glFramebufferRenderbufferEXT;
-extern PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC glCheckFramebufferStatusEXT;
-extern PFNGLDELETEOBJECTARBPROC glDeleteObjectARB;
-extern PFNGLCREATEPROGRAMOBJECTARBPROC glCreateProgramObjectARB;
-extern PFNGLCREATESHADEROBJECTARBPROC glCreateShaderObjectARB;
-extern PFNGLSHADERSOURCEARBPROC glShaderSourceARB;
-extern PFNGLATTACHOBJECTARBPROC glAttachObjectARB;
-extern PFNGLLINKPROGRAMARBPROC glLinkProgramARB;
-extern PFNGLUSEPROGRAMOBJECTARBPROC glUseProgramObjectARB;
-extern PFNGLCOMPILESHADERARBPROC glCompileShaderARB;
-extern PFNGLGETOBJECTPARAMETERIVARBPROC glGetObjectParameterivARB;
-extern PFNGLGETATTRIBLOCATIONARBPROC glGetAttribLocationARB;
-extern PFNGLGETUNIFORMLOCATIONARBPROC glGetUniformLocationARB;
-extern PFNGLVERTEXATTRIB1FARBPROC glVertexAttrib1fARB;
-extern PFNGLVERTEXATTRIB2FARBPROC glVertexAttrib2fARB;
-extern PFNGLVERTEXATTRIB3FARBPROC glVertexAttrib3fARB;
-extern PFNGLUNIFORM1FARBPROC glUniform1fARB;
-extern PFNGLUNIFORM2FARBPROC glUniform2fARB;
-extern PFNGLUNIFORM3FARBPROC glUniform3fARB;
-extern PFNGLUNIFORM1IARBPROC glUniform1iARB;
-extern PFNGLBINDBUFFERARBPROC glBindBufferARB;
-extern PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB;
-extern PFNGLGENBUFFERSARBPROC glGenBuffersARB;
-extern PFNGLBUFFERDATAARBPROC glBufferDataARB;
-extern PFNGLBUFFERSUBDATAARBPROC glBufferSubDataARB;
+extern decltype(&::glActiveTextureARB) glActiveTextureARB;
+extern decltype(&::glClientActiveTextureARB) glClientActiveTextureARB;
+extern decltype(&::glGenRenderbuffersEXT) glGenRenderbuffersEXT;
+extern decltype(&::glDeleteRenderbuffersEXT) glDeleteRenderbuffersEXT;
+extern decltype(&::glBindRenderbufferEXT) glBindRenderbufferEXT;
+extern decltype(&::glRenderbufferStorageEXT) glRenderbufferStorageEXT;
+extern decltype(&::glGenFramebuffersEXT) glGenFramebuffersEXT;
+extern decltype(&::glDeleteFramebuffersEXT) glDeleteFramebuffersEXT;
+extern decltype(&::glBindFramebufferEXT) glBindFramebufferEXT;
+extern decltype(&::glFramebufferTexture2DEXT) glFramebufferTexture2DEXT;
+extern decltype(&::glFramebufferRenderbufferEXT) glFramebufferRenderbufferEXT;
+extern decltype(&::glCheckFramebufferStatusEXT) glCheckFramebufferStatusEXT;
+extern decltype(&::glDeleteObjectARB) glDeleteObjectARB;
+extern decltype(&::glCreateProgramObjectARB) glCreateProgramObjectARB;
+extern decltype(&::glCreateShaderObjectARB) glCreateShaderObjectARB;
+extern decltype(&::glShaderSourceARB) glShaderSourceARB;
+extern decltype(&::glAttachObjectARB) glAttachObjectARB;
+extern decltype(&::glLinkProgramARB) glLinkProgramARB;
+extern decltype(&::glUseProgramObjectARB) glUseProgramObjectARB;
+extern decltype(&::glCompileShaderARB) glCompileShaderARB;
+extern decltype(&::glGetObjectParameterivARB) glGetObjectParameterivARB;
+extern decltype(&::glGetAttribLocationARB) glGetAttribLocationARB;
+extern decltype(&::glGetUniformLocationARB) glGetUniformLocationARB;
+extern decltype(&::glVertexAttrib1fARB) glVertexAttrib1fARB;
+extern decltype(&::glVertexAttrib2fARB) glVertexAttrib2fARB;
+extern decltype(&::glVertexAttrib3fARB) glVertexAttrib3fARB;
+extern decltype(&::glUniform1fARB) glUniform1fARB;
+extern decltype(&::glUniform2fARB) glUniform2fARB;
+extern decltype(&::glUniform3fARB) glUniform3fARB;
+extern decltype(&::glUniform1iARB) glUniform1iARB;
+extern decltype(&::glBindBufferARB) glBindBufferARB;
+extern decltype(&::glDeleteBuffersARB) glDeleteBuffersARB;
+extern decltype(&::glGenBuffersARB) glGenBuffersARB;
+extern decltype(&::glBufferDataARB) glBufferDataARB;
+extern decltype(&::glBufferSubDataARB) glBufferSubDataARB;
 } // namespace ext
 
 /// One system font: 256 glyphs in a 512 by 512 luminance-alpha texture, one display list each.

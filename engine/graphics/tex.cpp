@@ -6,8 +6,7 @@
 // and ITex::Enable never skips a bind it needs.
 #include "graphics/tex.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "orvex/gl.h"
 
 #include <cstdlib>
 #include <limits>

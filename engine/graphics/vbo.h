@@ -3,7 +3,7 @@
 // Depends on the extension table (ogl), the texture manager's bind cache and the mesh reader (ase).
 #pragma once
 
-#include <GL/gl.h>
+#include "orvex/gl.h"
 
 #include <cstdint>
 #include <memory>

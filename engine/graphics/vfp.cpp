@@ -3,8 +3,7 @@
 // table (ogl), and reads sources through the file and memory streams (sys_main).
 #include "graphics/vfp.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "orvex/gl.h"
 
 #include <algorithm>
 #include <new>
@@ -13,6 +12,7 @@
 #include "core/eng.h"
 #include "core/reader.h"
 #include "graphics/ogl.h"
+#include "gpu/gpu.h"
 #include "os/os.h"
 #include "orvex/sys_main.h"
 
@@ -34,7 +34,7 @@ template <class F> bool Usable(F EntryPoint) {
 std::vector<std::string> InfoLog(GLhandleARB Object) {
     std::vector<std::string> lines;
     // Not in the extension table: only failures need it, so it is looked up here.
-    auto getInfoLog = reinterpret_cast<PFNGLGETINFOLOGARBPROC>(os::Sys().GLProcAddress("glGetInfoLogARB"));
+    auto getInfoLog = reinterpret_cast<decltype(&glGetInfoLogARB)>(gpu::ProcAddress("glGetInfoLogARB"));
     if (!getInfoLog || !ext::glGetObjectParameterivARB) return lines;
     GLint length = 0;
     ext::glGetObjectParameterivARB(Object, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);

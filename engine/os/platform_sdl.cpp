@@ -211,6 +211,12 @@ constexpr Uint32 HiddenGLWindow = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WI
 /// (at window creation) and again when it creates a context.
 void SetSurfaceAttributes(int32_t Samples) {
     SDL_GL_ResetAttributes(); // no profile bits: a compatibility context, the renderer is fixed-function
+#ifdef ORVEX_GPU_GLES2
+    // The gles2 backend draws with its own shaders: an OpenGL ES 2.0 context (or a later one).
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#endif
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);

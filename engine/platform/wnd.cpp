@@ -3,7 +3,7 @@
 // keyboard, mouse and gamepad events become the game's messages.
 #include "platform/wnd.h"
 
-#include <GL/gl.h>
+#include "orvex/gl.h"
 
 #include <cstdio>
 #include <variant>

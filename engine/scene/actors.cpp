@@ -4,7 +4,7 @@
 // the pose at a time does not depend on the steps that led there.
 #include "scene/actors.h"
 
-#include <GL/gl.h>
+#include "orvex/gl.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // against the bytes left in the file before anything is allocated for it.
 #include "scene/ase.h"
 
-#include <GL/gl.h>
+#include "orvex/gl.h"
 
 #include <algorithm>
 #include <cmath>

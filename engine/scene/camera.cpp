@@ -3,7 +3,7 @@
 // on the D3D object, the window's mode size and, for the listener, the sound object.
 #include "scene/camera.h"
 
-#include <GL/gl.h>
+#include "orvex/gl.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // corners, then a slide along what was met), and the culling counts of IASE::RenderScene.
 #include "scene/collide.h"
 
-#include <GL/gl.h>
+#include "orvex/gl.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // before it reads, so a truncated or hostile file is refused without reading out of bounds.
 #include "scene/d2d.h"
 
-#include <GL/gl.h>
+#include "orvex/gl.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -3,8 +3,7 @@
 // where it is. Depends on inp, eng (quit flag), tex.
 #include "scene/d3d.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "orvex/gl.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // samples as a filled, lit, textured surface drawn from arrays made once per load.
 #include "scene/map.h"
 
-#include <GL/gl.h>
+#include "orvex/gl.h"
 
 #include <algorithm>
 #include <cmath>

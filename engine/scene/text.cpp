@@ -5,7 +5,7 @@
 // algorithm, on runs). Memory is linear in the text, about forty bytes a character.
 #include "scene/text.h"
 
-#include <GL/gl.h>
+#include "orvex/gl.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // as in the 2D projection IOGL::Set2D makes; every atlas region is drawn upright.
 #include "scene/win.h"
 
-#include <GL/gl.h>
+#include "orvex/gl.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The smallest whole game on an installed Orvex: a window, a texture made from pixels, text in a
 // system font, and Escape to quit. It logs each second's frame count so a test can see it run.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cstdio>
 #include <vector>

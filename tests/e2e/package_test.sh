@@ -267,6 +267,11 @@ shared)
 
     consumer_on "$prefix" "on the shared engine"
     LD_LIBRARY_PATH=$prefix/lib consumer_pc "$prefix/lib/pkgconfig" orvex
+    # A game draws through <orvex/gl.h>: the engine's GPU layer links OpenGL, the game does not.
+    needed=$(readelf -d "$Consumer" | grep NEEDED)
+    if [[ $needed =~ \[lib(GL|GLU|OpenGL|GLX)\.so ]]; then
+        fail "the consumer links an OpenGL library itself: $needed"
+    fi
     ;;
 deb)
     cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" -D 'CPACK_COMPONENTS_ALL=game;tools' \

@@ -2,7 +2,7 @@
 // steps of the clock that reached it, a cross-fade blends the two clips' poses, looping and playing
 // once, a bone's placed matrix, the pictures of two poses, bounds that follow the pose, and frames
 // whose work up to the draw call allocates nothing once the character exists.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <algorithm>
 #include <atomic>

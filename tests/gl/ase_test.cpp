@@ -5,7 +5,7 @@
 // -90/+90 degree turn pair leaves the modelview matrix as it was and stands the file's z axis up,
 // the colour and material rules, scenes with textures drawn item by item, and meshes and scenes
 // loaded before the window drawn once it exists.
-#include <GL/glu.h>
+#include <orvex/gl.h>
 
 #include <algorithm>
 #include <cmath>

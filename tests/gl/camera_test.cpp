@@ -1,7 +1,8 @@
-// The camera, picking, culling and made shapes in a real context: a box drawn where world-to-screen
-// says, rays from pixels that meet the mesh drawn under them, the scene culling's counts and its
-// unchanged pixels, the sky box around a placed camera and the textured terrain.
-#include <GL/gl.h>
+// The camera, picking, culling and made shapes in a real context: the view as GLU's look-at makes
+// it, a box drawn where world-to-screen says, rays from pixels that meet the mesh drawn under them,
+// the scene culling's counts and its unchanged pixels, the sky box around a placed camera and the
+// textured terrain.
+#include <orvex/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "orvex/shapes.h"
 #include "picture_files.h"
 #include "scene/ase.h"
+#include "scene/camera.h"
 
 using namespace testing_support;
 
@@ -97,6 +99,44 @@ float Inside(const std::vector<TVec2>& hull, TVec2 p) {
         nearest = std::min(nearest, Side(a, b, p) / std::hypot(b.x - a.x, b.y - a.y));
     }
     return nearest;
+}
+
+// The view a camera stands for is the matrix GLU's look-at leaves on the modelview stack, and a
+// matrix multiplied onto the stack (a bone's, for a prop in a hand) is read column by column.
+TEST_F(CameraGLTest, TheViewIsWhatLookAtMakesAndMatricesMultiplyOntoTheStack) {
+    struct TCase {
+        TVec3 Eye, Target, Up;
+    };
+    const TCase cases[] = {
+        {{0, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{3, 2, 5}, {-1, 0.5f, 0}, {0, 1, 0}},
+        {{-4, 7, 1}, {2, -3, 8}, {0.2f, 0.9f, 0.3f}},
+        {{1, 1, 1}, {1, -5, 1.01f}, {0, 0, 2}},
+    };
+    glMatrixMode(GL_MODELVIEW);
+    for (const TCase& c : cases) {
+        TCamera camera;
+        camera.Position = c.Eye, camera.Target = c.Target, camera.Up = c.Up;
+        const geom::TMat4 view = CameraView(camera);
+        glLoadIdentity();
+        gluLookAt(c.Eye.x, c.Eye.y, c.Eye.z, c.Target.x, c.Target.y, c.Target.z, c.Up.x, c.Up.y, c.Up.z);
+        GLdouble m[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, m);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(m[i], view.M[i], 1e-5)
+                << "eye " << c.Eye.x << "," << c.Eye.y << "," << c.Eye.z << " element " << i;
+    }
+    // A quarter turn about z with a move of (4, 5, 6), after a move of (1, 2, 3).
+    glLoadIdentity();
+    glTranslatef(1, 2, 3);
+    const GLfloat factor[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1};
+    glMultMatrixf(factor);
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    const GLdouble expected[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 7, 9, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(m[i], expected[i]) << i;
+    glLoadIdentity();
 }
 
 TEST_F(CameraGLTest, ABoxAppearsWhereWorldToScreenSays) {

@@ -1,7 +1,7 @@
 // The fly camera's matrix, the sky box and the box in a real context: the loaded view for the start
 // position and for turned angles, sky faces that keep their screen place while the camera moves,
 // face orientation by pixels, and the box's front face.
-#include <GL/glu.h>
+#include <orvex/gl.h>
 
 #include <cmath>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The OpenGL context in a real window: default state, capability and extension lines, hidden
 // extensions, projections, frame counter, blending, fog, lights and the multisample probe.
-#include <GL/glu.h>
+#include <orvex/gl.h>
 
 #include <cmath>
 

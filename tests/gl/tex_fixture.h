@@ -2,7 +2,7 @@
 // error left over from setting up, so that each test judges only the errors its own calls raise.
 #pragma once
 
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include "gl_support.h"
 #include "graphics/tex.h"

@@ -1,6 +1,6 @@
 // Text in every language read back as pixels: scripts at two sizes with every glyph drawn,
-// kerning, hostile text and font files, the GUI window's UTF-8 texts, and the code-page-1251
-// calls drawn exactly as before.
+// kerning, the caller's state kept, hostile text and font files, the GUI window's UTF-8 texts, and
+// the code-page-1251 calls drawn exactly as before.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -203,6 +203,101 @@ TEST_F(TextTest, KernedPairsDrawNarrowerThanUnkerned) {
     const int32_t unkerned = InkWidth(10, 40);
     EXPECT_GT(kerned, 0);
     EXPECT_LT(kerned + 10, unkerned);
+}
+
+// Text draws with its own state and hands the caller's back: the enables, blending, alpha test,
+// polygon mode, texture binding and environment, current values and client arrays it changes are
+// as they were after its first draw (which also makes the atlas page) and after the next.
+TEST_F(TextTest, DrawingLeavesTheCallersStateAsItFoundIt) {
+    const int32_t font = TextFontCreate(D2D.Get(), DejaVu, 18);
+    ASSERT_GE(font, 0);
+    OGL->Set2D();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const uint8_t texels[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // A green square the caller draws from its arrays after the text.
+    const float square[8] = {200, 150, 200, 190, 240, 190, 240, 150};
+    float green[16];
+    for (int i = 0; i < 4; ++i)
+        green[i * 4] = 0, green[i * 4 + 1] = 1, green[i * 4 + 2] = 0, green[i * 4 + 3] = 1;
+    const float normals[12] = {};
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first draw" : "second draw");
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, 0.25f);
+        glEnable(GL_CULL_FACE);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glColor4f(0.25f, 0.5f, 0.75f, 1);
+        glNormal3f(0, 1, 0);
+        glTexCoord2f(0.125f, 0.375f);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, square);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, green);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, normals);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+
+        TextDraw(D2D.Get(), font, 10, 10, European, 0xFFFFFF, 255);
+        EXPECT_GT(Lit(10, 10, W - 10, 30), 100);
+
+        for (GLenum cap : {GL_TEXTURE_2D, GL_BLEND, GL_ALPHA_TEST, GL_CULL_FACE, GL_LIGHTING, GL_DEPTH_TEST,
+                           GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY})
+            EXPECT_TRUE(glIsEnabled(cap)) << std::hex << cap;
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+        EXPECT_EQ(Integer(GL_BLEND_SRC), GL_ONE);
+        EXPECT_EQ(Integer(GL_BLEND_DST), GL_ONE);
+        EXPECT_EQ(Integer(GL_ALPHA_TEST_FUNC), GL_GREATER);
+        GLfloat value[4] = {};
+        glGetFloatv(GL_ALPHA_TEST_REF, value);
+        EXPECT_FLOAT_EQ(value[0], 0.25f);
+        GLint modes[2] = {};
+        glGetIntegerv(GL_POLYGON_MODE, modes);
+        EXPECT_EQ(modes[0], GL_LINE);
+        EXPECT_EQ(modes[1], GL_LINE);
+        EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), GLint(texture));
+        GLint env = 0, minFilter = 0;
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        EXPECT_EQ(env, GL_REPLACE);
+        EXPECT_EQ(minFilter, GL_LINEAR);
+        glGetFloatv(GL_CURRENT_COLOR, value);
+        EXPECT_EQ(std::vector<GLfloat>(value, value + 4), (std::vector<GLfloat>{0.25f, 0.5f, 0.75f, 1}));
+        glGetFloatv(GL_CURRENT_NORMAL, value);
+        EXPECT_EQ(std::vector<GLfloat>(value, value + 3), (std::vector<GLfloat>{0, 1, 0}));
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, value);
+        EXPECT_EQ(value[0], 0.125f);
+        EXPECT_EQ(value[1], 0.375f);
+        EXPECT_EQ(Integer(GL_ATTRIB_STACK_DEPTH), 0);
+
+        // The caller's arrays draw its square where the text left them.
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glDrawArrays(GL_QUADS, 0, 4);
+        EXPECT_EQ(Pixel(220, 170), (std::vector<uint8_t>{0, 255, 0}));
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+    }
+    glDeleteTextures(1, &texture);
 }
 
 TEST_F(TextTest, HostileTextDrawsReplacementsWithinABoundedAtlas) {

@@ -1,8 +1,7 @@
 // Vertex-buffer units in a real context: index types, concatenated chunks and the packed block
 // layout (read back from the buffer objects), compile and free rules, drawing with offsets, the
 // client-array path against the buffer-object path, and the stage-0 texture-coordinate rule.
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include <orvex/gl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "gl_support.h"
 #include "graphics/ogl.h"
+#include "gpu/gpu.h"
 #include "os/os.h"
 #include "graphics/tex.h"
 #include "graphics/vbo.h"
@@ -88,7 +88,7 @@ protected:
     /// The bytes of a buffer object, read back through the driver.
     std::vector<uint8_t> BufferBytes(GLenum target, GLuint buffer, size_t size) const {
         auto getSubData =
-            reinterpret_cast<PFNGLGETBUFFERSUBDATAARBPROC>(os::Sys().GLProcAddress("glGetBufferSubDataARB"));
+            reinterpret_cast<decltype(&glGetBufferSubDataARB)>(gpu::ProcAddress("glGetBufferSubDataARB"));
         std::vector<uint8_t> bytes(size);
         if (!getSubData) {
             ADD_FAILURE() << "glGetBufferSubDataARB";
@@ -214,7 +214,7 @@ TEST_F(VBOTest, CompileClearAndFreeRules) {
     EXPECT_EQ(VBO->Compile(), 1);
 
     // Free only touches compiled units, and deletes their buffer objects.
-    auto isBuffer = reinterpret_cast<PFNGLISBUFFERARBPROC>(os::Sys().GLProcAddress("glIsBufferARB"));
+    auto isBuffer = reinterpret_cast<decltype(&glIsBufferARB)>(gpu::ProcAddress("glIsBufferARB"));
     ASSERT_NE(isBuffer, nullptr);
     const GLuint buffers[2] = {vbo->Unit(0)->IndexBuffer, vbo->Unit(0)->VertexBuffer};
     VBO->AddData(0, 3, index);

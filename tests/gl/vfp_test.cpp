@@ -1,8 +1,7 @@
 // Shaders in a real context: programs built from sectioned texts in memory and in files, linked,
 // bound and fed uniforms and attributes (read back as pixels); the fixed-function pipeline after
 // Disable; failures and their log lines; Free and Reset; a driver whose shader objects are hidden.
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include <orvex/gl.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +10,8 @@
 #include <vector>
 
 #include "gl_support.h"
+#include "gpu/gpu.h"
 #include "graphics/ogl.h"
-#include "os/os.h"
 #include "graphics/vfp.h"
 
 using namespace testing_support;
@@ -88,11 +87,7 @@ protected:
         return program;
     }
 
-    static bool IsProgram(int32_t Program) {
-        auto isProgram = reinterpret_cast<PFNGLISPROGRAMPROC>(os::Sys().GLProcAddress("glIsProgram"));
-        EXPECT_NE(isProgram, nullptr);
-        return isProgram && isProgram(GLuint(Program)) == GL_TRUE;
-    }
+    static bool IsProgram(int32_t Program) { return glIsProgram(GLuint(Program)) == GL_TRUE; }
 
     void ExpectPixel(int32_t X, int32_t Y, int R, int G, int B, const std::string& Why) const {
         const std::vector<uint8_t> p = Pixel(X, Y);
@@ -232,6 +227,8 @@ TEST_F(VFPTest, FilesAreReadThroughTheFileFunctionsAndSectionsChosenByName) {
 }
 
 TEST_F(VFPTest, SectionsOfOneKindShareAProgramAndUnheadedLinesAreAVertexShader) {
+    if (std::string(gpu::Backend()) == "gles2")
+        GTEST_SKIP() << "GLSL ES links one shader of each stage into a program, and needs both stages";
     // A helper in one vertex section, its caller in another: the link needs both.
     const std::string split = Text({
         "[VP lib]",
@@ -329,6 +326,8 @@ TEST_F(VFPTest, AFailedSectionKeepsTheEarlierOnesAttached) {
 }
 
 TEST_F(VFPTest, ALinkFailureKeepsTheProgramUnderConstructionUntilReset) {
+    if (std::string(gpu::Backend()) == "gles2")
+        GTEST_SKIP() << "GLSL ES links one shader of each stage into a program, and needs both stages";
     // Compiles, but the function it calls is defined nowhere.
     ASSERT_TRUE(AddText(Text({"[FP]", "vec4 Missing();", "void main() { gl_FragColor = Missing(); }"})));
     const int32_t pending = vfp->Program;

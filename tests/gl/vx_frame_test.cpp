@@ -4,18 +4,22 @@
 // level in world space in one buffer, one draw per texture and material). Every pixel of the
 // three must agree, for the play frame on level l1, for a level with every cell filled, and for
 // the start-up frame with the menu.
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include <orvex/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <vector>
 
+#include <orvex/camera.h>
+
 #include "frame_ideal.h"
 #include "gl_support.h"
+#include "gpu/gpu.h"
 #include "vx_3d.h"
 #include "vx_batch.h"
 #include "vx_main.h"
@@ -44,6 +48,13 @@ void ShowFull() {
     const uint8_t codes[6] = {CellBrick, CellClay, CellLadder, CellRope, CellChest, CellRope};
     for (size_t i = 0; i < sizeof(LevelCells); ++i)
         LevelCells[i] = codes[(i + i / 7) % 6];
+}
+
+// The fly camera, turned to look down at the level from its start.
+void ShowFly() {
+    ShowPlay();
+    FlyMode = 1;
+    FlyCameraSetView(D3D.Get(), {17, -10, 20, 15, 20});
 }
 
 void ShowMenu() {
@@ -172,6 +183,45 @@ TEST_P(GameFrameTest, TheIdealReferenceDrawsThePixelsOfTheGame) {
     EXPECT_LT(IdealDraws(), 20);
 }
 
+// Each backend keeps its picture of each frame in the build folder; the gles2 build holds its own
+// to the gl1 build's (ORVEX_GL1_FRAMES, when that build has run): on average at most one step in
+// 255, and at most 0.5 % of the pixels more than 8 steps off in a channel.
+class BackendFrameTest : public GameFrameTest {};
+
+TEST_P(BackendFrameTest, TheOtherBackendDrawsTheSamePicture) {
+    GetParam().Show();
+    const std::vector<uint8_t> game = Frame(true);
+    FlyMode = 0;
+    std::filesystem::create_directories(ORVEX_FRAMES);
+    const std::string name = std::string(GetParam().Name) + ".rgb";
+    std::ofstream(std::string(ORVEX_FRAMES) + "/" + gpu::Backend() + "-" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(game.data()), std::streamsize(game.size()));
+    if (std::string(gpu::Backend()) == "gl1") return;
+    std::ifstream file(std::string(ORVEX_GL1_FRAMES) + "/gl1-" + name, std::ios::binary);
+    if (!file) GTEST_SKIP() << "no picture of the gl1 build in " << ORVEX_GL1_FRAMES;
+    const std::vector<uint8_t> reference((std::istreambuf_iterator<char>(file)),
+                                         std::istreambuf_iterator<char>());
+    ASSERT_EQ(reference.size(), game.size());
+    double sum = 0;
+    size_t off = 0;
+    for (size_t p = 0; p < game.size(); p += 3) {
+        int worst = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            const int d = std::abs(int(game[p + k]) - int(reference[p + k]));
+            sum += d;
+            worst = std::max(worst, d);
+        }
+        off += worst > 8;
+    }
+    const double mean = sum / double(game.size()), share = 100.0 * double(off) / double(game.size() / 3);
+    RecordProperty("MeanDifference", std::to_string(mean));
+    RecordProperty("PercentOffBy8", std::to_string(share));
+    EXPECT_LE(mean, 1.0) << "mean difference " << mean << " steps, " << share
+                         << " % of pixels off by more than 8";
+    EXPECT_LE(share, 0.5) << "mean difference " << mean << " steps, " << share
+                          << " % of pixels off by more than 8";
+}
+
 // A second window's context hands out buffer names from the start again: a name the level's
 // batches held in the first is another buffer now, not theirs.
 TEST_F(GameWindowTest, BatchesOfAnEarlierWindowAreCompiledAgain) {
@@ -199,4 +249,11 @@ INSTANTIATE_TEST_SUITE_P(Frames, GameFrameTest,
                          ::testing::Values(TFrameCase{"PlayOnLevel1", ShowPlay},
                                            TFrameCase{"EveryCellFilled", ShowFull},
                                            TFrameCase{"StartUpWithMenu", ShowMenu}),
+                         [](const ::testing::TestParamInfo<TFrameCase>& Info) { return Info.param.Name; });
+
+INSTANTIATE_TEST_SUITE_P(Frames, BackendFrameTest,
+                         ::testing::Values(TFrameCase{"PlayOnLevel1", ShowPlay},
+                                           TFrameCase{"EveryCellFilled", ShowFull},
+                                           TFrameCase{"StartUpWithMenu", ShowMenu},
+                                           TFrameCase{"FlyCamera", ShowFly}),
                          [](const ::testing::TestParamInfo<TFrameCase>& Info) { return Info.param.Name; });

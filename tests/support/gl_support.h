@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cstdlib>
 #include <string>

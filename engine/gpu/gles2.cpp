@@ -1,0 +1,2199 @@
+// The gles2 backend of the GPU layer: the engine's own OpenGL 1.1 over OpenGL ES 2. It keeps the
+// state OpenGL 1.1 keeps (matrix stacks, current values, lights, materials, client arrays, display
+// lists, attribute stacks) and draws every primitive from a streaming buffer with a program made
+// for the state at hand (gles2_shader.cpp). Every entry point of the driver comes from the context.
+#include "gpu/gles2.h"
+
+#define ORVEX_GPU_BACKEND
+#include "orvex/gl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include "core/eng.h"
+#include "gpu/gpu.h"
+#include "os/os.h"
+
+namespace gles2 {
+
+TDriver Es;
+
+TMatrix Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+TMatrix Multiply(const TMatrix& A, const TMatrix& B) {
+    TMatrix p{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            p[j * 4 + i] = A[i] * B[j * 4] + A[4 + i] * B[j * 4 + 1] + A[8 + i] * B[j * 4 + 2] +
+                           A[12 + i] * B[j * 4 + 3];
+    return p;
+}
+
+} // namespace gles2
+
+using namespace gles2;
+
+namespace {
+
+// One vertex as the streaming buffer holds it.
+struct TVertex {
+    float Position[4];
+    float Normal[3];
+    float Color[4];
+    float Tex[Units][2];
+};
+
+struct TArray {
+    bool Enabled = false;
+    GLint Size = 4;
+    GLenum Type = GL_FLOAT;
+    GLsizei Stride = 0;
+    const void* Pointer = nullptr;
+    GLuint Buffer = 0; ///< the array buffer bound when the pointer was given: Pointer is an offset in it
+};
+
+struct TTexture {
+    GLsizei Width = 0, Height = 0;
+    GLint InternalFormat = 0; ///< as the game gave it
+    TBase Base = BaseNone;    ///< the format the driver holds
+    int Levels = 0;           ///< a bit per level given
+    GLint MinFilter = GL_NEAREST_MIPMAP_LINEAR, MagFilter = GL_LINEAR, WrapS = GL_REPEAT, WrapT = GL_REPEAT;
+    GLfloat Anisotropy = 1;
+    std::vector<uint8_t> Texels; ///< level 0 in the driver's format, for the pixel reads of the texture
+};
+
+// The attribute groups glPushAttrib saves that the engine uses.
+struct TEnables {
+    bool Lighting = false, ColorMaterial = false, AlphaTest = false, Blend = false, DepthTest = false;
+    bool CullFace = false, Fog = false, Normalize = false, Scissor = false, LineSmooth = false;
+    bool Light[MaxLights] = {};
+    bool Texture[Units] = {};
+};
+
+struct TLighting {
+    TLight Lights[MaxLights];
+    TMaterial Front, Back;
+    float ModelAmbient[4] = {0.2f, 0.2f, 0.2f, 1};
+    bool TwoSide = false;
+};
+
+// A texture's parameters, which GL_TEXTURE_BIT saves for the texture bound to each unit.
+struct TSampler {
+    GLint MinFilter = 0, MagFilter = 0, WrapS = 0, WrapT = 0;
+    GLfloat Anisotropy = 1;
+    bool Kept = false; ///< the unit had a texture at the push
+};
+
+// What glPushAttrib saves: every group the engine pushes, whichever bits this push names.
+struct TAttribFrame {
+    GLbitfield Mask = 0;
+    TEnables Enables;
+    TLighting Lighting;
+    GLenum DepthFunc = GL_LESS;
+    GLint Viewport[4] = {};
+    // GL_CURRENT_BIT
+    float Color[4] = {}, Normal[3] = {}, Tex[Units][2] = {};
+    // GL_COLOR_BUFFER_BIT
+    GLenum AlphaFunc = GL_ALWAYS, BlendSrc = GL_ONE, BlendDst = GL_ZERO;
+    GLfloat AlphaRef = 0, ClearColor[4] = {};
+    // GL_POLYGON_BIT
+    GLenum PolygonMode[2] = {GL_FILL, GL_FILL};
+    // GL_TEXTURE_BIT
+    GLuint Bound[Units] = {};
+    GLenum TexEnv[Units] = {}, ActiveUnit = 0;
+    TSampler Samplers[Units];
+};
+
+// What glPushClientAttrib saves: the vertex array group.
+struct TClientAttribFrame {
+    GLbitfield Mask = 0;
+    TArray Vertex, NormalArray, ColorArray, TexArray[Units];
+    GLenum ClientUnit = 0;
+    GLuint ArrayBuffer = 0, ElementBuffer = 0;
+};
+
+// Both attribute stacks are as deep as OpenGL implementations make them at least.
+constexpr size_t AttribStackDepth = 16;
+
+struct TList {
+    std::vector<std::function<void()>> Commands;
+};
+
+struct TState {
+    bool Started = false;
+    std::string Version;
+    GLenum Error = GL_NO_ERROR;
+    // matrices
+    GLenum MatrixMode = GL_MODELVIEW;
+    std::vector<TMatrix> ModelView{Identity()}, Projection{Identity()}, Texture{Identity()};
+    // current values
+    float Color[4] = {1, 1, 1, 1};
+    float Normal[3] = {0, 0, 1};
+    float Tex[Units][2] = {};
+    // enables and state
+    TEnables Enables;
+    TLighting Lighting;
+    GLenum AlphaFunc = GL_ALWAYS;
+    GLfloat AlphaRef = 0;
+    GLenum BlendSrc = GL_ONE, BlendDst = GL_ZERO;
+    GLenum DepthFunc = GL_LESS;
+    GLenum FogMode = GL_EXP;
+    GLfloat FogStart = 0, FogEnd = 1, FogDensity = 1, FogColor[4] = {0, 0, 0, 0};
+    GLenum TexEnv[Units] = {GL_MODULATE, GL_MODULATE};
+    GLuint Bound[Units] = {};
+    GLenum ActiveUnit = 0, ClientUnit = 0;
+    GLint Viewport[4] = {}, Scissor[4] = {};
+    GLfloat ClearColor[4] = {};
+    GLfloat LineWidth = 1;
+    GLenum PolygonMode[2] = {GL_FILL, GL_FILL};
+    GLint PackAlignment = 4, UnpackAlignment = 4;
+    std::unordered_map<GLenum, GLenum> Hints;
+    // arrays and buffers
+    TArray Vertex, NormalArray, ColorArray, TexArray[Units];
+    GLuint ArrayBuffer = 0, ElementBuffer = 0;
+    std::unordered_map<GLuint, std::vector<uint8_t>> Buffers;
+    std::unordered_map<GLuint, TTexture> Textures;
+    // immediate mode
+    bool InBegin = false;
+    GLenum BeginMode = 0;
+    std::vector<TVertex> Immediate;
+    // lists
+    std::unordered_map<GLuint, TList> Lists;
+    GLuint NextList = 1;
+    GLuint ListBuilding = 0;
+    GLenum ListMode = GL_COMPILE;
+    TList Building;
+    int Replaying = 0;
+    GLuint ListBase = 0;
+    // attribute stacks
+    std::vector<TAttribFrame> AttribStack;
+    std::vector<TClientAttribFrame> ClientAttribStack;
+    // programs of the game
+    GLuint GameProgram = 0;
+    // feedback
+    GLenum RenderMode = GL_RENDER;
+    GLfloat* FeedbackBuffer = nullptr;
+    GLsizei FeedbackSize = 0;
+    GLenum FeedbackType = GL_2D;
+    GLint FeedbackCount = 0;
+    bool FeedbackOverflow = false;
+    // the driver's objects of the backend
+    GLuint Stream = 0;
+    GLuint EnabledAttribs = 0; ///< a bit per attribute location with its array enabled
+};
+
+TState S;
+
+void SetError(GLenum Error) {
+    if (S.Error == GL_NO_ERROR) S.Error = Error;
+}
+
+// ---- display lists ------------------------------------------------------------------------
+
+// True when the call is only recorded into the list being built (GL_COMPILE); the caller then
+// returns without carrying it out.
+template <typename F> bool Recorded(F&& Call) {
+    if (!S.ListBuilding || S.Replaying) return false;
+    S.Building.Commands.emplace_back(std::forward<F>(Call));
+    return S.ListMode == GL_COMPILE;
+}
+
+#define ORVEX_RECORD(Call)                                                                                   \
+    if (Recorded([=] { Call; })) return
+
+// ---- matrices -----------------------------------------------------------------------------
+
+std::vector<TMatrix>& Stack() {
+    switch (S.MatrixMode) {
+    case GL_PROJECTION: return S.Projection;
+    case GL_TEXTURE: return S.Texture;
+    default: return S.ModelView;
+    }
+}
+
+TMatrix& Top() { return Stack().back(); }
+
+void MultiplyTop(const TMatrix& M) { Top() = Multiply(Top(), M); }
+
+TMatrix RotationMatrix(float Angle, float X, float Y, float Z) {
+    TMatrix m = Identity();
+    const float radians = Angle * float(M_PI / 180.0);
+    const float s = std::sin(radians), c = std::cos(radians);
+    // Rotations about one axis are built exactly, as OpenGL implementations do.
+    if (X == 0 && Y == 0 && Z != 0) {
+        if (Z < 0) return RotationMatrix(-Angle, 0, 0, -Z);
+        m[0] = c, m[5] = c, m[1] = s, m[4] = -s;
+        return m;
+    }
+    if (X == 0 && Z == 0 && Y != 0) {
+        if (Y < 0) return RotationMatrix(-Angle, 0, -Y, 0);
+        m[0] = c, m[10] = c, m[8] = s, m[2] = -s;
+        return m;
+    }
+    if (Y == 0 && Z == 0 && X != 0) {
+        if (X < 0) return RotationMatrix(-Angle, -X, 0, 0);
+        m[5] = c, m[10] = c, m[6] = s, m[9] = -s;
+        return m;
+    }
+    const float length = std::sqrt(X * X + Y * Y + Z * Z);
+    if (length <= 1e-4f) return m;
+    X /= length, Y /= length, Z /= length;
+    const float xx = X * X, yy = Y * Y, zz = Z * Z, xy = X * Y, yz = Y * Z, zx = Z * X;
+    const float xs = X * s, ys = Y * s, zs = Z * s, one_c = 1.0f - c;
+    m[0] = one_c * xx + c, m[4] = one_c * xy - zs, m[8] = one_c * zx + ys;
+    m[1] = one_c * xy + zs, m[5] = one_c * yy + c, m[9] = one_c * yz - xs;
+    m[2] = one_c * zx - ys, m[6] = one_c * yz + xs, m[10] = one_c * zz + c;
+    return m;
+}
+
+// The inverse transpose of the upper 3 by 3 of M: what turns normals into eye coordinates.
+std::array<float, 9> NormalMatrix(const TMatrix& M) {
+    const float a = M[0], b = M[4], c = M[8], d = M[1], e = M[5], f = M[9], g = M[2], h = M[6], i = M[10];
+    const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    const float D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
+    const float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
+    const float det = a * A + b * B + c * C;
+    const float inv = det != 0 ? 1.0f / det : 0.0f;
+    // The transpose of the inverse is the cofactor matrix over the determinant, column by column.
+    return {A * inv, D * inv, G * inv, B * inv, E * inv, H * inv, C * inv, F * inv, I * inv};
+}
+
+// ---- textures and pixels ------------------------------------------------------------------
+
+int Components(TBase Base) {
+    switch (Base) {
+    case BaseAlpha:
+    case BaseLuminance: return 1;
+    case BaseLuminanceAlpha: return 2;
+    case BaseRGB: return 3;
+    case BaseRGBA: return 4;
+    default: return 0;
+    }
+}
+
+TBase BaseOfInternal(GLint Internal) {
+    switch (Internal) {
+    case 1:
+    case GL_LUMINANCE:
+    case GL_LUMINANCE8: return BaseLuminance;
+    case 2:
+    case GL_LUMINANCE_ALPHA:
+    case GL_LUMINANCE8_ALPHA8: return BaseLuminanceAlpha;
+    case GL_ALPHA:
+    case GL_ALPHA8: return BaseAlpha;
+    case 3:
+    case GL_RGB:
+    case GL_RGB8:
+    case GL_BGR: return BaseRGB;
+    default: return BaseRGBA;
+    }
+}
+
+GLenum EsFormat(TBase Base) {
+    switch (Base) {
+    case BaseAlpha: return GL_ALPHA;
+    case BaseLuminance: return GL_LUMINANCE;
+    case BaseLuminanceAlpha: return GL_LUMINANCE_ALPHA;
+    case BaseRGB: return GL_RGB;
+    default: return GL_RGBA;
+    }
+}
+
+int FormatComponents(GLenum Format) {
+    switch (Format) {
+    case GL_ALPHA:
+    case GL_LUMINANCE:
+    case GL_RED: return 1;
+    case GL_LUMINANCE_ALPHA: return 2;
+    case GL_RGB:
+    case GL_BGR: return 3;
+    default: return 4;
+    }
+}
+
+// A pixel of Format read as RGBA bytes.
+void ToRGBA(GLenum Format, const uint8_t* P, uint8_t* Out) {
+    switch (Format) {
+    case GL_ALPHA: Out[0] = Out[1] = Out[2] = 0, Out[3] = P[0]; break;
+    case GL_LUMINANCE:
+    case GL_RED: Out[0] = Out[1] = Out[2] = P[0], Out[3] = 255; break;
+    case GL_LUMINANCE_ALPHA: Out[0] = Out[1] = Out[2] = P[0], Out[3] = P[1]; break;
+    case GL_RGB: Out[0] = P[0], Out[1] = P[1], Out[2] = P[2], Out[3] = 255; break;
+    case GL_BGR: Out[0] = P[2], Out[1] = P[1], Out[2] = P[0], Out[3] = 255; break;
+    case GL_BGRA: Out[0] = P[2], Out[1] = P[1], Out[2] = P[0], Out[3] = P[3]; break;
+    default: std::memcpy(Out, P, 4); break;
+    }
+}
+
+// RGBA bytes written as a pixel of Format (luminance is the red component, as OpenGL reads it).
+void FromRGBA(GLenum Format, const uint8_t* In, uint8_t* P) {
+    switch (Format) {
+    case GL_ALPHA: P[0] = In[3]; break;
+    case GL_LUMINANCE:
+    case GL_RED: P[0] = In[0]; break;
+    case GL_LUMINANCE_ALPHA: P[0] = In[0], P[1] = In[3]; break;
+    case GL_RGB: P[0] = In[0], P[1] = In[1], P[2] = In[2]; break;
+    case GL_BGR: P[0] = In[2], P[1] = In[1], P[2] = In[0]; break;
+    case GL_BGRA: P[0] = In[2], P[1] = In[1], P[2] = In[0], P[3] = In[3]; break;
+    default: std::memcpy(P, In, 4); break;
+    }
+}
+
+size_t RowBytes(GLsizei Width, int Components, GLint Alignment) {
+    const size_t row = size_t(Width) * size_t(Components);
+    const size_t a = size_t(std::max(Alignment, 1));
+    return (row + a - 1) / a * a;
+}
+
+// A game's pixels, rows as the unpack alignment lays them out, as tight rows of the driver's format.
+std::vector<uint8_t> Converted(GLsizei W, GLsizei H, GLenum Format, const void* Pixels, TBase Base) {
+    const int from = FormatComponents(Format), to = Components(Base);
+    const GLenum target = EsFormat(Base);
+    std::vector<uint8_t> out(size_t(W) * size_t(H) * size_t(to));
+    if (!Pixels) return out;
+    const size_t stride = RowBytes(W, from, S.UnpackAlignment);
+    const auto* src = static_cast<const uint8_t*>(Pixels);
+    uint8_t rgba[4];
+    for (GLsizei y = 0; y < H; ++y)
+        for (GLsizei x = 0; x < W; ++x) {
+            ToRGBA(Format, src + size_t(y) * stride + size_t(x) * size_t(from), rgba);
+            FromRGBA(target, rgba, &out[(size_t(y) * size_t(W) + size_t(x)) * size_t(to)]);
+        }
+    return out;
+}
+
+TTexture* BoundTexture() {
+    auto found = S.Textures.find(S.Bound[S.ActiveUnit]);
+    return found == S.Textures.end() ? nullptr : &found->second;
+}
+
+bool Mipmapped(GLint Filter) { return Filter != GL_NEAREST && Filter != GL_LINEAR; }
+
+// Complete as OpenGL 1.1 counts it: an incomplete texture on an enabled unit textures nothing.
+bool Complete(const TTexture& T) {
+    if (!(T.Levels & 1) || T.Width <= 0 || T.Height <= 0) return false;
+    if (!Mipmapped(T.MinFilter)) return true;
+    int levels = 1;
+    for (GLsizei side = std::max(T.Width, T.Height); side > 1; side /= 2)
+        ++levels;
+    return (T.Levels & ((1 << levels) - 1)) == (1 << levels) - 1;
+}
+
+// Halves a picture of Components bytes per pixel, averaging each 2 by 2 block (a side of 1 stays).
+std::vector<uint8_t> Halved(const std::vector<uint8_t>& In, GLsizei W, GLsizei H, int Components,
+                            GLsizei& OutW, GLsizei& OutH) {
+    OutW = std::max(W / 2, 1), OutH = std::max(H / 2, 1);
+    std::vector<uint8_t> out(size_t(OutW) * size_t(OutH) * size_t(Components));
+    for (GLsizei y = 0; y < OutH; ++y)
+        for (GLsizei x = 0; x < OutW; ++x)
+            for (int c = 0; c < Components; ++c) {
+                const GLsizei x0 = std::min(2 * x, W - 1), x1 = std::min(2 * x + 1, W - 1);
+                const GLsizei y0 = std::min(2 * y, H - 1), y1 = std::min(2 * y + 1, H - 1);
+                const auto at = [&](GLsizei X, GLsizei Y) {
+                    return unsigned(In[(size_t(Y) * size_t(W) + size_t(X)) * size_t(Components) + size_t(c)]);
+                };
+                out[(size_t(y) * size_t(OutW) + size_t(x)) * size_t(Components) + size_t(c)] =
+                    uint8_t((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+            }
+    return out;
+}
+
+// Scales a picture to another size by averaging the source area under each pixel.
+std::vector<uint8_t> Scaled(const std::vector<uint8_t>& In, GLsizei W, GLsizei H, int Components,
+                            GLsizei OutW, GLsizei OutH) {
+    std::vector<uint8_t> out(size_t(OutW) * size_t(OutH) * size_t(Components));
+    const float sx = float(W) / float(OutW), sy = float(H) / float(OutH);
+    for (GLsizei y = 0; y < OutH; ++y)
+        for (GLsizei x = 0; x < OutW; ++x) {
+            const float x0 = float(x) * sx, x1 = x0 + sx, y0 = float(y) * sy, y1 = y0 + sy;
+            for (int c = 0; c < Components; ++c) {
+                float sum = 0, area = 0;
+                for (GLsizei yy = GLsizei(y0); yy < H && float(yy) < y1; ++yy)
+                    for (GLsizei xx = GLsizei(x0); xx < W && float(xx) < x1; ++xx) {
+                        const float wx = std::min(float(xx + 1), x1) - std::max(float(xx), x0);
+                        const float wy = std::min(float(yy + 1), y1) - std::max(float(yy), y0);
+                        sum += wx * wy *
+                               In[(size_t(yy) * size_t(W) + size_t(xx)) * size_t(Components) + size_t(c)];
+                        area += wx * wy;
+                    }
+                out[(size_t(y) * size_t(OutW) + size_t(x)) * size_t(Components) + size_t(c)] =
+                    uint8_t(area > 0 ? sum / area + 0.5f : 0);
+            }
+        }
+    return out;
+}
+
+void Upload(GLint Level, TBase Base, GLsizei W, GLsizei H, const std::vector<uint8_t>& Texels) {
+    Es.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLenum format = EsFormat(Base);
+    Es.TexImage2D(GL_TEXTURE_2D, Level, GLint(format), W, H, 0, format, GL_UNSIGNED_BYTE, Texels.data());
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+float Component(GLenum Type, const uint8_t* P, int I, bool Normalized) {
+    switch (Type) {
+    case GL_UNSIGNED_BYTE: return Normalized ? P[I] / 255.0f : float(P[I]);
+    case GL_BYTE: return float(reinterpret_cast<const int8_t*>(P)[I]);
+    case GL_SHORT: {
+        int16_t v;
+        std::memcpy(&v, P + 2 * I, 2);
+        return float(v);
+    }
+    case GL_UNSIGNED_SHORT: {
+        uint16_t v;
+        std::memcpy(&v, P + 2 * I, 2);
+        return float(v);
+    }
+    case GL_INT: {
+        int32_t v;
+        std::memcpy(&v, P + 4 * I, 4);
+        return float(v);
+    }
+    case GL_DOUBLE: {
+        double v;
+        std::memcpy(&v, P + 8 * I, 8);
+        return float(v);
+    }
+    default: {
+        float v;
+        std::memcpy(&v, P + 4 * I, 4);
+        return v;
+    }
+    }
+}
+
+int TypeBytes(GLenum Type) {
+    switch (Type) {
+    case GL_UNSIGNED_BYTE:
+    case GL_BYTE: return 1;
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT: return 2;
+    case GL_DOUBLE: return 8;
+    default: return 4;
+    }
+}
+
+// The bytes an array reads from: client memory, or the backend's copy of its buffer.
+const uint8_t* ArrayBase(const TArray& A, size_t& Available) {
+    if (A.Buffer) {
+        auto found = S.Buffers.find(A.Buffer);
+        if (found == S.Buffers.end()) return nullptr;
+        const size_t offset = reinterpret_cast<size_t>(A.Pointer);
+        if (offset > found->second.size()) return nullptr;
+        Available = found->second.size() - offset;
+        return found->second.data() + offset;
+    }
+    Available = SIZE_MAX;
+    return static_cast<const uint8_t*>(A.Pointer);
+}
+
+bool Fetch(const TArray& A, GLint Index, bool Normalized, float* Out, int Max) {
+    size_t available = 0;
+    const uint8_t* base = ArrayBase(A, available);
+    if (!base) return false;
+    const size_t bytes = size_t(TypeBytes(A.Type));
+    const size_t stride = A.Stride ? size_t(A.Stride) : bytes * size_t(A.Size);
+    const size_t at = size_t(Index) * stride;
+    if (at + bytes * size_t(A.Size) > available) return false;
+    for (int i = 0; i < std::min(int(A.Size), Max); ++i)
+        Out[i] = Component(A.Type, base + at, i, Normalized);
+    return true;
+}
+
+void CurrentVertex(TVertex& V) {
+    std::memcpy(V.Normal, S.Normal, sizeof(V.Normal));
+    std::memcpy(V.Color, S.Color, sizeof(V.Color));
+    std::memcpy(V.Tex, S.Tex, sizeof(V.Tex));
+}
+
+// Vertex Index of the enabled arrays, the current values standing in for the others.
+TVertex ArrayVertex(GLint Index) {
+    TVertex v;
+    CurrentVertex(v);
+    v.Position[0] = v.Position[1] = v.Position[2] = 0, v.Position[3] = 1;
+    if (S.Vertex.Enabled) Fetch(S.Vertex, Index, false, v.Position, 4);
+    if (S.NormalArray.Enabled) Fetch(S.NormalArray, Index, false, v.Normal, 3);
+    if (S.ColorArray.Enabled) {
+        v.Color[3] = 1;
+        Fetch(S.ColorArray, Index, true, v.Color, 4);
+    }
+    for (int u = 0; u < Units; ++u)
+        if (S.TexArray[u].Enabled) Fetch(S.TexArray[u], Index, false, v.Tex[u], 2);
+    return v;
+}
+
+bool UnitTextures(int Unit, TBase& Base) {
+    Base = BaseNone;
+    if (!S.Enables.Texture[Unit] || !S.Bound[Unit]) return false;
+    auto found = S.Textures.find(S.Bound[Unit]);
+    if (found == S.Textures.end() || !Complete(found->second)) return false;
+    Base = found->second.Base;
+    return true;
+}
+
+void Uniform4(GLint Location, const float* V) {
+    if (Location >= 0) Es.Uniform4fv(Location, 1, V);
+}
+
+// Makes the program for the present state current and gives it the state's values.
+bool UsePipeline() {
+    TProgramKey key;
+    const TEnables& e = S.Enables;
+    key.Lighting = e.Lighting;
+    if (e.Lighting) {
+        key.ColorMaterial = e.ColorMaterial;
+        key.Normalize = e.Normalize;
+        key.TwoSide = S.Lighting.TwoSide;
+        for (int i = 0; i < MaxLights; ++i) {
+            if (!e.Light[i]) continue;
+            const TLight& l = S.Lighting.Lights[i];
+            key.Lights |= uint8_t(1 << i);
+            if (l.Position[3] != 0) {
+                key.Positional |= uint8_t(1 << i);
+                if (l.Attenuation[0] != 1 || l.Attenuation[1] != 0 || l.Attenuation[2] != 0)
+                    key.Attenuated |= uint8_t(1 << i);
+            }
+            if (l.SpotCutoff != 180) key.Spot |= uint8_t(1 << i);
+        }
+    }
+    key.Fog = e.Fog && S.FogMode == GL_LINEAR;
+    for (int u = 0; u < Units; ++u) {
+        TBase base;
+        if (UnitTextures(u, base)) {
+            key.Base[u] = base;
+            key.Replace[u] = S.TexEnv[u] == GL_REPLACE;
+        }
+    }
+    if (e.AlphaTest && S.AlphaFunc != GL_ALWAYS) key.AlphaFunc = uint8_t(S.AlphaFunc - GL_NEVER + 1);
+
+    const TProgram* p = ProgramFor(key);
+    if (!p) return false;
+    Es.UseProgram(p->Name);
+    const TMatrix& mv = S.ModelView.back();
+    const TMatrix mvp = Multiply(S.Projection.back(), mv);
+    Es.UniformMatrix4fv(p->MVP, 1, GL_FALSE, mvp.data());
+    Es.UniformMatrix4fv(p->MV, 1, GL_FALSE, mv.data());
+    if (key.Lighting) {
+        const std::array<float, 9> n = NormalMatrix(mv);
+        Es.UniformMatrix3fv(p->NormalMatrix, 1, GL_FALSE, n.data());
+        const TMaterial& m = S.Lighting.Front;
+        Uniform4(p->SceneColor, m.Emission);
+        Uniform4(p->ModelAmbient, S.Lighting.ModelAmbient);
+        Uniform4(p->MatAmbient, m.Ambient);
+        Uniform4(p->MatDiffuse, m.Diffuse);
+        Uniform4(p->MatSpecular, m.Specular);
+        if (p->Shininess >= 0) Es.Uniform1f(p->Shininess, m.Shininess);
+        for (int i = 0; i < MaxLights; ++i) {
+            if (!(key.Lights & (1 << i))) continue;
+            const TLight& l = S.Lighting.Lights[i];
+            Uniform4(p->LightPosition[i], l.Position);
+            Uniform4(p->LightAmbient[i], l.Ambient);
+            Uniform4(p->LightDiffuse[i], l.Diffuse);
+            Uniform4(p->LightSpecular[i], l.Specular);
+            if (p->LightSpotDirection[i] >= 0)
+                Es.Uniform3f(p->LightSpotDirection[i], l.SpotDirection[0], l.SpotDirection[1],
+                             l.SpotDirection[2]);
+            if (p->LightSpot[i] >= 0)
+                Es.Uniform2f(p->LightSpot[i], l.SpotExponent, std::cos(l.SpotCutoff * float(M_PI / 180.0)));
+            if (p->LightAttenuation[i] >= 0)
+                Es.Uniform3f(p->LightAttenuation[i], l.Attenuation[0], l.Attenuation[1], l.Attenuation[2]);
+        }
+    }
+    if (key.AlphaFunc && p->AlphaRef >= 0) Es.Uniform1f(p->AlphaRef, std::clamp(S.AlphaRef, 0.0f, 1.0f));
+    if (key.Fog) {
+        Uniform4(p->FogColor, S.FogColor);
+        const float range = S.FogEnd - S.FogStart;
+        if (p->FogRange >= 0) Es.Uniform2f(p->FogRange, S.FogEnd, range != 0 ? 1.0f / range : 0.0f);
+    }
+    return true;
+}
+
+// A game's program: the matrices it may read, under the names its translated source gives them.
+void FeedGameProgram() {
+    const GLuint p = S.GameProgram;
+    const TMatrix& mv = S.ModelView.back();
+    const TMatrix mvp = Multiply(S.Projection.back(), mv);
+    const auto set = [p](const char* Name, const float* M) {
+        const GLint at = Es.GetUniformLocation(p, Name);
+        if (at >= 0) Es.UniformMatrix4fv(at, 1, GL_FALSE, M);
+    };
+    set("orvex_ModelViewMatrix", mv.data());
+    set("orvex_ProjectionMatrix", S.Projection.back().data());
+    set("orvex_ModelViewProjectionMatrix", mvp.data());
+    const GLint normal = Es.GetUniformLocation(p, "orvex_NormalMatrix");
+    if (normal >= 0) Es.UniformMatrix3fv(normal, 1, GL_FALSE, NormalMatrix(mv).data());
+}
+
+void FeedbackVertex(const TVertex& V) {
+    const TMatrix mvp = Multiply(S.Projection.back(), S.ModelView.back());
+    float clip[4];
+    for (int i = 0; i < 4; ++i)
+        clip[i] = mvp[i] * V.Position[0] + mvp[4 + i] * V.Position[1] + mvp[8 + i] * V.Position[2] +
+                  mvp[12 + i] * V.Position[3];
+    const float w = clip[3] != 0 ? clip[3] : 1;
+    const float x = (clip[0] / w * 0.5f + 0.5f) * float(S.Viewport[2]) + float(S.Viewport[0]);
+    const float y = (clip[1] / w * 0.5f + 0.5f) * float(S.Viewport[3]) + float(S.Viewport[1]);
+    const float z = clip[2] / w * 0.5f + 0.5f;
+    const float values[3] = {x, y, z};
+    for (int i = 0; i < (S.FeedbackType == GL_3D ? 3 : 2); ++i) {
+        if (S.FeedbackCount < S.FeedbackSize)
+            S.FeedbackBuffer[S.FeedbackCount] = values[i];
+        else
+            S.FeedbackOverflow = true;
+        ++S.FeedbackCount;
+    }
+}
+
+void FeedbackToken(float Token) {
+    if (S.FeedbackCount < S.FeedbackSize)
+        S.FeedbackBuffer[S.FeedbackCount] = Token;
+    else
+        S.FeedbackOverflow = true;
+    ++S.FeedbackCount;
+}
+
+// Turns a primitive's vertices into what ES draws: triangles (quads split), lines (the edges of
+// polygons in line mode) or points.
+GLenum Assemble(GLenum Mode, const std::vector<TVertex>& In, std::vector<TVertex>& Out) {
+    Out.clear();
+    const bool polygons = Mode == GL_QUADS || Mode == GL_TRIANGLES;
+    const GLenum polygonMode = S.PolygonMode[0];
+    if (polygons && polygonMode != GL_FILL) {
+        const size_t corners = Mode == GL_QUADS ? 4 : 3;
+        for (size_t p = 0; p + corners <= In.size(); p += corners) {
+            if (polygonMode == GL_POINT) {
+                for (size_t i = 0; i < corners; ++i)
+                    Out.push_back(In[p + i]);
+                continue;
+            }
+            for (size_t i = 0; i < corners; ++i) {
+                Out.push_back(In[p + i]);
+                Out.push_back(In[p + (i + 1) % corners]);
+            }
+        }
+        return polygonMode == GL_POINT ? GL_POINTS : GL_LINES;
+    }
+    if (Mode == GL_QUADS) {
+        for (size_t q = 0; q + 4 <= In.size(); q += 4) {
+            Out.push_back(In[q]), Out.push_back(In[q + 1]), Out.push_back(In[q + 2]);
+            Out.push_back(In[q]), Out.push_back(In[q + 2]), Out.push_back(In[q + 3]);
+        }
+        return GL_TRIANGLES;
+    }
+    Out = In;
+    return Mode;
+}
+
+void SetAttribArray(GLuint Location, bool On) {
+    const GLuint bit = 1u << Location;
+    if (On && !(S.EnabledAttribs & bit)) Es.EnableVertexAttribArray(Location);
+    if (!On && (S.EnabledAttribs & bit)) Es.DisableVertexAttribArray(Location);
+    S.EnabledAttribs = On ? S.EnabledAttribs | bit : S.EnabledAttribs & ~bit;
+}
+
+std::vector<TVertex> Assembled;
+
+void Draw(GLenum Mode, const std::vector<TVertex>& Vertices) {
+    if (Vertices.empty() || !S.Started) return;
+    if (S.RenderMode == GL_FEEDBACK) {
+        // Polygons in line or point mode are fed back as their edges or corners, each polygon's
+        // first edge with the reset token.
+        const bool polygons = Mode == GL_QUADS || Mode == GL_TRIANGLES;
+        const size_t polygonCorners = Mode == GL_QUADS ? 4 : 3;
+        const bool asIs = !polygons || S.PolygonMode[0] == GL_FILL;
+        const GLenum mode = asIs ? Mode : Assemble(Mode, Vertices, Assembled);
+        const std::vector<TVertex>& v = asIs ? Vertices : Assembled;
+        const size_t corners = mode == GL_QUADS ? 4 : mode == GL_TRIANGLES ? 3 : mode == GL_LINES ? 2 : 1;
+        for (size_t p = 0, n = 0; p + corners <= v.size(); p += corners, ++n) {
+            if (corners >= 3) {
+                FeedbackToken(float(GL_POLYGON_TOKEN));
+                FeedbackToken(float(corners));
+            } else if (corners == 2) {
+                const bool first = !polygons || n % polygonCorners == 0;
+                FeedbackToken(first ? float(GL_LINE_RESET_TOKEN) : float(GL_LINE_TOKEN));
+            } else {
+                FeedbackToken(float(GL_POINT_TOKEN));
+            }
+            for (size_t i = 0; i < corners; ++i)
+                FeedbackVertex(v[p + i]);
+        }
+        return;
+    }
+    const GLenum mode = Assemble(Mode, Vertices, Assembled);
+    if (Assembled.empty()) return;
+    if (S.GameProgram) {
+        Es.UseProgram(S.GameProgram);
+        FeedGameProgram();
+    } else if (!UsePipeline()) {
+        return;
+    }
+    Es.BindBuffer(GL_ARRAY_BUFFER, S.Stream);
+    Es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(Assembled.size() * sizeof(TVertex)), Assembled.data(),
+                  GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(TVertex);
+    static const char* const names[AttrCount] = {"orvex_Vertex", "orvex_Normal", "orvex_Color",
+                                                 "orvex_MultiTexCoord0", "orvex_MultiTexCoord1"};
+    static const size_t offsets[AttrCount] = {offsetof(TVertex, Position), offsetof(TVertex, Normal),
+                                              offsetof(TVertex, Color), offsetof(TVertex, Tex),
+                                              offsetof(TVertex, Tex) + 2 * sizeof(float)};
+    static const GLint sizes[AttrCount] = {4, 3, 4, 2, 2};
+    for (GLuint a = 0; a < AttrCount; ++a) {
+        // A game's program may have given a location the backend's inputs leave unused to an
+        // attribute of its own, whose value then comes from VFP's setters.
+        const bool used = !S.GameProgram || Es.GetAttribLocation(S.GameProgram, names[a]) == GLint(a);
+        SetAttribArray(a, used);
+        if (used)
+            Es.VertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride,
+                                   reinterpret_cast<const void*>(offsets[a]));
+    }
+    for (GLuint u = 0; u < Units; ++u) {
+        Es.ActiveTexture(GL_TEXTURE0 + u);
+        Es.BindTexture(GL_TEXTURE_2D, S.Bound[u]);
+    }
+    Es.ActiveTexture(GL_TEXTURE0 + S.ActiveUnit);
+    Es.DrawArrays(mode, 0, GLsizei(Assembled.size()));
+}
+
+std::vector<TVertex> Gathered;
+
+void DrawArraysRange(GLenum Mode, GLint First, GLsizei Count) {
+    Gathered.clear();
+    Gathered.reserve(size_t(std::max(Count, 0)));
+    for (GLint i = First; i < First + Count; ++i)
+        Gathered.push_back(ArrayVertex(i));
+    Draw(Mode, Gathered);
+}
+
+// ---- enables ------------------------------------------------------------------------------
+
+bool* EnableFlag(GLenum Cap) {
+    TEnables& e = S.Enables;
+    switch (Cap) {
+    case GL_LIGHTING: return &e.Lighting;
+    case GL_COLOR_MATERIAL: return &e.ColorMaterial;
+    case GL_ALPHA_TEST: return &e.AlphaTest;
+    case GL_BLEND: return &e.Blend;
+    case GL_DEPTH_TEST: return &e.DepthTest;
+    case GL_CULL_FACE: return &e.CullFace;
+    case GL_FOG: return &e.Fog;
+    case GL_NORMALIZE: return &e.Normalize;
+    case GL_SCISSOR_TEST: return &e.Scissor;
+    case GL_LINE_SMOOTH: return &e.LineSmooth;
+    case GL_TEXTURE_2D: return &e.Texture[S.ActiveUnit];
+    default:
+        if (Cap >= GL_LIGHT0 && Cap < GL_LIGHT0 + MaxLights) return &e.Light[Cap - GL_LIGHT0];
+        return nullptr;
+    }
+}
+
+// The driver's own part of the enables.
+void ApplyDriverEnables() {
+    if (!S.Started) return;
+    const auto set = [](GLenum Cap, bool On) { On ? Es.Enable(Cap) : Es.Disable(Cap); };
+    set(GL_BLEND, S.Enables.Blend);
+    set(GL_DEPTH_TEST, S.Enables.DepthTest);
+    set(GL_CULL_FACE, S.Enables.CullFace);
+    set(GL_SCISSOR_TEST, S.Enables.Scissor);
+}
+
+void ColorMaterialNow() {
+    if (!S.Enables.ColorMaterial) return;
+    std::memcpy(S.Lighting.Front.Ambient, S.Color, sizeof(S.Color));
+    std::memcpy(S.Lighting.Front.Diffuse, S.Color, sizeof(S.Color));
+    std::memcpy(S.Lighting.Back.Ambient, S.Color, sizeof(S.Color));
+    std::memcpy(S.Lighting.Back.Diffuse, S.Color, sizeof(S.Color));
+}
+
+void SetColor(float R, float G, float B, float A) {
+    S.Color[0] = R, S.Color[1] = G, S.Color[2] = B, S.Color[3] = A;
+    ColorMaterialNow();
+}
+
+// ---- queries ------------------------------------------------------------------------------
+
+// The state a query names, as floats; false for a name the driver answers.
+bool Query(GLenum Name, std::vector<double>& Out) {
+    const auto put = [&Out](std::initializer_list<double> V) { Out.assign(V.begin(), V.end()); };
+    const auto matrix = [&Out](const TMatrix& M) { Out.assign(M.begin(), M.end()); };
+    const auto color = [&Out](const float* C) { Out.assign(C, C + 4); };
+    switch (Name) {
+    case GL_MODELVIEW_MATRIX: matrix(S.ModelView.back()); return true;
+    case GL_PROJECTION_MATRIX: matrix(S.Projection.back()); return true;
+    case GL_MODELVIEW_STACK_DEPTH: put({double(S.ModelView.size())}); return true;
+    case GL_MATRIX_MODE: put({double(S.MatrixMode)}); return true;
+    case GL_VIEWPORT: Out.assign(S.Viewport, S.Viewport + 4); return true;
+    case GL_CURRENT_COLOR: color(S.Color); return true;
+    case GL_CURRENT_NORMAL: Out.assign(S.Normal, S.Normal + 3); return true;
+    case GL_CURRENT_TEXTURE_COORDS: put({S.Tex[S.ActiveUnit][0], S.Tex[S.ActiveUnit][1], 0, 1}); return true;
+    case GL_COLOR_CLEAR_VALUE: color(S.ClearColor); return true;
+    case GL_BLEND_SRC: put({double(S.BlendSrc)}); return true;
+    case GL_BLEND_DST: put({double(S.BlendDst)}); return true;
+    case GL_DEPTH_FUNC: put({double(S.DepthFunc)}); return true;
+    case GL_ALPHA_TEST_FUNC: put({double(S.AlphaFunc)}); return true;
+    case GL_ALPHA_TEST_REF: put({double(S.AlphaRef)}); return true;
+    case GL_FOG_MODE: put({double(S.FogMode)}); return true;
+    case GL_FOG_START: put({double(S.FogStart)}); return true;
+    case GL_FOG_END: put({double(S.FogEnd)}); return true;
+    case GL_FOG_COLOR: color(S.FogColor); return true;
+    case GL_FOG_HINT:
+    case GL_PERSPECTIVE_CORRECTION_HINT:
+    case GL_LINE_SMOOTH_HINT: {
+        auto found = S.Hints.find(Name);
+        put({double(found == S.Hints.end() ? GL_DONT_CARE : found->second)});
+        return true;
+    }
+    case GL_LIGHT_MODEL_AMBIENT: color(S.Lighting.ModelAmbient); return true;
+    case GL_LIGHT_MODEL_TWO_SIDE: put({double(S.Lighting.TwoSide)}); return true;
+    case GL_TEXTURE_BINDING_2D: put({double(S.Bound[S.ActiveUnit])}); return true;
+    case GL_ACTIVE_TEXTURE: put({double(GL_TEXTURE0 + S.ActiveUnit)}); return true;
+    case GL_CLIENT_ACTIVE_TEXTURE: put({double(GL_TEXTURE0 + S.ClientUnit)}); return true;
+    case GL_MAX_TEXTURE_UNITS: put({double(Units)}); return true;
+    case GL_ARRAY_BUFFER_BINDING: put({double(S.ArrayBuffer)}); return true;
+    case GL_ELEMENT_ARRAY_BUFFER_BINDING: put({double(S.ElementBuffer)}); return true;
+    case GL_CURRENT_PROGRAM: put({double(S.GameProgram)}); return true;
+    case GL_LIST_INDEX: put({double(S.ListBuilding)}); return true;
+    case GL_LIST_BASE: put({double(S.ListBase)}); return true;
+    case GL_ATTRIB_STACK_DEPTH: put({double(S.AttribStack.size())}); return true;
+    case GL_POLYGON_MODE: put({double(S.PolygonMode[0]), double(S.PolygonMode[1])}); return true;
+    case GL_LINE_WIDTH: put({double(S.LineWidth)}); return true;
+    case GL_PACK_ALIGNMENT: put({double(S.PackAlignment)}); return true;
+    case GL_UNPACK_ALIGNMENT: put({double(S.UnpackAlignment)}); return true;
+    case GL_MAX_MODELVIEW_STACK_DEPTH:
+    case GL_MAX_PROJECTION_STACK_DEPTH: put({32}); return true;
+    default: {
+        bool* flag = EnableFlag(Name);
+        if (flag) {
+            put({double(*flag)});
+            return true;
+        }
+        return false;
+    }
+    }
+}
+
+template <typename T> void QueryInto(GLenum Name, T* Params, bool Integer) {
+    std::vector<double> values;
+    if (Query(Name, values)) {
+        const bool colorLike = Name == GL_CURRENT_COLOR || Name == GL_COLOR_CLEAR_VALUE ||
+                               Name == GL_FOG_COLOR || Name == GL_LIGHT_MODEL_AMBIENT;
+        for (size_t i = 0; i < values.size(); ++i) {
+            double v = values[i];
+            // Colours read as integers map [0, 1] onto the whole integer range, as OpenGL does.
+            if (Integer && colorLike) v = std::round(v * 2147483647.0);
+            Params[i] = Integer ? T(std::llround(v)) : T(v);
+        }
+        return;
+    }
+    if (!S.Started) return;
+    // The driver's answer, as many values as the query has.
+    int count = 1;
+    if (Name == GL_SCISSOR_BOX || Name == GL_COLOR_WRITEMASK) count = 4;
+    if (Name == GL_MAX_VIEWPORT_DIMS || Name == GL_DEPTH_RANGE || Name == GL_ALIASED_LINE_WIDTH_RANGE)
+        count = 2;
+    if (Integer) {
+        GLint v[16] = {};
+        Es.GetIntegerv(Name, v);
+        for (int i = 0; i < count; ++i)
+            Params[i] = T(v[i]);
+        return;
+    }
+    GLfloat v[16] = {};
+    Es.GetFloatv(Name, v);
+    for (int i = 0; i < count; ++i)
+        Params[i] = T(v[i]);
+}
+
+// ---- the attribute stack ------------------------------------------------------------------
+
+void ApplyViewport() {
+    if (S.Started) Es.Viewport(S.Viewport[0], S.Viewport[1], S.Viewport[2], S.Viewport[3]);
+}
+
+// GL_TEXTURE_BIT's part of a pop: each unit's binding, enable and environment, the parameters of
+// the textures bound at the push (a texture deleted since stays deleted), and the active unit.
+void RestoreTextures(const TAttribFrame& Frame) {
+    for (int u = 0; u < Units; ++u) {
+        S.Enables.Texture[u] = Frame.Enables.Texture[u];
+        S.TexEnv[u] = Frame.TexEnv[u];
+        auto found = S.Textures.find(Frame.Bound[u]);
+        S.Bound[u] = found == S.Textures.end() ? 0 : Frame.Bound[u];
+        if (!S.Started) continue;
+        Es.ActiveTexture(GL_TEXTURE0 + GLenum(u));
+        Es.BindTexture(GL_TEXTURE_2D, S.Bound[u]);
+        if (found == S.Textures.end() || !Frame.Samplers[u].Kept) continue;
+        // Only what changed goes to the driver: anisotropy only where the game set it.
+        TTexture& t = found->second;
+        const TSampler& was = Frame.Samplers[u];
+        const auto put = [](GLint& Now, GLint Was, GLenum Name) {
+            if (Now == Was) return;
+            Now = Was;
+            Es.TexParameteri(GL_TEXTURE_2D, Name, Was == GL_CLAMP ? GL_CLAMP_TO_EDGE : Was);
+        };
+        put(t.MinFilter, was.MinFilter, GL_TEXTURE_MIN_FILTER);
+        put(t.MagFilter, was.MagFilter, GL_TEXTURE_MAG_FILTER);
+        put(t.WrapS, was.WrapS, GL_TEXTURE_WRAP_S);
+        put(t.WrapT, was.WrapT, GL_TEXTURE_WRAP_T);
+        if (t.Anisotropy != was.Anisotropy) {
+            t.Anisotropy = was.Anisotropy;
+            Es.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, was.Anisotropy);
+        }
+    }
+    S.ActiveUnit = Frame.ActiveUnit;
+    if (S.Started) Es.ActiveTexture(GL_TEXTURE0 + S.ActiveUnit);
+}
+
+// ---- the driver's objects -----------------------------------------------------------------
+
+template <typename F> bool FetchEntry(F& Entry, const char* Name) {
+    Entry = reinterpret_cast<F>(os::Sys().GLProcAddress(Name));
+    return Entry != nullptr;
+}
+
+// ORVEX_GL_DISABLE hides what the backend provides, as it hides the driver's extensions for gl1.
+bool HiddenByUser(const char* Name) {
+    const char* list = std::getenv("ORVEX_GL_DISABLE");
+    if (!list) return false;
+    std::istringstream words(list);
+    std::string word;
+    while (words >> word)
+        if (word == Name) return true;
+    return false;
+}
+
+// ---- shader objects of the game ----------------------------------------------------------
+
+bool VertexShader(GLuint Shader) {
+    GLint type = 0;
+    Es.GetShaderiv(Shader, GL_SHADER_TYPE, &type);
+    return type == GL_VERTEX_SHADER;
+}
+
+} // namespace
+
+// ============================================================================================
+// The calls of <orvex/gl.h>
+// ============================================================================================
+
+extern "C" {
+
+// ---- state ----------------------------------------------------------------------------------
+
+void OrvexGlEnable(GLenum cap) {
+    ORVEX_RECORD(OrvexGlEnable(cap));
+    bool* flag = EnableFlag(cap);
+    if (!flag) {
+        SetError(GL_INVALID_ENUM);
+        return;
+    }
+    *flag = true;
+    if (cap == GL_COLOR_MATERIAL) ColorMaterialNow();
+    ApplyDriverEnables();
+}
+
+void OrvexGlDisable(GLenum cap) {
+    ORVEX_RECORD(OrvexGlDisable(cap));
+    bool* flag = EnableFlag(cap);
+    if (!flag) {
+        SetError(GL_INVALID_ENUM);
+        return;
+    }
+    *flag = false;
+    ApplyDriverEnables();
+}
+
+GLboolean OrvexGlIsEnabled(GLenum cap) {
+    switch (cap) {
+    case GL_VERTEX_ARRAY: return S.Vertex.Enabled;
+    case GL_NORMAL_ARRAY: return S.NormalArray.Enabled;
+    case GL_COLOR_ARRAY: return S.ColorArray.Enabled;
+    case GL_TEXTURE_COORD_ARRAY: return S.TexArray[S.ClientUnit].Enabled;
+    default: break;
+    }
+    bool* flag = EnableFlag(cap);
+    if (!flag) {
+        SetError(GL_INVALID_ENUM);
+        return GL_FALSE;
+    }
+    return *flag ? GL_TRUE : GL_FALSE;
+}
+
+void OrvexGlAlphaFunc(GLenum func, GLclampf ref) {
+    ORVEX_RECORD(OrvexGlAlphaFunc(func, ref));
+    S.AlphaFunc = func;
+    S.AlphaRef = std::clamp(ref, 0.0f, 1.0f);
+}
+
+void OrvexGlBlendFunc(GLenum sfactor, GLenum dfactor) {
+    ORVEX_RECORD(OrvexGlBlendFunc(sfactor, dfactor));
+    S.BlendSrc = sfactor, S.BlendDst = dfactor;
+    if (S.Started) Es.BlendFunc(sfactor, dfactor);
+}
+
+void OrvexGlDepthFunc(GLenum func) {
+    ORVEX_RECORD(OrvexGlDepthFunc(func));
+    S.DepthFunc = func;
+    if (S.Started) Es.DepthFunc(func);
+}
+
+void OrvexGlClear(GLbitfield mask) {
+    ORVEX_RECORD(OrvexGlClear(mask));
+    if (S.Started) Es.Clear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+}
+
+void OrvexGlClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
+    S.ClearColor[0] = std::clamp(red, 0.0f, 1.0f), S.ClearColor[1] = std::clamp(green, 0.0f, 1.0f);
+    S.ClearColor[2] = std::clamp(blue, 0.0f, 1.0f), S.ClearColor[3] = std::clamp(alpha, 0.0f, 1.0f);
+    if (S.Started) Es.ClearColor(red, green, blue, alpha);
+}
+
+void OrvexGlHint(GLenum target, GLenum mode) { S.Hints[target] = mode; }
+
+void OrvexGlFinish() {
+    if (S.Started) Es.Finish();
+}
+
+void OrvexGlFlush() {
+    if (S.Started) Es.Flush();
+}
+
+GLenum OrvexGlGetError() {
+    GLenum error = S.Error;
+    S.Error = GL_NO_ERROR;
+    if (error == GL_NO_ERROR && S.Started) error = Es.GetError();
+    return error;
+}
+
+const GLubyte* OrvexGlGetString(GLenum name) {
+    if (!S.Started) return nullptr;
+    if (name == GL_VERSION) return reinterpret_cast<const GLubyte*>(S.Version.c_str());
+    return Es.GetString(name);
+}
+
+void OrvexGlGetIntegerv(GLenum pname, GLint* params) { QueryInto(pname, params, true); }
+void OrvexGlGetFloatv(GLenum pname, GLfloat* params) { QueryInto(pname, params, false); }
+void OrvexGlGetDoublev(GLenum pname, GLdouble* params) { QueryInto(pname, params, false); }
+
+void OrvexGlViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    S.Viewport[0] = x, S.Viewport[1] = y, S.Viewport[2] = width, S.Viewport[3] = height;
+    ApplyViewport();
+}
+
+void OrvexGlScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+    S.Scissor[0] = x, S.Scissor[1] = y, S.Scissor[2] = width, S.Scissor[3] = height;
+    if (S.Started) Es.Scissor(x, y, width, height);
+}
+
+void OrvexGlLineWidth(GLfloat width) {
+    S.LineWidth = width;
+    if (S.Started) Es.LineWidth(width);
+}
+
+void OrvexGlPolygonMode(GLenum face, GLenum mode) {
+    if (face == GL_FRONT || face == GL_FRONT_AND_BACK) S.PolygonMode[0] = mode;
+    if (face == GL_BACK || face == GL_FRONT_AND_BACK) S.PolygonMode[1] = mode;
+}
+
+void OrvexGlPixelStorei(GLenum pname, GLint param) {
+    if (pname == GL_PACK_ALIGNMENT) S.PackAlignment = param;
+    if (pname == GL_UNPACK_ALIGNMENT) S.UnpackAlignment = param;
+}
+
+void OrvexGlPushAttrib(GLbitfield mask) {
+    if (S.AttribStack.size() >= AttribStackDepth) {
+        SetError(GL_STACK_OVERFLOW);
+        return;
+    }
+    TAttribFrame frame;
+    frame.Mask = mask;
+    frame.Enables = S.Enables;
+    frame.Lighting = S.Lighting;
+    frame.DepthFunc = S.DepthFunc;
+    std::copy(S.Viewport, S.Viewport + 4, frame.Viewport);
+    std::copy(S.Color, S.Color + 4, frame.Color);
+    std::copy(S.Normal, S.Normal + 3, frame.Normal);
+    std::memcpy(frame.Tex, S.Tex, sizeof(S.Tex));
+    frame.AlphaFunc = S.AlphaFunc, frame.AlphaRef = S.AlphaRef;
+    frame.BlendSrc = S.BlendSrc, frame.BlendDst = S.BlendDst;
+    std::copy(S.ClearColor, S.ClearColor + 4, frame.ClearColor);
+    std::copy(S.PolygonMode, S.PolygonMode + 2, frame.PolygonMode);
+    frame.ActiveUnit = S.ActiveUnit;
+    for (int u = 0; u < Units; ++u) {
+        frame.Bound[u] = S.Bound[u], frame.TexEnv[u] = S.TexEnv[u];
+        auto found = S.Textures.find(S.Bound[u]);
+        if (found == S.Textures.end()) continue;
+        const TTexture& t = found->second;
+        frame.Samplers[u] = {t.MinFilter, t.MagFilter, t.WrapS, t.WrapT, t.Anisotropy, true};
+    }
+    S.AttribStack.push_back(frame);
+}
+
+void OrvexGlPopAttrib() {
+    if (S.AttribStack.empty()) {
+        SetError(GL_STACK_UNDERFLOW);
+        return;
+    }
+    const TAttribFrame frame = S.AttribStack.back();
+    S.AttribStack.pop_back();
+    if (frame.Mask & GL_CURRENT_BIT) {
+        // The current colour comes back without passing through the colour material, as in Mesa:
+        // the next draw takes its material from it anyway.
+        std::copy(frame.Color, frame.Color + 4, S.Color);
+        std::copy(frame.Normal, frame.Normal + 3, S.Normal);
+        std::memcpy(S.Tex, frame.Tex, sizeof(S.Tex));
+    }
+    if (frame.Mask & GL_ENABLE_BIT) S.Enables = frame.Enables;
+    if (frame.Mask & GL_LIGHTING_BIT) {
+        S.Lighting = frame.Lighting;
+        S.Enables.Lighting = frame.Enables.Lighting;
+        S.Enables.ColorMaterial = frame.Enables.ColorMaterial;
+        std::copy(frame.Enables.Light, frame.Enables.Light + MaxLights, S.Enables.Light);
+    }
+    if (frame.Mask & GL_COLOR_BUFFER_BIT) {
+        S.Enables.AlphaTest = frame.Enables.AlphaTest, S.Enables.Blend = frame.Enables.Blend;
+        S.AlphaFunc = frame.AlphaFunc, S.AlphaRef = frame.AlphaRef;
+        S.BlendSrc = frame.BlendSrc, S.BlendDst = frame.BlendDst;
+        std::copy(frame.ClearColor, frame.ClearColor + 4, S.ClearColor);
+        if (S.Started) {
+            Es.BlendFunc(S.BlendSrc, S.BlendDst);
+            Es.ClearColor(S.ClearColor[0], S.ClearColor[1], S.ClearColor[2], S.ClearColor[3]);
+        }
+    }
+    if (frame.Mask & GL_DEPTH_BUFFER_BIT) {
+        S.DepthFunc = frame.DepthFunc;
+        S.Enables.DepthTest = frame.Enables.DepthTest;
+        if (S.Started) Es.DepthFunc(S.DepthFunc);
+    }
+    if (frame.Mask & GL_POLYGON_BIT) {
+        std::copy(frame.PolygonMode, frame.PolygonMode + 2, S.PolygonMode);
+        S.Enables.CullFace = frame.Enables.CullFace;
+    }
+    if (frame.Mask & GL_TEXTURE_BIT) RestoreTextures(frame);
+    ApplyDriverEnables();
+    if (frame.Mask & GL_VIEWPORT_BIT) {
+        std::copy(frame.Viewport, frame.Viewport + 4, S.Viewport);
+        ApplyViewport();
+    }
+}
+
+void OrvexGlPushClientAttrib(GLbitfield mask) {
+    if (S.ClientAttribStack.size() >= AttribStackDepth) {
+        SetError(GL_STACK_OVERFLOW);
+        return;
+    }
+    TClientAttribFrame frame;
+    frame.Mask = mask;
+    frame.Vertex = S.Vertex, frame.NormalArray = S.NormalArray, frame.ColorArray = S.ColorArray;
+    std::copy(S.TexArray, S.TexArray + Units, frame.TexArray);
+    frame.ClientUnit = S.ClientUnit;
+    frame.ArrayBuffer = S.ArrayBuffer, frame.ElementBuffer = S.ElementBuffer;
+    S.ClientAttribStack.push_back(frame);
+}
+
+void OrvexGlPopClientAttrib() {
+    if (S.ClientAttribStack.empty()) {
+        SetError(GL_STACK_UNDERFLOW);
+        return;
+    }
+    const TClientAttribFrame frame = S.ClientAttribStack.back();
+    S.ClientAttribStack.pop_back();
+    if (!(frame.Mask & GL_CLIENT_VERTEX_ARRAY_BIT)) return;
+    S.Vertex = frame.Vertex, S.NormalArray = frame.NormalArray, S.ColorArray = frame.ColorArray;
+    std::copy(frame.TexArray, frame.TexArray + Units, S.TexArray);
+    S.ClientUnit = frame.ClientUnit;
+    // A buffer deleted since the push is not bound again, as the name no longer names a buffer.
+    S.ArrayBuffer = S.Buffers.count(frame.ArrayBuffer) ? frame.ArrayBuffer : 0;
+    S.ElementBuffer = S.Buffers.count(frame.ElementBuffer) ? frame.ElementBuffer : 0;
+}
+
+// ---- matrices -------------------------------------------------------------------------------
+
+void OrvexGlMatrixMode(GLenum mode) {
+    ORVEX_RECORD(OrvexGlMatrixMode(mode));
+    S.MatrixMode = mode;
+}
+
+void OrvexGlLoadIdentity() {
+    ORVEX_RECORD(OrvexGlLoadIdentity());
+    Top() = Identity();
+}
+
+void OrvexGlLoadMatrixd(const GLdouble* m) {
+    TMatrix loaded{};
+    for (size_t i = 0; i < loaded.size(); ++i)
+        loaded[i] = GLfloat(m[i]);
+    ORVEX_RECORD(Top() = loaded);
+    Top() = loaded;
+}
+
+void OrvexGlMultMatrixf(const GLfloat* m) {
+    TMatrix factor;
+    std::copy(m, m + 16, factor.begin());
+    ORVEX_RECORD(MultiplyTop(factor));
+    MultiplyTop(factor);
+}
+
+void OrvexGlPushMatrix() {
+    ORVEX_RECORD(OrvexGlPushMatrix());
+    auto& stack = Stack();
+    if (stack.size() >= 32) {
+        SetError(GL_STACK_OVERFLOW);
+        return;
+    }
+    stack.push_back(stack.back());
+}
+
+void OrvexGlPopMatrix() {
+    ORVEX_RECORD(OrvexGlPopMatrix());
+    auto& stack = Stack();
+    if (stack.size() <= 1) {
+        SetError(GL_STACK_UNDERFLOW);
+        return;
+    }
+    stack.pop_back();
+}
+
+void OrvexGlTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+    ORVEX_RECORD(OrvexGlTranslatef(x, y, z));
+    TMatrix& m = Top();
+    for (int i = 0; i < 4; ++i)
+        m[12 + i] = m[i] * x + m[4 + i] * y + m[8 + i] * z + m[12 + i];
+}
+
+void OrvexGlTranslated(GLdouble x, GLdouble y, GLdouble z) {
+    OrvexGlTranslatef(GLfloat(x), GLfloat(y), GLfloat(z));
+}
+
+void OrvexGlScalef(GLfloat x, GLfloat y, GLfloat z) {
+    ORVEX_RECORD(OrvexGlScalef(x, y, z));
+    TMatrix& m = Top();
+    for (int i = 0; i < 4; ++i)
+        m[i] *= x, m[4 + i] *= y, m[8 + i] *= z;
+}
+
+void OrvexGlRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+    ORVEX_RECORD(OrvexGlRotatef(angle, x, y, z));
+    if (angle != 0) MultiplyTop(RotationMatrix(angle, x, y, z));
+}
+
+void OrvexGlRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z) {
+    OrvexGlRotatef(GLfloat(angle), GLfloat(x), GLfloat(y), GLfloat(z));
+}
+
+void OrvexGlOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val,
+                  GLdouble far_val) {
+    ORVEX_RECORD(OrvexGlOrtho(left, right, bottom, top, near_val, far_val));
+    const float l = float(left), r = float(right), b = float(bottom), t = float(top), n = float(near_val),
+                f = float(far_val);
+    TMatrix m = Identity();
+    m[0] = 2.0f / (r - l), m[12] = -(r + l) / (r - l);
+    m[5] = 2.0f / (t - b), m[13] = -(t + b) / (t - b);
+    m[10] = -2.0f / (f - n), m[14] = -(f + n) / (f - n);
+    MultiplyTop(m);
+}
+
+void OrvexGluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
+    const double radians = fovy / 2 * M_PI / 180;
+    const double deltaZ = zFar - zNear, sine = std::sin(radians);
+    if (deltaZ == 0 || sine == 0 || aspect == 0) return;
+    const double cotangent = std::cos(radians) / sine;
+    TMatrix m = Identity();
+    m[0] = float(cotangent / aspect);
+    m[5] = float(cotangent);
+    m[10] = float(-(zFar + zNear) / deltaZ);
+    m[11] = -1;
+    m[14] = float(-2 * zNear * zFar / deltaZ);
+    m[15] = 0;
+    MultiplyTop(m);
+}
+
+// GLU's look-at: the eye's axes, in floats, as rows of a rotation, then the eye moved to the origin.
+void OrvexGluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,
+                    GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ) {
+    const auto normalize = [](float* V) {
+        const float r = std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]);
+        if (r == 0.0f) return;
+        V[0] /= r, V[1] /= r, V[2] /= r;
+    };
+    const auto cross = [](const float* A, const float* B, float* Out) {
+        Out[0] = A[1] * B[2] - A[2] * B[1];
+        Out[1] = A[2] * B[0] - A[0] * B[2];
+        Out[2] = A[0] * B[1] - A[1] * B[0];
+    };
+    float forward[3] = {float(centerX - eyeX), float(centerY - eyeY), float(centerZ - eyeZ)};
+    float up[3] = {float(upX), float(upY), float(upZ)}, side[3];
+    normalize(forward);
+    cross(forward, up, side);
+    normalize(side);
+    cross(side, forward, up);
+    const GLfloat m[16] = {side[0], up[0], -forward[0], 0, side[1], up[1], -forward[1], 0,
+                           side[2], up[2], -forward[2], 0, 0,       0,     0,           1};
+    OrvexGlMultMatrixf(m);
+    OrvexGlTranslated(-eyeX, -eyeY, -eyeZ);
+}
+
+// ---- immediate mode -------------------------------------------------------------------------
+
+void OrvexGlBegin(GLenum mode) {
+    ORVEX_RECORD(OrvexGlBegin(mode));
+    S.InBegin = true;
+    S.BeginMode = mode;
+    S.Immediate.clear();
+}
+
+void OrvexGlEnd() {
+    ORVEX_RECORD(OrvexGlEnd());
+    if (!S.InBegin) {
+        SetError(GL_INVALID_OPERATION);
+        return;
+    }
+    S.InBegin = false;
+    GLenum mode = S.BeginMode;
+    if (mode == GL_LINE_STRIP) {
+        std::vector<TVertex> lines;
+        for (size_t i = 1; i < S.Immediate.size(); ++i)
+            lines.push_back(S.Immediate[i - 1]), lines.push_back(S.Immediate[i]);
+        Draw(GL_LINES, lines);
+        return;
+    }
+    Draw(mode, S.Immediate);
+}
+
+static void Vertex4(float X, float Y, float Z) {
+    TVertex v;
+    CurrentVertex(v);
+    v.Position[0] = X, v.Position[1] = Y, v.Position[2] = Z, v.Position[3] = 1;
+    S.Immediate.push_back(v);
+}
+
+void OrvexGlVertex2f(GLfloat x, GLfloat y) {
+    ORVEX_RECORD(OrvexGlVertex2f(x, y));
+    Vertex4(x, y, 0);
+}
+
+void OrvexGlVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+    ORVEX_RECORD(OrvexGlVertex3f(x, y, z));
+    Vertex4(x, y, z);
+}
+
+void OrvexGlVertex3fv(const GLfloat* v) { OrvexGlVertex3f(v[0], v[1], v[2]); }
+
+void OrvexGlNormal3f(GLfloat nx, GLfloat ny, GLfloat nz) {
+    ORVEX_RECORD(OrvexGlNormal3f(nx, ny, nz));
+    S.Normal[0] = nx, S.Normal[1] = ny, S.Normal[2] = nz;
+}
+
+void OrvexGlNormal3fv(const GLfloat* v) { OrvexGlNormal3f(v[0], v[1], v[2]); }
+
+void OrvexGlTexCoord2f(GLfloat s, GLfloat t) {
+    ORVEX_RECORD(OrvexGlTexCoord2f(s, t));
+    S.Tex[0][0] = s, S.Tex[0][1] = t;
+}
+
+void OrvexGlTexCoord2fv(const GLfloat* v) { OrvexGlTexCoord2f(v[0], v[1]); }
+
+void OrvexGlColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
+    ORVEX_RECORD(OrvexGlColor4f(red, green, blue, alpha));
+    SetColor(red, green, blue, alpha);
+}
+
+void OrvexGlColor3f(GLfloat red, GLfloat green, GLfloat blue) { OrvexGlColor4f(red, green, blue, 1); }
+void OrvexGlColor3fv(const GLfloat* v) { OrvexGlColor4f(v[0], v[1], v[2], 1); }
+void OrvexGlColor3ub(GLubyte red, GLubyte green, GLubyte blue) {
+    OrvexGlColor4f(red / 255.0f, green / 255.0f, blue / 255.0f, 1);
+}
+void OrvexGlColor4ub(GLubyte red, GLubyte green, GLubyte blue, GLubyte alpha) {
+    OrvexGlColor4f(red / 255.0f, green / 255.0f, blue / 255.0f, alpha / 255.0f);
+}
+
+// ---- lights, materials, fog, texture environment --------------------------------------------
+
+void OrvexGlLightfv(GLenum light, GLenum pname, const GLfloat* params) {
+    if (light < GL_LIGHT0 || light >= GL_LIGHT0 + MaxLights) {
+        SetError(GL_INVALID_ENUM);
+        return;
+    }
+    TLight& l = S.Lighting.Lights[light - GL_LIGHT0];
+    const TMatrix& m = S.ModelView.back();
+    switch (pname) {
+    case GL_AMBIENT: std::copy(params, params + 4, l.Ambient); break;
+    case GL_DIFFUSE: std::copy(params, params + 4, l.Diffuse); break;
+    case GL_SPECULAR: std::copy(params, params + 4, l.Specular); break;
+    case GL_POSITION:
+        for (int i = 0; i < 4; ++i)
+            l.Position[i] =
+                m[i] * params[0] + m[4 + i] * params[1] + m[8 + i] * params[2] + m[12 + i] * params[3];
+        break;
+    case GL_SPOT_DIRECTION:
+        for (int i = 0; i < 3; ++i)
+            l.SpotDirection[i] = m[i] * params[0] + m[4 + i] * params[1] + m[8 + i] * params[2];
+        break;
+    case GL_SPOT_EXPONENT: l.SpotExponent = params[0]; break;
+    case GL_SPOT_CUTOFF: l.SpotCutoff = params[0]; break;
+    case GL_CONSTANT_ATTENUATION: l.Attenuation[0] = params[0]; break;
+    case GL_LINEAR_ATTENUATION: l.Attenuation[1] = params[0]; break;
+    case GL_QUADRATIC_ATTENUATION: l.Attenuation[2] = params[0]; break;
+    default: SetError(GL_INVALID_ENUM); break;
+    }
+}
+
+void OrvexGlLightf(GLenum light, GLenum pname, GLfloat param) { OrvexGlLightfv(light, pname, &param); }
+
+void OrvexGlGetLightfv(GLenum light, GLenum pname, GLfloat* params) {
+    if (light < GL_LIGHT0 || light >= GL_LIGHT0 + MaxLights) return;
+    const TLight& l = S.Lighting.Lights[light - GL_LIGHT0];
+    switch (pname) {
+    case GL_AMBIENT: std::copy(l.Ambient, l.Ambient + 4, params); break;
+    case GL_DIFFUSE: std::copy(l.Diffuse, l.Diffuse + 4, params); break;
+    case GL_SPECULAR: std::copy(l.Specular, l.Specular + 4, params); break;
+    case GL_POSITION: std::copy(l.Position, l.Position + 4, params); break;
+    case GL_SPOT_DIRECTION: std::copy(l.SpotDirection, l.SpotDirection + 3, params); break;
+    case GL_SPOT_EXPONENT: params[0] = l.SpotExponent; break;
+    case GL_SPOT_CUTOFF: params[0] = l.SpotCutoff; break;
+    case GL_CONSTANT_ATTENUATION: params[0] = l.Attenuation[0]; break;
+    case GL_LINEAR_ATTENUATION: params[0] = l.Attenuation[1]; break;
+    case GL_QUADRATIC_ATTENUATION: params[0] = l.Attenuation[2]; break;
+    default: SetError(GL_INVALID_ENUM); break;
+    }
+}
+
+void OrvexGlLightModelfv(GLenum pname, const GLfloat* params) {
+    if (pname == GL_LIGHT_MODEL_AMBIENT) std::copy(params, params + 4, S.Lighting.ModelAmbient);
+    if (pname == GL_LIGHT_MODEL_TWO_SIDE) S.Lighting.TwoSide = params[0] != 0;
+}
+
+void OrvexGlLightModeli(GLenum pname, GLint param) {
+    if (pname == GL_LIGHT_MODEL_TWO_SIDE) S.Lighting.TwoSide = param != 0;
+}
+
+void OrvexGlMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
+    if (S.ListBuilding && !S.Replaying) {
+        std::array<GLfloat, 4> copy{};
+        std::copy(params, params + (pname == GL_SHININESS ? 1 : 4), copy.begin());
+        if (Recorded([=] { OrvexGlMaterialfv(face, pname, copy.data()); })) return;
+    }
+    for (TMaterial* m : {&S.Lighting.Front, &S.Lighting.Back}) {
+        if ((m == &S.Lighting.Front && face == GL_BACK) || (m == &S.Lighting.Back && face == GL_FRONT))
+            continue;
+        switch (pname) {
+        case GL_AMBIENT: std::copy(params, params + 4, m->Ambient); break;
+        case GL_DIFFUSE: std::copy(params, params + 4, m->Diffuse); break;
+        case GL_AMBIENT_AND_DIFFUSE:
+            std::copy(params, params + 4, m->Ambient);
+            std::copy(params, params + 4, m->Diffuse);
+            break;
+        case GL_SPECULAR: std::copy(params, params + 4, m->Specular); break;
+        case GL_EMISSION: std::copy(params, params + 4, m->Emission); break;
+        case GL_SHININESS: m->Shininess = params[0]; break;
+        default: break;
+        }
+    }
+}
+
+void OrvexGlMaterialf(GLenum face, GLenum pname, GLfloat param) {
+    const GLfloat params[4] = {param, 0, 0, 0};
+    OrvexGlMaterialfv(face, pname, params);
+}
+
+void OrvexGlGetMaterialfv(GLenum face, GLenum pname, GLfloat* params) {
+    const TMaterial& m = face == GL_BACK ? S.Lighting.Back : S.Lighting.Front;
+    switch (pname) {
+    case GL_AMBIENT: std::copy(m.Ambient, m.Ambient + 4, params); break;
+    case GL_DIFFUSE: std::copy(m.Diffuse, m.Diffuse + 4, params); break;
+    case GL_SPECULAR: std::copy(m.Specular, m.Specular + 4, params); break;
+    case GL_EMISSION: std::copy(m.Emission, m.Emission + 4, params); break;
+    case GL_SHININESS: params[0] = m.Shininess; break;
+    default: SetError(GL_INVALID_ENUM); break;
+    }
+}
+
+void OrvexGlFogf(GLenum pname, GLfloat param) {
+    switch (pname) {
+    case GL_FOG_START: S.FogStart = param; break;
+    case GL_FOG_END: S.FogEnd = param; break;
+    case GL_FOG_DENSITY: S.FogDensity = param; break;
+    case GL_FOG_MODE: S.FogMode = GLenum(param); break;
+    default: SetError(GL_INVALID_ENUM); break;
+    }
+}
+
+void OrvexGlFogi(GLenum pname, GLint param) { OrvexGlFogf(pname, GLfloat(param)); }
+
+void OrvexGlFogfv(GLenum pname, const GLfloat* params) {
+    if (pname == GL_FOG_COLOR) {
+        for (int i = 0; i < 4; ++i)
+            S.FogColor[i] = std::clamp(params[i], 0.0f, 1.0f);
+        return;
+    }
+    OrvexGlFogf(pname, params[0]);
+}
+
+void OrvexGlTexEnvi(GLenum target, GLenum pname, GLint param) {
+    if (target == GL_TEXTURE_ENV && pname == GL_TEXTURE_ENV_MODE) S.TexEnv[S.ActiveUnit] = GLenum(param);
+}
+
+void OrvexGlGetTexEnviv(GLenum target, GLenum pname, GLint* params) {
+    if (target == GL_TEXTURE_ENV && pname == GL_TEXTURE_ENV_MODE) params[0] = GLint(S.TexEnv[S.ActiveUnit]);
+}
+
+// ---- textures -------------------------------------------------------------------------------
+
+void OrvexGlGenTextures(GLsizei n, GLuint* textures) {
+    if (S.Started) Es.GenTextures(n, textures);
+}
+
+void OrvexGlDeleteTextures(GLsizei n, const GLuint* textures) {
+    for (GLsizei i = 0; i < n; ++i) {
+        S.Textures.erase(textures[i]);
+        for (GLuint& bound : S.Bound)
+            if (bound == textures[i]) bound = 0;
+    }
+    if (S.Started) Es.DeleteTextures(n, textures);
+}
+
+GLboolean OrvexGlIsTexture(GLuint texture) { return S.Started && texture ? Es.IsTexture(texture) : GL_FALSE; }
+
+void OrvexGlBindTexture(GLenum target, GLuint texture) {
+    ORVEX_RECORD(OrvexGlBindTexture(target, texture));
+    S.Bound[S.ActiveUnit] = texture;
+    if (!S.Started) return;
+    Es.BindTexture(target, texture);
+    S.Textures.try_emplace(texture);
+}
+
+void OrvexGlTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                       GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
+    (void)border, (void)type;
+    if (!S.Started || target != GL_TEXTURE_2D || level < 0 || level > 15 || width < 0 || height < 0) {
+        SetError(GL_INVALID_VALUE);
+        return;
+    }
+    TTexture& t = S.Textures[S.Bound[S.ActiveUnit]];
+    const TBase base = BaseOfInternal(internalFormat);
+    std::vector<uint8_t> texels = Converted(width, height, format, pixels, base);
+    if (level == 0) {
+        t.Width = width, t.Height = height, t.InternalFormat = internalFormat, t.Base = base;
+        t.Levels = 1;
+        t.Texels = texels;
+    } else {
+        t.Levels |= 1 << level;
+    }
+    Upload(level, base, width, height, texels);
+}
+
+void OrvexGlTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                          GLsizei height, GLenum format, GLenum type, const GLvoid* pixels) {
+    (void)type;
+    if (S.ListBuilding && !S.Replaying) {
+        const size_t bytes = RowBytes(width, FormatComponents(format), S.UnpackAlignment) * size_t(height);
+        auto copy = std::make_shared<std::vector<uint8_t>>(static_cast<const uint8_t*>(pixels),
+                                                           static_cast<const uint8_t*>(pixels) + bytes);
+        const GLint alignment = S.UnpackAlignment;
+        const bool compileOnly = Recorded([=] {
+            const GLint saved = S.UnpackAlignment;
+            S.UnpackAlignment = alignment;
+            OrvexGlTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, copy->data());
+            S.UnpackAlignment = saved;
+        });
+        if (compileOnly) return;
+    }
+    TTexture* t = BoundTexture();
+    if (!S.Started || !t || !pixels) return;
+    const std::vector<uint8_t> texels = Converted(width, height, format, pixels, t->Base);
+    const int c = Components(t->Base);
+    if (level == 0 && !t->Texels.empty())
+        for (GLsizei y = 0; y < height && yoffset + y < t->Height; ++y)
+            std::memcpy(&t->Texels[(size_t(yoffset + y) * size_t(t->Width) + size_t(xoffset)) * size_t(c)],
+                        &texels[size_t(y) * size_t(width) * size_t(c)],
+                        size_t(std::min(width, t->Width - xoffset)) * size_t(c));
+    Es.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    Es.TexSubImage2D(target, level, xoffset, yoffset, width, height, EsFormat(t->Base), GL_UNSIGNED_BYTE,
+                     texels.data());
+}
+
+void OrvexGlCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
+                           GLsizei height, GLint border) {
+    if (!S.Started) return;
+    TTexture& t = S.Textures[S.Bound[S.ActiveUnit]];
+    TBase base = BaseOfInternal(GLint(internalformat));
+    if (level == 0)
+        t.Width = width, t.Height = height, t.InternalFormat = GLint(internalformat), t.Base = base;
+    t.Levels |= 1 << level;
+    Es.CopyTexImage2D(target, level, EsFormat(base), x, y, width, height, border);
+    if (level == 0) {
+        std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+        Es.PixelStorei(GL_PACK_ALIGNMENT, 4);
+        Es.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        const int c = Components(base);
+        t.Texels.resize(size_t(width) * size_t(height) * size_t(c));
+        for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+            FromRGBA(EsFormat(base), &rgba[i * 4], &t.Texels[i * size_t(c)]);
+    }
+}
+
+void OrvexGlTexParameteri(GLenum target, GLenum pname, GLint param) {
+    TTexture* t = BoundTexture();
+    if (t) {
+        if (pname == GL_TEXTURE_MIN_FILTER) t->MinFilter = param;
+        if (pname == GL_TEXTURE_MAG_FILTER) t->MagFilter = param;
+        if (pname == GL_TEXTURE_WRAP_S) t->WrapS = param;
+        if (pname == GL_TEXTURE_WRAP_T) t->WrapT = param;
+        if (pname == GL_TEXTURE_MAX_ANISOTROPY_EXT) t->Anisotropy = GLfloat(param);
+    }
+    if (S.Started) Es.TexParameteri(target, pname, param == GL_CLAMP ? GL_CLAMP_TO_EDGE : param);
+}
+
+void OrvexGlTexParameterf(GLenum target, GLenum pname, GLfloat param) {
+    if (pname == GL_TEXTURE_MAX_ANISOTROPY_EXT) {
+        TTexture* t = BoundTexture();
+        if (t) t->Anisotropy = param;
+        if (S.Started) Es.TexParameterf(target, pname, param);
+        return;
+    }
+    OrvexGlTexParameteri(target, pname, GLint(param));
+}
+
+void OrvexGlGetTexParameteriv(GLenum target, GLenum pname, GLint* params) {
+    (void)target;
+    TTexture* t = BoundTexture();
+    if (!t) return;
+    switch (pname) {
+    case GL_TEXTURE_MIN_FILTER: params[0] = t->MinFilter; break;
+    case GL_TEXTURE_MAG_FILTER: params[0] = t->MagFilter; break;
+    case GL_TEXTURE_WRAP_S: params[0] = t->WrapS; break;
+    case GL_TEXTURE_WRAP_T: params[0] = t->WrapT; break;
+    case GL_TEXTURE_MAX_ANISOTROPY_EXT: params[0] = GLint(t->Anisotropy); break;
+    default: SetError(GL_INVALID_ENUM); break;
+    }
+}
+
+void OrvexGlGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params) {
+    (void)target;
+    TTexture* t = BoundTexture();
+    const bool defined = t && (t->Levels & (1 << level));
+    const GLsizei w = defined ? std::max(t->Width >> level, 1) : 0,
+                  h = defined ? std::max(t->Height >> level, 1) : 0;
+    const TBase base = defined ? t->Base : BaseNone;
+    switch (pname) {
+    case GL_TEXTURE_WIDTH: params[0] = w; break;
+    case GL_TEXTURE_HEIGHT: params[0] = h; break;
+    case GL_TEXTURE_INTERNAL_FORMAT: params[0] = defined ? t->InternalFormat : 1; break;
+    case GL_TEXTURE_ALPHA_SIZE:
+        params[0] = base == BaseAlpha || base == BaseLuminanceAlpha || base == BaseRGBA ? 8 : 0;
+        break;
+    case GL_TEXTURE_LUMINANCE_SIZE:
+        params[0] = base == BaseLuminance || base == BaseLuminanceAlpha ? 8 : 0;
+        break;
+    case GL_TEXTURE_RED_SIZE:
+    case GL_TEXTURE_GREEN_SIZE:
+    case GL_TEXTURE_BLUE_SIZE: params[0] = base == BaseRGB || base == BaseRGBA ? 8 : 0; break;
+    default: SetError(GL_INVALID_ENUM); break;
+    }
+}
+
+void OrvexGlGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, GLvoid* pixels) {
+    (void)target, (void)type;
+    TTexture* t = BoundTexture();
+    if (!t || level != 0 || t->Texels.empty() || !pixels) return;
+    if (t->Base == BaseRGB || t->Base == BaseRGBA) {
+        // Colour textures are read from the driver, so what a frame buffer drew into them shows.
+        GLint previous = 0;
+        Es.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint frame = 0;
+        Es.GenFramebuffers(1, &frame);
+        Es.BindFramebuffer(GL_FRAMEBUFFER, frame);
+        Es.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, S.Bound[S.ActiveUnit],
+                                0);
+        std::vector<uint8_t> rgba(size_t(t->Width) * size_t(t->Height) * 4);
+        if (Es.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            Es.PixelStorei(GL_PACK_ALIGNMENT, 4);
+            Es.ReadPixels(0, 0, t->Width, t->Height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            const int c = Components(t->Base);
+            for (size_t i = 0; i < size_t(t->Width) * size_t(t->Height); ++i)
+                FromRGBA(EsFormat(t->Base), &rgba[i * 4], &t->Texels[i * size_t(c)]);
+        }
+        Es.BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        Es.DeleteFramebuffers(1, &frame);
+    }
+    const int from = Components(t->Base), to = FormatComponents(format);
+    const size_t stride = RowBytes(t->Width, to, S.PackAlignment);
+    auto* out = static_cast<uint8_t*>(pixels);
+    uint8_t rgba[4];
+    for (GLsizei y = 0; y < t->Height; ++y)
+        for (GLsizei x = 0; x < t->Width; ++x) {
+            ToRGBA(EsFormat(t->Base), &t->Texels[(size_t(y) * size_t(t->Width) + size_t(x)) * size_t(from)],
+                   rgba);
+            // A luminance texture read as RGBA has its luminance in red only, as OpenGL returns it.
+            if (t->Base == BaseLuminance || t->Base == BaseLuminanceAlpha) rgba[1] = rgba[2] = 0;
+            FromRGBA(format, rgba, out + size_t(y) * stride + size_t(x) * size_t(to));
+        }
+}
+
+GLint OrvexGluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height,
+                             GLenum format, GLenum type, const void* data) {
+    (void)type;
+    constexpr GLint InvalidValue = 100901; // GLU_INVALID_VALUE
+    if (!S.Started || width <= 0 || height <= 0 || !data) return InvalidValue;
+    TTexture& t = S.Textures[S.Bound[S.ActiveUnit]];
+    const TBase base = BaseOfInternal(internalFormat);
+    const int c = Components(base);
+    std::vector<uint8_t> level = Converted(width, height, format, data, base);
+    // A side that is not a power of two is first scaled to the nearest one, as GLU does.
+    const auto power = [](GLsizei Side) {
+        GLsizei p = 1;
+        while (p * 2 <= Side)
+            p *= 2;
+        return (Side - p) > (p * 2 - Side) ? p * 2 : p;
+    };
+    GLsizei w = power(width), h = power(height);
+    GLint maxSize = 0;
+    Es.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    while (maxSize > 0 && (w > maxSize || h > maxSize))
+        w = std::max(w / 2, 1), h = std::max(h / 2, 1);
+    if (w != width || h != height) level = Scaled(level, width, height, c, w, h);
+    t.Width = w, t.Height = h, t.InternalFormat = internalFormat, t.Base = base, t.Levels = 0;
+    t.Texels = level;
+    for (GLint l = 0;; ++l) {
+        Upload(l, base, w, h, level);
+        t.Levels |= 1 << l;
+        if (w == 1 && h == 1) break;
+        GLsizei nw, nh;
+        level = Halved(level, w, h, c, nw, nh);
+        w = nw, h = nh;
+    }
+    (void)target;
+    return 0;
+}
+
+// ---- pixels ---------------------------------------------------------------------------------
+
+void OrvexGlReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                       GLvoid* pixels) {
+    (void)type;
+    if (!S.Started || width <= 0 || height <= 0 || !pixels) return;
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    Es.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    Es.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const int to = FormatComponents(format);
+    const size_t stride = RowBytes(width, to, S.PackAlignment);
+    auto* out = static_cast<uint8_t*>(pixels);
+    for (GLsizei row = 0; row < height; ++row)
+        for (GLsizei col = 0; col < width; ++col)
+            FromRGBA(format, &rgba[(size_t(row) * size_t(width) + size_t(col)) * 4],
+                     out + size_t(row) * stride + size_t(col) * size_t(to));
+}
+
+// ---- arrays and buffers ---------------------------------------------------------------------
+
+static TArray* ClientArray(GLenum cap) {
+    switch (cap) {
+    case GL_VERTEX_ARRAY: return &S.Vertex;
+    case GL_NORMAL_ARRAY: return &S.NormalArray;
+    case GL_COLOR_ARRAY: return &S.ColorArray;
+    case GL_TEXTURE_COORD_ARRAY: return &S.TexArray[S.ClientUnit];
+    default: return nullptr;
+    }
+}
+
+void OrvexGlEnableClientState(GLenum cap) {
+    if (TArray* a = ClientArray(cap)) a->Enabled = true;
+}
+
+void OrvexGlDisableClientState(GLenum cap) {
+    if (TArray* a = ClientArray(cap)) a->Enabled = false;
+}
+
+static void SetPointer(TArray& A, GLint Size, GLenum Type, GLsizei Stride, const GLvoid* Pointer) {
+    A.Size = Size, A.Type = Type, A.Stride = Stride, A.Pointer = Pointer, A.Buffer = S.ArrayBuffer;
+}
+
+void OrvexGlVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* ptr) {
+    SetPointer(S.Vertex, size, type, stride, ptr);
+}
+void OrvexGlNormalPointer(GLenum type, GLsizei stride, const GLvoid* ptr) {
+    SetPointer(S.NormalArray, 3, type, stride, ptr);
+}
+void OrvexGlColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* ptr) {
+    SetPointer(S.ColorArray, size, type, stride, ptr);
+}
+void OrvexGlTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* ptr) {
+    SetPointer(S.TexArray[S.ClientUnit], size, type, stride, ptr);
+}
+
+void OrvexGlInterleavedArrays(GLenum format, GLsizei stride, const GLvoid* pointer) {
+    if (format != GL_T2F_N3F_V3F) {
+        SetError(GL_INVALID_ENUM);
+        return;
+    }
+    const GLsizei s = stride ? stride : 8 * sizeof(float);
+    const auto* base = static_cast<const uint8_t*>(pointer);
+    S.ColorArray.Enabled = false;
+    S.TexArray[S.ClientUnit].Enabled = true;
+    S.NormalArray.Enabled = true;
+    S.Vertex.Enabled = true;
+    SetPointer(S.TexArray[S.ClientUnit], 2, GL_FLOAT, s, base);
+    SetPointer(S.NormalArray, 3, GL_FLOAT, s, base + 2 * sizeof(float));
+    SetPointer(S.Vertex, 3, GL_FLOAT, s, base + 5 * sizeof(float));
+}
+
+void OrvexGlClientActiveTexture(GLenum texture) {
+    S.ClientUnit = std::min<GLenum>(texture - GL_TEXTURE0, Units - 1);
+}
+void OrvexGlClientActiveTextureARB(GLenum texture) { OrvexGlClientActiveTexture(texture); }
+
+void OrvexGlActiveTextureARB(GLenum texture) {
+    S.ActiveUnit = std::min<GLenum>(texture - GL_TEXTURE0, Units - 1);
+    if (S.Started) Es.ActiveTexture(GL_TEXTURE0 + S.ActiveUnit);
+}
+
+void OrvexGlDrawArrays(GLenum mode, GLint first, GLsizei count) { DrawArraysRange(mode, first, count); }
+
+void OrvexGlDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
+    const uint8_t* base = static_cast<const uint8_t*>(indices);
+    size_t available = SIZE_MAX;
+    if (S.ElementBuffer) {
+        auto found = S.Buffers.find(S.ElementBuffer);
+        const size_t offset = reinterpret_cast<size_t>(indices);
+        if (found == S.Buffers.end() || offset > found->second.size()) return;
+        base = found->second.data() + offset;
+        available = found->second.size() - offset;
+    }
+    const size_t bytes = size_t(TypeBytes(type));
+    Gathered.clear();
+    for (GLsizei i = 0; i < count && (size_t(i) + 1) * bytes <= available; ++i) {
+        GLint index = 0;
+        if (type == GL_UNSIGNED_BYTE) index = base[i];
+        if (type == GL_UNSIGNED_SHORT) {
+            uint16_t v;
+            std::memcpy(&v, base + 2 * size_t(i), 2);
+            index = v;
+        }
+        if (type == GL_UNSIGNED_INT) {
+            uint32_t v;
+            std::memcpy(&v, base + 4 * size_t(i), 4);
+            index = GLint(v);
+        }
+        Gathered.push_back(ArrayVertex(index));
+    }
+    Draw(mode, Gathered);
+}
+
+void OrvexGlGenBuffers(GLsizei n, GLuint* buffers) {
+    if (!S.Started) return;
+    Es.GenBuffers(n, buffers);
+    for (GLsizei i = 0; i < n; ++i)
+        S.Buffers[buffers[i]];
+}
+
+void OrvexGlDeleteBuffers(GLsizei n, const GLuint* buffers) {
+    for (GLsizei i = 0; i < n; ++i) {
+        S.Buffers.erase(buffers[i]);
+        if (S.ArrayBuffer == buffers[i]) S.ArrayBuffer = 0;
+        if (S.ElementBuffer == buffers[i]) S.ElementBuffer = 0;
+    }
+    if (S.Started) Es.DeleteBuffers(n, buffers);
+}
+
+void OrvexGlBindBuffer(GLenum target, GLuint buffer) {
+    if (target == GL_ARRAY_BUFFER) S.ArrayBuffer = buffer;
+    if (target == GL_ELEMENT_ARRAY_BUFFER) S.ElementBuffer = buffer;
+    if (buffer) S.Buffers[buffer];
+}
+
+void OrvexGlBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    (void)usage;
+    const GLuint name = target == GL_ARRAY_BUFFER ? S.ArrayBuffer : S.ElementBuffer;
+    if (!name || size < 0) {
+        SetError(GL_INVALID_OPERATION);
+        return;
+    }
+    std::vector<uint8_t>& b = S.Buffers[name];
+    b.assign(size_t(size), 0);
+    if (data) std::memcpy(b.data(), data, size_t(size));
+}
+
+void OrvexGlBufferSubDataARB(GLenum target, GLintptrARB offset, GLsizeiptrARB size, const void* data) {
+    const GLuint name = target == GL_ARRAY_BUFFER ? S.ArrayBuffer : S.ElementBuffer;
+    auto found = S.Buffers.find(name);
+    if (!name || found == S.Buffers.end() || offset < 0 || size < 0 ||
+        size_t(offset + size) > found->second.size()) {
+        SetError(GL_INVALID_VALUE);
+        return;
+    }
+    std::memcpy(found->second.data() + offset, data, size_t(size));
+}
+
+void OrvexGlGetBufferSubDataARB(GLenum target, GLintptrARB offset, GLsizeiptrARB size, void* data) {
+    const GLuint name = target == GL_ARRAY_BUFFER ? S.ArrayBuffer : S.ElementBuffer;
+    auto found = S.Buffers.find(name);
+    if (!name || found == S.Buffers.end() || offset < 0 || size < 0 ||
+        size_t(offset + size) > found->second.size()) {
+        SetError(GL_INVALID_VALUE);
+        return;
+    }
+    std::memcpy(data, found->second.data() + offset, size_t(size));
+}
+
+GLboolean OrvexGlIsBufferARB(GLuint buffer) { return buffer && S.Buffers.count(buffer) ? GL_TRUE : GL_FALSE; }
+void OrvexGlGenBuffersARB(GLsizei n, GLuint* buffers) { OrvexGlGenBuffers(n, buffers); }
+void OrvexGlDeleteBuffersARB(GLsizei n, const GLuint* buffers) { OrvexGlDeleteBuffers(n, buffers); }
+void OrvexGlBindBufferARB(GLenum target, GLuint buffer) { OrvexGlBindBuffer(target, buffer); }
+void OrvexGlBufferDataARB(GLenum target, GLsizeiptrARB size, const void* data, GLenum usage) {
+    OrvexGlBufferData(target, size, data, usage);
+}
+
+// ---- display lists --------------------------------------------------------------------------
+
+GLuint OrvexGlGenLists(GLsizei range) {
+    if (range <= 0) return 0;
+    const GLuint first = S.NextList;
+    S.NextList += GLuint(range);
+    for (GLsizei i = 0; i < range; ++i)
+        S.Lists[first + GLuint(i)];
+    return first;
+}
+
+void OrvexGlDeleteLists(GLuint list, GLsizei range) {
+    for (GLsizei i = 0; i < range; ++i)
+        S.Lists.erase(list + GLuint(i));
+}
+
+GLboolean OrvexGlIsList(GLuint list) { return S.Lists.count(list) ? GL_TRUE : GL_FALSE; }
+
+void OrvexGlNewList(GLuint list, GLenum mode) {
+    if (S.ListBuilding || list == 0) {
+        SetError(list == 0 ? GL_INVALID_VALUE : GL_INVALID_OPERATION);
+        return;
+    }
+    S.ListBuilding = list;
+    S.ListMode = mode;
+    S.Building = {};
+}
+
+void OrvexGlEndList() {
+    if (!S.ListBuilding) {
+        SetError(GL_INVALID_OPERATION);
+        return;
+    }
+    S.Lists[S.ListBuilding] = std::move(S.Building);
+    S.Building = {};
+    S.ListBuilding = 0;
+}
+
+void OrvexGlCallList(GLuint list) {
+    ORVEX_RECORD(OrvexGlCallList(list));
+    auto found = S.Lists.find(list);
+    if (found == S.Lists.end() || S.Replaying > 64) return;
+    ++S.Replaying;
+    // A copy: a command of the list may rebuild the list itself.
+    const std::vector<std::function<void()>> commands = found->second.Commands;
+    for (const auto& command : commands)
+        command();
+    --S.Replaying;
+}
+
+void OrvexGlCallLists(GLsizei n, GLenum type, const GLvoid* lists) {
+    const auto* bytes = static_cast<const uint8_t*>(lists);
+    for (GLsizei i = 0; i < n; ++i) {
+        GLuint offset = 0;
+        if (type == GL_UNSIGNED_BYTE) offset = bytes[i];
+        if (type == GL_UNSIGNED_SHORT) {
+            uint16_t v;
+            std::memcpy(&v, bytes + 2 * size_t(i), 2);
+            offset = v;
+        }
+        if (type == GL_UNSIGNED_INT) std::memcpy(&offset, bytes + 4 * size_t(i), 4);
+        OrvexGlCallList(S.ListBase + offset);
+    }
+}
+
+void OrvexGlListBase(GLuint base) { S.ListBase = base; }
+
+// ---- feedback -------------------------------------------------------------------------------
+
+void OrvexGlFeedbackBuffer(GLsizei size, GLenum type, GLfloat* buffer) {
+    S.FeedbackBuffer = buffer, S.FeedbackSize = size, S.FeedbackType = type;
+}
+
+GLint OrvexGlRenderMode(GLenum mode) {
+    GLint result = 0;
+    if (S.RenderMode == GL_FEEDBACK) result = S.FeedbackOverflow ? -1 : S.FeedbackCount;
+    S.RenderMode = mode;
+    S.FeedbackCount = 0;
+    S.FeedbackOverflow = false;
+    return result;
+}
+
+// ---- framebuffer objects --------------------------------------------------------------------
+
+void OrvexGlGenFramebuffersEXT(GLsizei n, GLuint* framebuffers) { Es.GenFramebuffers(n, framebuffers); }
+void OrvexGlDeleteFramebuffersEXT(GLsizei n, const GLuint* framebuffers) {
+    Es.DeleteFramebuffers(n, framebuffers);
+}
+void OrvexGlBindFramebufferEXT(GLenum target, GLuint framebuffer) { Es.BindFramebuffer(target, framebuffer); }
+void OrvexGlGenRenderbuffersEXT(GLsizei n, GLuint* renderbuffers) { Es.GenRenderbuffers(n, renderbuffers); }
+void OrvexGlDeleteRenderbuffersEXT(GLsizei n, const GLuint* renderbuffers) {
+    Es.DeleteRenderbuffers(n, renderbuffers);
+}
+void OrvexGlBindRenderbufferEXT(GLenum target, GLuint renderbuffer) {
+    Es.BindRenderbuffer(target, renderbuffer);
+}
+void OrvexGlRenderbufferStorageEXT(GLenum target, GLenum internalformat, GLsizei width, GLsizei height) {
+    Es.RenderbufferStorage(target, internalformat, width, height);
+}
+void OrvexGlFramebufferRenderbufferEXT(GLenum target, GLenum attachment, GLenum renderbuffertarget,
+                                       GLuint renderbuffer) {
+    Es.FramebufferRenderbuffer(target, attachment, renderbuffertarget, renderbuffer);
+}
+void OrvexGlFramebufferTexture2DEXT(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
+                                    GLint level) {
+    Es.FramebufferTexture2D(target, attachment, textarget, texture, level);
+}
+GLenum OrvexGlCheckFramebufferStatusEXT(GLenum target) { return Es.CheckFramebufferStatus(target); }
+
+// ---- shader objects -------------------------------------------------------------------------
+
+GLhandleARB OrvexGlCreateProgramObjectARB() { return Es.CreateProgram(); }
+GLhandleARB OrvexGlCreateShaderObjectARB(GLenum shaderType) { return Es.CreateShader(shaderType); }
+
+void OrvexGlShaderSourceARB(GLhandleARB shaderObj, GLsizei count, const GLcharARB** string,
+                            const GLint* length) {
+    std::string source;
+    for (GLsizei i = 0; i < count; ++i)
+        source +=
+            length && length[i] >= 0 ? std::string(string[i], size_t(length[i])) : std::string(string[i]);
+    const std::string translated = GameShaderSource(source.c_str(), VertexShader(shaderObj));
+    const char* text = translated.c_str();
+    Es.ShaderSource(shaderObj, 1, &text, nullptr);
+}
+
+void OrvexGlCompileShaderARB(GLhandleARB shaderObj) { Es.CompileShader(shaderObj); }
+void OrvexGlAttachObjectARB(GLhandleARB containerObj, GLhandleARB obj) { Es.AttachShader(containerObj, obj); }
+
+void OrvexGlLinkProgramARB(GLhandleARB programObj) {
+    BindGameAttributes(programObj);
+    Es.LinkProgram(programObj);
+}
+
+void OrvexGlUseProgramObjectARB(GLhandleARB programObj) { S.GameProgram = programObj; }
+
+void OrvexGlDeleteObjectARB(GLhandleARB obj) {
+    if (Es.IsProgram(obj)) {
+        if (S.GameProgram == obj) S.GameProgram = 0;
+        Es.DeleteProgram(obj);
+    } else if (Es.IsShader(obj)) {
+        Es.DeleteShader(obj);
+    }
+}
+
+GLboolean OrvexGlIsProgram(GLuint program) { return S.Started ? Es.IsProgram(program) : GL_FALSE; }
+
+void OrvexGlGetObjectParameterivARB(GLhandleARB obj, GLenum pname, GLint* params) {
+    const bool program = Es.IsProgram(obj);
+    GLenum name = pname;
+    if (pname == GL_OBJECT_COMPILE_STATUS_ARB) name = GL_COMPILE_STATUS;
+    if (pname == GL_OBJECT_LINK_STATUS_ARB) name = GL_LINK_STATUS;
+    if (pname == GL_OBJECT_INFO_LOG_LENGTH_ARB) name = GL_INFO_LOG_LENGTH;
+    program ? Es.GetProgramiv(obj, name, params) : Es.GetShaderiv(obj, name, params);
+}
+
+void OrvexGlGetInfoLogARB(GLhandleARB obj, GLsizei maxLength, GLsizei* length, GLcharARB* infoLog) {
+    Es.IsProgram(obj) ? Es.GetProgramInfoLog(obj, maxLength, length, infoLog)
+                      : Es.GetShaderInfoLog(obj, maxLength, length, infoLog);
+}
+
+GLint OrvexGlGetAttribLocationARB(GLhandleARB programObj, const GLcharARB* name) {
+    return Es.GetAttribLocation(programObj, name);
+}
+GLint OrvexGlGetUniformLocationARB(GLhandleARB programObj, const GLcharARB* name) {
+    return Es.GetUniformLocation(programObj, name);
+}
+
+// Uniforms go to the game's program, which must be current for them as in OpenGL.
+void OrvexGlUniform1fARB(GLint location, GLfloat v0) {
+    Es.UseProgram(S.GameProgram);
+    Es.Uniform1f(location, v0);
+}
+void OrvexGlUniform2fARB(GLint location, GLfloat v0, GLfloat v1) {
+    Es.UseProgram(S.GameProgram);
+    Es.Uniform2f(location, v0, v1);
+}
+void OrvexGlUniform3fARB(GLint location, GLfloat v0, GLfloat v1, GLfloat v2) {
+    Es.UseProgram(S.GameProgram);
+    Es.Uniform3f(location, v0, v1, v2);
+}
+void OrvexGlUniform1iARB(GLint location, GLint v0) {
+    Es.UseProgram(S.GameProgram);
+    Es.Uniform1i(location, v0);
+}
+
+// A generic attribute outside glBegin sets its current value; inside, it goes with the next vertex
+// only through the driver's current value, which the streaming buffer does not carry.
+void OrvexGlVertexAttrib1fARB(GLuint index, GLfloat x) { Es.VertexAttrib1f(index, x); }
+void OrvexGlVertexAttrib2fARB(GLuint index, GLfloat x, GLfloat y) { Es.VertexAttrib2f(index, x, y); }
+void OrvexGlVertexAttrib3fARB(GLuint index, GLfloat x, GLfloat y, GLfloat z) {
+    Es.VertexAttrib3f(index, x, y, z);
+}
+
+} // extern "C"
+
+// ============================================================================================
+
+namespace gpu {
+
+const char* Backend() { return "gles2"; }
+
+bool Start() {
+    bool all = true;
+#define ORVEX_ES_FETCH(Name) all = FetchEntry(gles2::Es.Name, "gl" #Name) && all;
+    ORVEX_ES_CALLS(ORVEX_ES_FETCH)
+#undef ORVEX_ES_FETCH
+    if (!all) return false;
+    const char* version = reinterpret_cast<const char*>(Es.GetString(GL_VERSION));
+    S = TState{};
+    S.Started = true;
+    S.Version = std::string("1.5 Orvex gles2 on ") + (version ? version : "");
+    // OpenGL 1.1's initial state, where ES starts otherwise.
+    S.Lighting.Lights[0].Diffuse[0] = S.Lighting.Lights[0].Diffuse[1] = S.Lighting.Lights[0].Diffuse[2] = 1;
+    S.Lighting.Lights[0].Specular[0] = S.Lighting.Lights[0].Specular[1] = S.Lighting.Lights[0].Specular[2] =
+        1;
+    GLint viewport[4] = {};
+    Es.GetIntegerv(GL_VIEWPORT, viewport);
+    std::copy(viewport, viewport + 4, S.Viewport);
+    std::copy(viewport, viewport + 4, S.Scissor);
+    Es.GenBuffers(1, &S.Stream);
+    Es.Enable(GL_DITHER);
+    return true;
+}
+
+void Stop() {
+    if (!S.Started) return;
+    ForgetPrograms();
+    if (S.Stream) Es.DeleteBuffers(1, &S.Stream);
+    S = TState{};
+}
+
+bool ExtensionNamed(const char* Name) {
+    if (!Name || HiddenByUser(Name) || !S.Started) return false;
+    static const char* const provided[] = {"GL_ARB_multitexture", "GL_EXT_framebuffer_object",
+                                           "GL_ARB_shader_objects", "GL_ARB_vertex_buffer_object"};
+    for (const char* p : provided)
+        if (std::strcmp(p, Name) == 0) return true;
+    // What the backend passes on as it is: the driver's own extension of the same name.
+    return std::strcmp(Name, "GL_EXT_texture_filter_anisotropic") == 0 && os::Sys().GLExtensionNamed(Name);
+}
+
+void* ProcAddress(const char* Name) {
+    if (!Name || !S.Started) return nullptr;
+#define ORVEX_GL_LOOK_UP(Result, Name_, Parameters, Arguments)                                               \
+    if (std::strcmp(Name, "gl" #Name_) == 0) return reinterpret_cast<void*>(&OrvexGl##Name_);
+    ORVEX_GL_EXTENSION_CALLS(ORVEX_GL_LOOK_UP)
+#undef ORVEX_GL_LOOK_UP
+    return nullptr;
+}
+
+} // namespace gpu
