@@ -165,11 +165,12 @@ TEST_P(CorpusTest, ConvertsAndLoadsWithAssimpsTriangleCount) {
     TSphere sphere;
     ASSERT_TRUE(SceneBounds(ASE.Get(), scene, box, sphere));
     char bounds[256];
-    std::snprintf(bounds, sizeof(bounds),
-                  "\norvex-import: bounds: box (%g, %g, %g) to (%g, %g, %g), sphere at (%g, %g, %g) radius %g\n",
-                  double(box.Min.x), double(box.Min.y), double(box.Min.z), double(box.Max.x), double(box.Max.y),
-                  double(box.Max.z), double(sphere.Center.x), double(sphere.Center.y), double(sphere.Center.z),
-                  double(sphere.Radius));
+    std::snprintf(
+        bounds, sizeof(bounds),
+        "\norvex-import: bounds: box (%g, %g, %g) to (%g, %g, %g), sphere at (%g, %g, %g) radius %g\n",
+        double(box.Min.x), double(box.Min.y), double(box.Min.z), double(box.Max.x), double(box.Max.y),
+        double(box.Max.z), double(sphere.Center.x), double(sphere.Center.y), double(sphere.Center.z),
+        double(sphere.Radius));
     EXPECT_NE(run.Out.find(bounds), std::string::npos) << run.Out << "engine:" << bounds;
 }
 
