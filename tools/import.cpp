@@ -185,6 +185,16 @@ int main(int argc, char** argv) {
     TImportSummary summary;
     std::string error;
     if (!ImportModel(options, summary, error)) return Fail(error, 1);
-    if (!quiet) std::printf("%s\n", OneLine(SummaryLine(options, summary)).c_str());
+    if (!quiet) {
+        std::printf("%s\n", OneLine(SummaryLine(options, summary)).c_str());
+        // Where the model lies as the engine draws it: what a game places and frames it by.
+        if (summary.Bounded)
+            std::printf("orvex-import: bounds: box (%g, %g, %g) to (%g, %g, %g), sphere at (%g, %g, %g) "
+                        "radius %g\n",
+                        double(summary.BoxMin[0]), double(summary.BoxMin[1]), double(summary.BoxMin[2]),
+                        double(summary.BoxMax[0]), double(summary.BoxMax[1]), double(summary.BoxMax[2]),
+                        double(summary.Centre[0]), double(summary.Centre[1]), double(summary.Centre[2]),
+                        double(summary.Radius));
+    }
     return 0;
 }

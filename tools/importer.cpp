@@ -10,6 +10,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <array>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -515,8 +516,10 @@ private:
             putName(name);
             putName(textured ? Textures[size_t(p.Texture)].Name : std::string());
             if (textured) used[size_t(p.Texture)] = true;
+            Bound(p.Mesh);
             p.Mesh = {};
         }
+        FinishBounds();
         // A texture whose meshes have no texture coordinates is not written.
         for (size_t t = 0; t < Textures.size(); ++t)
             if (used[t]) files.emplace_back(Textures[t].Name, std::move(Textures[t].Bytes));
@@ -525,6 +528,46 @@ private:
         Sum.Textures = uint32_t(std::count(used.begin(), used.end(), true));
 
         WriteFiles(files);
+    }
+
+    /// Adds a written mesh's box and sphere to the scene's, from its positions as the file holds
+    /// them (floats) and the engine draws them: a file's (x, y, z) at (x, z, -y).
+    void Bound(const TMeshBuilder& Mesh) {
+        if (Mesh.Positions.empty()) return;
+        float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        auto drawn = [](const TVec3& P) { return std::array<float, 3>{float(P.X), float(P.Z), -float(P.Y)}; };
+        for (const TVec3& p : Mesh.Positions) {
+            const std::array<float, 3> d = drawn(p);
+            for (int k = 0; k < 3; ++k)
+                lo[k] = std::min(lo[k], d[k]), hi[k] = std::max(hi[k], d[k]);
+        }
+        std::array<float, 3> centre;
+        for (int k = 0; k < 3; ++k)
+            centre[k] = (lo[k] + hi[k]) * 0.5f;
+        float radius = 0;
+        for (const TVec3& p : Mesh.Positions) {
+            const std::array<float, 3> d = drawn(p);
+            radius = std::max(radius, std::sqrt((d[0] - centre[0]) * (d[0] - centre[0]) +
+                                                (d[1] - centre[1]) * (d[1] - centre[1]) +
+                                                (d[2] - centre[2]) * (d[2] - centre[2])));
+        }
+        Spheres.push_back({centre[0], centre[1], centre[2], radius * (1 + 1e-6f)});
+        for (int k = 0; k < 3; ++k) {
+            Sum.BoxMin[k] = Sum.Bounded ? std::min(Sum.BoxMin[k], lo[k]) : lo[k];
+            Sum.BoxMax[k] = Sum.Bounded ? std::max(Sum.BoxMax[k], hi[k]) : hi[k];
+        }
+        Sum.Bounded = true;
+    }
+    void FinishBounds() {
+        for (int k = 0; k < 3; ++k)
+            Sum.Centre[k] = (Sum.BoxMin[k] + Sum.BoxMax[k]) * 0.5f;
+        float radius = 0;
+        for (const std::array<float, 4>& s : Spheres)
+            radius = std::max(radius, std::sqrt((s[0] - Sum.Centre[0]) * (s[0] - Sum.Centre[0]) +
+                                                (s[1] - Sum.Centre[1]) * (s[1] - Sum.Centre[1]) +
+                                                (s[2] - Sum.Centre[2]) * (s[2] - Sum.Centre[2])) +
+                                          s[3]);
+        Sum.Radius = radius * (1 + 1e-6f);
     }
 
     /// Each file is made under a temporary name of its own, ".NAME.part", only where nothing has
@@ -576,6 +619,7 @@ private:
 
     const TImportOptions& Opt;
     TImportSummary& Sum;
+    std::vector<std::array<float, 4>> Spheres; ///< each written mesh's centre and radius
     std::string Stem, Format;
     fs::path OutDir;
     std::unique_ptr<TModelFolder> Folder;

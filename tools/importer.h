@@ -41,6 +41,12 @@ struct TImportSummary {
     std::string Written;
     uint32_t Nodes = 0, Bones = 0;
     std::vector<std::pair<std::string, float>> Clips; ///< name and seconds
+    /// A scene's bounds where the engine draws it (y up), found as its SceneBounds finds them:
+    /// the box around every mesh, and a sphere about the box's centre around each mesh's own
+    /// sphere. Not made for an animated model.
+    bool Bounded = false;
+    float BoxMin[3] = {0, 0, 0}, BoxMax[3] = {0, 0, 0}, Centre[3] = {0, 0, 0};
+    float Radius = 0;
 };
 
 /// The Assimp post-processing this import asks for: triangles, split by primitive kind, flat

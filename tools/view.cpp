@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <orvex/anim.h>
+#include <orvex/collide.h>
 #include <orvex/input.h>
 #include <orvex/orvex.h>
 
@@ -387,6 +388,29 @@ bool StartAnimation() {
     return true;
 }
 
+// One line on standard output: where the model lies as the engine draws it.
+void PrintBounds() {
+    TBox box;
+    TSphere sphere;
+    if (View.IsAnimated) {
+        // The box the clip sweeps through, and the sphere around that box.
+        std::copy(View.Model.Min, View.Model.Min + 3, &box.Min.x);
+        std::copy(View.Model.Max, View.Model.Max + 3, &box.Max.x);
+        sphere.Center = {(box.Min.x + box.Max.x) / 2, (box.Min.y + box.Max.y) / 2,
+                         (box.Min.z + box.Max.z) / 2};
+        sphere.Radius =
+            std::hypot(box.Max.x - sphere.Center.x, box.Max.y - sphere.Center.y, box.Max.z - sphere.Center.z);
+    } else if (View.IsScene ? !SceneBounds(ASE.Get(), View.Scene, box, sphere)
+                            : !MeshBounds(ASE.Get(), View.Mesh, box, sphere)) {
+        return;
+    }
+    std::printf("orvex-view: bounds: box (%g, %g, %g) to (%g, %g, %g), sphere at (%g, %g, %g) radius %g\n",
+                double(box.Min.x), double(box.Min.y), double(box.Min.z), double(box.Max.x), double(box.Max.y),
+                double(box.Max.z), double(sphere.Center.x), double(sphere.Center.y), double(sphere.Center.z),
+                double(sphere.Radius));
+    std::fflush(stdout);
+}
+
 // The viewer's program on the started engine; returns the exit code.
 int Run() {
     const std::string caption = "orvex-view: " + fs::path(View.Options.File).filename().string();
@@ -409,6 +433,7 @@ int Run() {
         if (!View.Options.Texture.empty())
             View.Texture = Tex->LoadFromFile(View.Options.Texture.c_str(), false, true, 0);
     }
+    PrintBounds();
 
     if (!View.Options.Shot.empty()) {
         // Mesa sizes the back buffer to the window at the first swap after a resize.

@@ -636,6 +636,10 @@ void TASE::ReleaseDrawLists(TMesh& Mesh) {
 }
 
 int32_t TASE::LoadMesh(const char* FileName, bool CalcNormals) {
+    return LoadMeshWith(FileName, CalcNormals ? TNormals::Compute : TNormals::Keep);
+}
+
+int32_t TASE::LoadMeshWith(const char* FileName, TNormals Normals) {
     if (!Running("IASE::LoadMesh")) return 0;
     const std::string name = FileName ? FileName : "";
     if (LowerCase(FileExt(name)) != "mxs") {
@@ -651,12 +655,13 @@ int32_t TASE::LoadMesh(const char* FileName, bool CalcNormals) {
     TMesh& mesh = *Meshes[size_t(index)];
     mesh.Used = true;
     // Normals that are computed anew are not read.
-    ReadMesh(name, file, index, !CalcNormals);
+    ReadMesh(name, file, index, Normals != TNormals::Compute);
     if (mesh.VertexCount == 0 || mesh.FaceCount == 0) {
         FileClose(file);
         return 0;
     }
-    if (CalcNormals) ComputeNormals(index);
+    if (Normals == TNormals::Compute || (Normals == TNormals::KeepOrCompute && mesh.Normals.empty()))
+        ComputeNormals(index);
     BuildUnit(mesh);
     FileClose(file);
     Print("Load  SID: " + IntToStr(index) + "\t" + name);
@@ -720,7 +725,9 @@ void TASE::DrawFaces(const TMesh& Mesh) {
     }
 }
 
-int32_t TASE::LoadScene(const char* FileName) {
+int32_t TASE::LoadScene(const char* FileName) { return LoadSceneWith(FileName, false); }
+
+int32_t TASE::LoadSceneWith(const char* FileName, bool KeepNormals) {
     if (!Running("IASE::LoadScene")) return 0;
     const std::string name = FileName ? FileName : "";
     if (LowerCase(FileExt(name)) != "mxss") {
@@ -784,6 +791,7 @@ int32_t TASE::LoadScene(const char* FileName) {
     scene.Loaded = true;
     scene.Count = count;
     scene.Items.resize(size_t(count));
+    bool whole = true;
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* entry = entries.data() + size_t(i) * SceneEntrySize;
         TScnItem& item = scene.Items[size_t(i)];
@@ -794,8 +802,13 @@ int32_t TASE::LoadScene(const char* FileName) {
             if (WindowUp()) LoadItemTexture(item);
         }
         const std::string mesh(reinterpret_cast<const char*>(entry + 2), entry[1]);
-        item.Mesh = LoadMesh((folder + mesh).c_str(), true);
+        // A mesh that loads takes a new slot; a failure's 0 may name an older mesh.
+        const size_t before = Meshes.size();
+        item.Mesh =
+            LoadMeshWith((folder + mesh).c_str(), KeepNormals ? TNormals::KeepOrCompute : TNormals::Compute);
+        whole = whole && size_t(item.Mesh) >= before && MeshValid(this, item.Mesh);
     }
+    scene.Whole = whole;
     FileClose(file);
     Print("Load  XID: " + IntToStr(index) + "\t" + name);
     return index;
@@ -903,4 +916,40 @@ TMeshBuffer MeshBuffer(IASE* Meshes, int32_t Mesh) {
     const TVBOunit* unit = Reg.VBO->Unit(ase->Meshes[size_t(Mesh)]->VBOUnit);
     if (!unit || !unit->Compiled) return {};
     return {unit->VertexCount, unit->IndexCount, unit->VertexBuffer != 0};
+}
+
+int32_t TryLoadScene(IASE* Meshes, const char* FileName, const TSceneOptions& Options) {
+    TASE* ase = MeshManager(Meshes);
+    if (!ase) return -1;
+    // A scene that is read takes a new slot; LoadScene's 0 for a refused name or a missing file
+    // leaves none.
+    const size_t before = ase->Scenes.size();
+    const int32_t scene = ase->LoadSceneWith(FileName, Options.KeepNormals);
+    return size_t(scene) >= before && SceneValid(ase, scene) ? scene : -1;
+}
+
+bool SceneValid(IASE* Meshes, int32_t Scene) {
+    TASE* ase = MeshManager(Meshes);
+    return ase && Scene >= 0 && size_t(Scene) < ase->Scenes.size() && ase->Scenes[size_t(Scene)].Whole;
+}
+
+bool RenderScenePlaced(IASE* Meshes, int32_t Scene, const TPlace& Place) {
+    TASE* ase = MeshManager(Meshes);
+    if (!ase || !WindowReady("Scene   : ", "RenderScenePlaced")) return false;
+    if (Scene < 0 || size_t(Scene) >= ase->Scenes.size() || !geom::Valid(Place)) return false;
+    // The calls a game would make itself, so the picture is the one it would draw; culling reads
+    // the matrix they leave and so sees the scene where it stands.
+    glPushMatrix();
+    glTranslatef(Place.Position.x, Place.Position.y, Place.Position.z);
+    glRotatef(Place.Rotation.y, 0, 1, 0);
+    glRotatef(Place.Rotation.x, 1, 0, 0);
+    glRotatef(Place.Rotation.z, 0, 0, 1);
+    glScalef(Place.Scale, Place.Scale, Place.Scale);
+    // A scale lengthens the normals too: they are made unit again for the light.
+    const bool normalize = Place.Scale != 1 && !glIsEnabled(GL_NORMALIZE);
+    if (normalize) glEnable(GL_NORMALIZE);
+    ase->RenderScene(Scene);
+    if (normalize) glDisable(GL_NORMALIZE);
+    glPopMatrix();
+    return true;
 }

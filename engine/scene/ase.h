@@ -76,6 +76,7 @@ struct TScnItem {
 
 struct TScn {
     bool Loaded = false;
+    bool Whole = false; ///< read without a fault, and every mesh it names loaded
     int32_t Count = 0;
     std::vector<TScnItem> Items;
 };
@@ -90,6 +91,14 @@ public:
     int32_t LoadMesh(const char* FileName, bool CalcNormals) override;
     void RenderMesh(int32_t Mesh, bool UseVBO) override;
     void Reserved() override {}
+
+    /// How LoadMeshWith gives a mesh its normals: computed flat (the file's are not read), the
+    /// file's kept (none when it has none), or the file's kept and flat ones where it has none.
+    enum class TNormals { Compute, Keep, KeepOrCompute };
+    /// LoadMesh with the normals chosen.
+    int32_t LoadMeshWith(const char* FileName, TNormals Normals);
+    /// LoadScene, its meshes keeping the normals their files carry when KeepNormals is set.
+    int32_t LoadSceneWith(const char* FileName, bool KeepNormals);
 
     /// Takes the first unused slot (in practice always a new one) with a fresh, empty mesh.
     int32_t NewMesh();

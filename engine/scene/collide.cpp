@@ -358,14 +358,21 @@ TMove Slide(const TWorld& World, const TSphere& Sphere, const TVec3& Motion, flo
     out.OnGround = plain.Ground;
     const D3 across = {v.x, 0, v.z};
     if (!(StepHeight > 0) || !plain.Wall || Length(across) < 1e-9) return out;
-    // Up by the step, across, and down again as far as it rose (and as far as the motion falls).
-    const TWorld::TResult up = World.Move(c, {0, StepHeight, 0}, r);
-    const TWorld::TResult over = World.Move(up.Position, across, r);
-    const double rise = up.Position.y - c.y;
-    const TWorld::TResult down = World.Move(over.Position, {0, -rise + std::min(v.y, 0.0), 0}, r);
     auto progress = [&](const D3& p) { return Dot(p - c, across) / Length(across); };
     const double skin = std::max(r * 1e-3, 1e-6);
-    if (down.Ground && progress(down.Position) > progress(plain.Position) + 2 * skin) {
+    // Up by the step, across, and down again as far as it rose (and as far as the motion falls).
+    // A short move (a walker's pace in one update) would leave the sphere over the ledge's edge,
+    // where nothing it stands on counts as ground: it is carried across far enough to stand on
+    // the ledge, at most a radius past where it met the riser.
+    const double reach = std::max(Length(across), std::max(progress(plain.Position), 0.0) + r * 1.05 + skin);
+    const TWorld::TResult up = World.Move(c, {0, StepHeight, 0}, r);
+    const TWorld::TResult over = World.Move(up.Position, across * (reach / Length(across)), r);
+    const double rise = up.Position.y - c.y;
+    const TWorld::TResult down = World.Move(over.Position, {0, -rise + std::min(v.y, 0.0), 0}, r);
+    // Sliding over the ledge's edge on the way across may lift the sphere further than the step:
+    // it stands no higher than the step height above where it began.
+    if (down.Ground && progress(down.Position) > progress(plain.Position) + 2 * skin &&
+        down.Position.y - c.y <= StepHeight + skin) {
         out.Position = F(down.Position);
         out.OnGround = out.Hit = out.Stepped = true;
     }

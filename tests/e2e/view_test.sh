@@ -139,6 +139,22 @@ done
 [[ $(od -An -tu2 -j12 -N4 "$scratch/shot.tga" | xargs) == '200 100' ]] || fail "the TGA is not 200x100"
 echo "ok: TGA"
 
+# Bounds on standard output, as the engine draws the model (y up): the hero's, standing 0.8 tall
+# on the ground, and converted models' as orvex-import reported them.
+"$viewer" --shot "$scratch/shot.bmp" "$data/Mesh/chel/chel.mxs" >"$scratch/out.txt" || fail "hero: exit code $?"
+grep -qxF 'orvex-view: bounds: box (0.246834, 0, 0.435) to (0.753166, 0.8, 0.665), sphere at (0.5, 0.4, 0.55) radius 0.420981' \
+    "$scratch/out.txt" || fail "the hero's bounds: $(cat "$scratch/out.txt")"
+importer=$(dirname "$viewer")/orvex-import
+for model in Collada/duck.dae 3DS/fels.3ds; do
+    "$importer" "$models/$model" "$scratch/bounded/model.mxss" >"$scratch/import.txt" || fail "$model: orvex-import failed"
+    "$viewer" --shot "$scratch/shot.bmp" "$scratch/bounded/model.mxss" >"$scratch/out.txt" || fail "$model: exit code $?"
+    imported=$(sed -n 's/^orvex-import: bounds: //p' "$scratch/import.txt")
+    [[ -n $imported && $(sed -n 's/^orvex-view: bounds: //p' "$scratch/out.txt") == "$imported" ]] ||
+        fail "$model: the viewer's bounds ($(cat "$scratch/out.txt")) are not orvex-import's ($imported)"
+    rm -rf "$scratch/bounded"
+done
+echo "ok: bounds"
+
 # Refused: name | file | what the one line on standard error says.
 head -c 100 "$data/Mesh/chel/chel.mxs" >"$scratch/short.mxs"
 scene "$scratch/lost.mxss" 0 nowhere.mxs ''

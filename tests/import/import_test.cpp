@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "../../tools/importer.h"
 #include "corpus.h"
 #include "graphics/tex.h"
+#include "orvex/collide.h"
 #include "orvex/orvex.h"
 #include "scene/ase.h"
 #include "test_support.h"
@@ -120,7 +122,8 @@ TEST_P(CorpusTest, ConvertsAndLoadsWithAssimpsTriangleCount) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     EXPECT_NE(run.Out.find(" " + std::to_string(expected) + " triangle"), std::string::npos) << run.Out;
-    EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out;
+    // The summary, then the bounds.
+    EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 2) << run.Out;
     EXPECT_EQ(corpus::FilesDigest("out"), row.Digest)
         << "the files differ from the ones this model gave before";
 
@@ -157,6 +160,18 @@ TEST_P(CorpusTest, ConvertsAndLoadsWithAssimpsTriangleCount) {
     }
     EXPECT_EQ(triangles, expected);
     EXPECT_EQ(textured, row.Textured);
+    // The bounds the tool printed are the ones the engine finds for the scene it loaded.
+    TBox box;
+    TSphere sphere;
+    ASSERT_TRUE(SceneBounds(ASE.Get(), scene, box, sphere));
+    char bounds[256];
+    std::snprintf(
+        bounds, sizeof(bounds),
+        "\norvex-import: bounds: box (%g, %g, %g) to (%g, %g, %g), sphere at (%g, %g, %g) radius %g\n",
+        double(box.Min.x), double(box.Min.y), double(box.Min.z), double(box.Max.x), double(box.Max.y),
+        double(box.Max.z), double(sphere.Center.x), double(sphere.Center.y), double(sphere.Center.z),
+        double(sphere.Radius));
+    EXPECT_NE(run.Out.find(bounds), std::string::npos) << run.Out << "engine:" << bounds;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CorpusTest, testing::ValuesIn(corpus::Models),

@@ -349,6 +349,42 @@ TEST_F(SlideTest, StepsUpOntoALedgeNoHigherThanTheStepHeight) {
     }
 }
 
+// A walker moves a little each update: at that pace it climbs the low ledge, moving along it, and
+// never the high one, whatever the step height lets it, and neither ever sinks into the floor.
+TEST_F(SlideTest, AWalkersSmallMovesStepUpALedgeNoHigherThanTheStepHeight) {
+    struct Case {
+        const char* name;
+        float x, stepHeight;
+        bool climbs;
+        float top;
+    };
+    const Case cases[] = {{"a 0.3 ledge with steps of 0.45", -8, 0.45f, true, 0.3f},
+                          {"a 0.3 ledge with steps of 0.2", -8, 0.2f, false, 0.3f},
+                          {"a 0.8 ledge with steps of 0.45", 0, 0.45f, false, 0.8f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVec3 at = {c.x, R, 5};
+        int stepped = 0;
+        for (int update = 0; update < 70; ++update) {
+            const TMove move = SceneSlide(ASE.Get(), scene, {at, R}, {0, -0.01f, 0.08f}, c.stepHeight);
+            stepped += move.Stepped;
+            EXPECT_TRUE(move.OnGround) << update;
+            EXPECT_GE(move.Position.y, R - 2e-3f) << update;
+            EXPECT_LE(move.Position.z - at.z, c.climbs ? 0.08f + R * 1.1f : 0.081f) << update;
+            at = move.Position;
+        }
+        if (c.climbs) {
+            EXPECT_EQ(stepped, 1);
+            EXPECT_NEAR(at.y, c.top + R, 3e-3f);
+            EXPECT_GT(at.z, 10);
+        } else {
+            EXPECT_EQ(stepped, 0);
+            EXPECT_NEAR(at.y, R, 0.15f);
+            EXPECT_NEAR(at.z, 8 - R, 0.15f);
+        }
+    }
+}
+
 TEST_F(SlideTest, AStartInsideAWallIsPushedOutAndBadInputStaysPut) {
     const TMove out = SceneSlide(ASE.Get(), scene, {{4.8f, 1, 0}, R}, {0, 0, 0});
     EXPECT_NEAR(out.Position.x, 5 - R, 2e-3);

@@ -19,6 +19,7 @@
 #include "mesh_files.h"
 #include "mesh_unit.h"
 #include "orvex/orvex.h"
+#include "orvex/scene.h"
 #include "test_support.h"
 #include "graphics/vbo.h"
 
@@ -618,6 +619,85 @@ TEST_F(SceneTest, RefusedScenes) {
     EXPECT_EQ(ASE->LoadScene("none.mxss"), 0);
     EXPECT_EQ(LogLines().back(), "Scene   : Error Loading\"none.mxss\" file not found");
     EXPECT_EQ(ase->Scenes.size(), size_t(expectedIndex));
+}
+
+TEST_F(SceneTest, TryLoadSceneAndSceneValidTellTheFirstSceneFromAFailure) {
+    WriteFile("a.mxs", MeshFile(Cube(1, 1)));
+    WriteFile("empty.mxs", MeshFile(mesh_files::Mesh{}));
+    WriteFile("good.mxss", SceneFile({{0, "a.mxs", ""}, {0, "a.mxs", ""}}));
+    WriteFile("old.mxss", SceneFile({{0, "a.mxs", ""}}, '+'));
+    WriteFile("cut.mxss", SceneFile({{0, "a.mxs", ""}}).substr(0, 100));
+    WriteFile("holey.mxss", SceneFile({{0, "a.mxs", ""}, {0, "gone.mxs", ""}}));
+    WriteFile("hollow.mxss", SceneFile({{0, "empty.mxs", ""}}));
+    WriteFile("none.mxss", SceneFile({}));
+    struct Case {
+        const char* File;
+        int32_t Tried; ///< what TryLoadScene returns
+        bool NewSlot;  ///< whether the scene table grows (LoadScene appends a scene)
+    };
+    // In order: the first scene is 0, which LoadScene also returns for a missing file.
+    const Case cases[] = {{"good.mxss", 0, true},    {"missing.mxss", -1, false}, {"good.mxs", -1, false},
+                          {"old.mxss", -1, true},    {"cut.mxss", -1, true},      {"holey.mxss", -1, true},
+                          {"hollow.mxss", -1, true}, {nullptr, -1, false},        {"none.mxss", 5, true},
+                          {"good.mxss", 6, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File ? c.File : "null");
+        const size_t before = ase->Scenes.size();
+        const int32_t scene = TryLoadScene(ASE.Get(), c.File);
+        EXPECT_EQ(scene, c.Tried);
+        EXPECT_EQ(SceneValid(ASE.Get(), scene), c.Tried >= 0);
+        EXPECT_EQ(ase->Scenes.size(), before + (c.NewSlot ? 1 : 0));
+        if (c.NewSlot) {
+            EXPECT_EQ(SceneValid(ASE.Get(), int32_t(before)), c.Tried >= 0);
+        }
+    }
+    // The scene that lost a mesh still lists it, as LoadScene leaves it: the item's mesh is 0.
+    EXPECT_EQ(SceneMesh(ASE.Get(), 3, 1), 0);
+    EXPECT_TRUE(Logged("Scene   : Error Loading\"gone.mxs\" file not found"));
+    EXPECT_FALSE(SceneValid(ASE.Get(), 7));
+    EXPECT_FALSE(SceneValid(ASE.Get(), -1));
+    EXPECT_FALSE(SceneValid(ASE.Get(), INT32_MIN));
+    EXPECT_FALSE(SceneValid(nullptr, 0));
+    EXPECT_EQ(TryLoadScene(nullptr, "good.mxss"), -1);
+    // LoadScene itself keeps its results; a scene it reads whole is valid.
+    EXPECT_EQ(ASE->LoadScene("missing.mxss"), 0);
+    EXPECT_EQ(ASE->LoadScene("good.mxss"), 7);
+    EXPECT_TRUE(SceneValid(ASE.Get(), 7));
+}
+
+// The normals a mesh file carries are kept when asked, bit for bit; a mesh file without any gets
+// the flat ones, as LoadScene gives every mesh.
+TEST_F(SceneTest, TryLoadSceneKeepsTheFilesNormalsWhenAsked) {
+    mesh_files::Mesh tilted = DistinctCube(1, 1);
+    for (TVec3& n : tilted.Normals)
+        n = {n.x * 0.6f + 0.1f, n.y * 0.8f, n.z * 0.6f - 0.2f};
+    WriteFile("tilted.mxs", MeshFile(tilted));
+    WriteFile("bare.mxs", MeshFile(DistinctCube(1, 0)));
+    WriteFile("s.mxss", SceneFile({{0, "tilted.mxs", ""}, {0, "bare.mxs", ""}}));
+    ASSERT_EQ(ASE->LoadScene("s.mxss"), 0);
+    const std::vector<TVec3> flatTilted(MeshAt(0).Normals.begin(), MeshAt(0).Normals.end());
+    const std::vector<TVec3> flatBare(MeshAt(1).Normals.begin(), MeshAt(1).Normals.end());
+    ASSERT_EQ(flatTilted.size(), 36u);
+    ASSERT_EQ(flatBare.size(), 36u);
+    EXPECT_EQ(TryLoadScene(ASE.Get(), "s.mxss", {}), 1);
+    ExpectVec3s(MeshAt(2).Normals, flatTilted);
+    ExpectVec3s(MeshAt(3).Normals, flatBare);
+    TSceneOptions keep;
+    keep.KeepNormals = true;
+    EXPECT_EQ(TryLoadScene(ASE.Get(), "s.mxss", keep), 2);
+    ExpectVec3s(MeshAt(4).Normals, tilted.Normals);
+    ExpectVec3s(MeshAt(5).Normals, flatBare);
+    // The unit draws the kept normals.
+    for (const int32_t mesh : {0, 4}) {
+        const TUnitLists lists = TASE::MergeCorners(MeshAt(mesh));
+        ASSERT_EQ(lists.Indexes.size(), 36u);
+        for (size_t c = 0; c < 36; ++c) {
+            const TVec3 expected = mesh == 0 ? flatTilted[c] : tilted.Normals[c];
+            EXPECT_EQ(lists.Normals[size_t(lists.Indexes[c])].x, expected.x) << mesh << " " << c;
+            EXPECT_EQ(lists.Normals[size_t(lists.Indexes[c])].z, expected.z) << mesh << " " << c;
+        }
+    }
+    EXPECT_TRUE(SceneValid(ASE.Get(), 2));
 }
 
 // Entry names are paths below the scene's folder: one that climbs out of it (past the folder by
