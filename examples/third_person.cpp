@@ -5,7 +5,7 @@
 // camera follows; the walker is kept out of what it meets and steps up onto the low platform.
 // A click picks the object under the pointer and lights it up. The heads-up text counts the meshes
 // drawn and culled in the last frame. Escape quits.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Scenes in a real context: a curved model keeps its smooth normals when asked (and looks
 // faceted by default), and one loaded scene drawn at two placements appears at both, where
 // world-to-screen says, found there by rays and skipped by culling where it is out of view.
-#include <GL/gl.h>
+#include <orvex/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +90,6 @@ TEST_F(SceneGLTest, ACurvedModelKeepsItsSmoothNormalsWhenAsked) {
 
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
-    glShadeModel(GL_SMOOTH);
     const GLfloat none[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
     glLightfv(GL_LIGHT0, GL_AMBIENT, none);

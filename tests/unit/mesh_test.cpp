@@ -687,15 +687,12 @@ TEST_F(SceneTest, TryLoadSceneKeepsTheFilesNormalsWhenAsked) {
     EXPECT_EQ(TryLoadScene(ASE.Get(), "s.mxss", keep), 2);
     ExpectVec3s(MeshAt(4).Normals, tilted.Normals);
     ExpectVec3s(MeshAt(5).Normals, flatBare);
-    // The unit draws the kept normals.
+    // The unit draws the kept normals: every corner's own, as the mesh holds them.
     for (const int32_t mesh : {0, 4}) {
-        const TUnitLists lists = TASE::MergeCorners(MeshAt(mesh));
-        ASSERT_EQ(lists.Indexes.size(), 36u);
-        for (size_t c = 0; c < 36; ++c) {
-            const TVec3 expected = mesh == 0 ? flatTilted[c] : tilted.Normals[c];
-            EXPECT_EQ(lists.Normals[size_t(lists.Indexes[c])].x, expected.x) << mesh << " " << c;
-            EXPECT_EQ(lists.Normals[size_t(lists.Indexes[c])].z, expected.z) << mesh << " " << c;
-        }
+        SCOPED_TRACE(mesh);
+        const TVBOunit* unit = vbo->Unit(MeshAt(mesh).VBOUnit);
+        ASSERT_NE(unit, nullptr);
+        ExpectUnitDrawsEveryCorner(MeshAt(mesh), *unit);
     }
     EXPECT_TRUE(SceneValid(ASE.Get(), 2));
 }
