@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/eng.h"
@@ -170,86 +172,112 @@ void Upload(TPart& Part, const TAnimMesh& Mesh, THolds What) {
 
 // The skinning shader: a vertex program only, so texturing, fog and the alpha test stay the fixed
 // pipeline's. It blends the joint matrices as SkinMesh does, then lights the vertex with OpenGL
-// 1.1's equation for the lights that are on (an infinite viewer, one-sided), the arithmetic of the
-// fixed pipeline, so that its pixels match the CPU path's within rounding. Its uniform rows are
-// three a joint, AnimGpuMaxJoints of them.
-constexpr const char* SkinShader =
-    "uniform vec4 uJoints[90];\r\n"
-    "uniform float uLightOn[8];\r\n"
-    "uniform float uLighting;\r\n"
-    "uniform float uColorMaterial;\r\n"
-    "uniform float uNormalize;\r\n"
-    "attribute vec4 aJoints;\r\n"
-    "attribute vec4 aWeights;\r\n"
-    "void main() {\r\n"
-    "    vec4 r0 = vec4(0.0);\r\n"
-    "    vec4 r1 = vec4(0.0);\r\n"
-    "    vec4 r2 = vec4(0.0);\r\n"
-    "    for (int k = 0; k < 4; ++k) {\r\n"
-    "        int j = int(aJoints[k] + 0.5) * 3;\r\n"
-    "        float w = aWeights[k];\r\n"
-    "        r0 += uJoints[j] * w;\r\n"
-    "        r1 += uJoints[j + 1] * w;\r\n"
-    "        r2 += uJoints[j + 2] * w;\r\n"
-    "    }\r\n"
-    "    vec4 v = vec4(dot(r0, gl_Vertex), dot(r1, gl_Vertex), dot(r2, gl_Vertex), 1.0);\r\n"
-    "    vec3 m = vec3(dot(r0.xyz, gl_Normal), dot(r1.xyz, gl_Normal), dot(r2.xyz, gl_Normal));\r\n"
-    "    float len = length(m);\r\n"
-    "    vec3 n = len > 0.0 ? m / len : vec3(0.0);\r\n"
-    "    vec4 eye = gl_ModelViewMatrix * v;\r\n"
-    "    gl_Position = gl_ModelViewProjectionMatrix * v;\r\n"
-    "    gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;\r\n"
-    "    gl_FogFragCoord = abs(eye.z);\r\n"
-    "    if (uLighting < 0.5) {\r\n"
-    "        gl_FrontColor = gl_Color;\r\n"
-    "        gl_BackColor = gl_Color;\r\n"
-    "        return;\r\n"
-    "    }\r\n"
-    "    vec3 nn = gl_NormalMatrix * n;\r\n"
-    "    if (uNormalize > 0.5) nn = normalize(nn);\r\n"
-    "    vec4 ambient = uColorMaterial > 0.5 ? gl_Color : gl_FrontMaterial.ambient;\r\n"
-    "    vec4 diffuse = uColorMaterial > 0.5 ? gl_Color : gl_FrontMaterial.diffuse;\r\n"
-    "    vec3 c = gl_FrontMaterial.emission.rgb + gl_LightModel.ambient.rgb * ambient.rgb;\r\n"
-    "    for (int i = 0; i < 8; ++i) {\r\n"
-    "        if (uLightOn[i] < 0.5) continue;\r\n"
-    "        vec4 p = gl_LightSource[i].position;\r\n"
-    "        vec3 vp;\r\n"
-    "        float att = 1.0;\r\n"
-    "        if (p.w != 0.0) {\r\n"
-    "            vp = p.xyz - eye.xyz;\r\n"
-    "            float d = length(vp);\r\n"
-    "            vp = vp / d;\r\n"
-    "            att = 1.0 / (gl_LightSource[i].constantAttenuation + gl_LightSource[i].linearAttenuation * "
-    "d +\r\n"
-    "                         gl_LightSource[i].quadraticAttenuation * d * d);\r\n"
-    "            if (gl_LightSource[i].spotCutoff <= 90.0) {\r\n"
-    "                float sd = dot(-vp, normalize(gl_LightSource[i].spotDirection));\r\n"
-    "                att *= sd >= gl_LightSource[i].spotCosCutoff ? pow(max(sd, 0.0), "
-    "gl_LightSource[i].spotExponent) : 0.0;\r\n"
-    "            }\r\n"
-    "        } else {\r\n"
-    "            vp = normalize(p.xyz);\r\n"
-    "        }\r\n"
-    "        float nl = max(dot(nn, vp), 0.0);\r\n"
-    "        float nh = max(dot(nn, normalize(vp + vec3(0.0, 0.0, 1.0))), 0.0);\r\n"
-    "        float s = gl_FrontMaterial.shininess;\r\n"
-    "        float sp = nl > 0.0 ? (s > 0.0 ? pow(nh, s) : 1.0) : 0.0;\r\n"
-    "        c += att * (gl_LightSource[i].ambient.rgb * ambient.rgb + nl * gl_LightSource[i].diffuse.rgb * "
-    "diffuse.rgb +\r\n"
-    "                    sp * gl_LightSource[i].specular.rgb * gl_FrontMaterial.specular.rgb);\r\n"
-    "    }\r\n"
-    "    gl_FrontColor = clamp(vec4(c, diffuse.a), 0.0, 1.0);\r\n"
-    "    gl_BackColor = gl_FrontColor;\r\n"
-    "}";
-
-/// The skinning shader and where its inputs are; built at the first draw that asks for it.
-struct TSkinProgram {
-    bool Tried = false;
-    int32_t Program = 0;
-    GLint Joints = -1, LightOn = -1, Lighting = -1, ColorMaterial = -1, Normalize = -1;
-    GLint JointAttribute = -1, WeightAttribute = -1;
+// 1.1's equation (an infinite viewer, one-sided), the arithmetic of the fixed pipeline, so that its
+// pixels match the CPU path's within rounding. One program is built for each combination of the
+// state that shapes the code (lighting, colour material, normalising, the lights that are on), so
+// that each light is written out with its own index and nothing is tested per vertex that the
+// state fixes; its uniform rows are three a joint, AnimGpuMaxJoints of them.
+struct TSkinKey {
+    bool Lighting = false, ColorMaterial = false, Normalize = false;
+    uint8_t Lights = 0; ///< bit i: GL_LIGHT0 + i is on
+    uint32_t Packed() const {
+        return uint32_t(Lighting) | uint32_t(ColorMaterial) << 1 | uint32_t(Normalize) << 2 |
+               uint32_t(Lights) << 3;
+    }
 };
-TSkinProgram Gpu;
+
+/// The key of the state at hand.
+TSkinKey SkinKeyNow() {
+    TSkinKey k;
+    k.Lighting = glIsEnabled(GL_LIGHTING);
+    k.ColorMaterial = glIsEnabled(GL_COLOR_MATERIAL);
+    k.Normalize = glIsEnabled(GL_NORMALIZE);
+    if (k.Lighting)
+        for (int i = 0; i < 8; ++i)
+            if (glIsEnabled(GLenum(GL_LIGHT0 + i))) k.Lights = uint8_t(k.Lights | 1u << i);
+    return k;
+}
+
+/// The shader's text for one key, in the lines (CR LF) the shader unit reads.
+std::string SkinShaderText(const TSkinKey& K) {
+    std::string s = "uniform vec4 uJoints[" + std::to_string(AnimGpuMaxJoints * 3) +
+                    "];\r\n"
+                    "attribute vec4 aJoints;\r\n"
+                    "attribute vec4 aWeights;\r\n"
+                    "void main() {\r\n"
+                    "    vec4 r0 = vec4(0.0);\r\n"
+                    "    vec4 r1 = vec4(0.0);\r\n"
+                    "    vec4 r2 = vec4(0.0);\r\n"
+                    "    for (int k = 0; k < 4; ++k) {\r\n"
+                    "        int j = int(aJoints[k] + 0.5) * 3;\r\n"
+                    "        float w = aWeights[k];\r\n"
+                    "        r0 += uJoints[j] * w;\r\n"
+                    "        r1 += uJoints[j + 1] * w;\r\n"
+                    "        r2 += uJoints[j + 2] * w;\r\n"
+                    "    }\r\n"
+                    "    vec4 v = vec4(dot(r0, gl_Vertex), dot(r1, gl_Vertex), dot(r2, gl_Vertex), 1.0);\r\n"
+                    "    vec4 eye = gl_ModelViewMatrix * v;\r\n"
+                    "    gl_Position = gl_ModelViewProjectionMatrix * v;\r\n"
+                    "    gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;\r\n"
+                    "    gl_FogFragCoord = abs(eye.z);\r\n";
+    if (!K.Lighting) return s + "    gl_FrontColor = gl_Color;\r\n    gl_BackColor = gl_Color;\r\n}";
+    s += "    vec3 m = vec3(dot(r0.xyz, gl_Normal), dot(r1.xyz, gl_Normal), dot(r2.xyz, gl_Normal));\r\n"
+         "    float len = length(m);\r\n"
+         "    vec3 n = gl_NormalMatrix * (len > 0.0 ? m / len : vec3(0.0));\r\n";
+    if (K.Normalize) s += "    n = normalize(n);\r\n";
+    s += K.ColorMaterial ? "    vec4 ambient = gl_Color;\r\n    vec4 diffuse = gl_Color;\r\n"
+                         : "    vec4 ambient = gl_FrontMaterial.ambient;\r\n"
+                           "    vec4 diffuse = gl_FrontMaterial.diffuse;\r\n";
+    s += "    vec3 c = gl_FrontMaterial.emission.rgb + gl_LightModel.ambient.rgb * ambient.rgb;\r\n"
+         "    float s = gl_FrontMaterial.shininess;\r\n";
+    for (int i = 0; i < 8; ++i) {
+        if (!(K.Lights & (1u << i))) continue;
+        const std::string l = "gl_LightSource[" + std::to_string(i) + "]";
+        s += "    {\r\n"
+             "        vec4 p = " +
+             l +
+             ".position;\r\n"
+             "        vec3 vp;\r\n"
+             "        float att = 1.0;\r\n"
+             "        if (p.w != 0.0) {\r\n"
+             "            vp = p.xyz - eye.xyz;\r\n"
+             "            float d = length(vp);\r\n"
+             "            vp = vp / d;\r\n"
+             "            att = 1.0 / (" +
+             l + ".constantAttenuation + " + l + ".linearAttenuation * d + " + l +
+             ".quadraticAttenuation * d * d);\r\n"
+             "            if (" +
+             l +
+             ".spotCutoff <= 90.0) {\r\n"
+             "                float sd = dot(-vp, normalize(" +
+             l +
+             ".spotDirection));\r\n"
+             "                att *= sd >= " +
+             l + ".spotCosCutoff ? pow(max(sd, 0.0), " + l +
+             ".spotExponent) : 0.0;\r\n"
+             "            }\r\n"
+             "        } else {\r\n"
+             "            vp = normalize(p.xyz);\r\n"
+             "        }\r\n"
+             "        float nl = max(dot(n, vp), 0.0);\r\n"
+             "        float nh = max(dot(n, normalize(vp + vec3(0.0, 0.0, 1.0))), 0.0);\r\n"
+             "        float sp = nl > 0.0 ? (s > 0.0 ? pow(nh, s) : 1.0) : 0.0;\r\n"
+             "        c += att * (" +
+             l + ".ambient.rgb * ambient.rgb + nl * " + l + ".diffuse.rgb * diffuse.rgb + sp * " + l +
+             ".specular.rgb * gl_FrontMaterial.specular.rgb);\r\n"
+             "    }\r\n";
+    }
+    return s + "    gl_FrontColor = clamp(vec4(c, diffuse.a), 0.0, 1.0);\r\n    gl_BackColor = "
+               "gl_FrontColor;\r\n}";
+}
+
+/// A skinning program and where its inputs are; Program 0 when it was refused.
+struct TSkinProgram {
+    int32_t Program = 0;
+    GLint Joints = -1, JointAttribute = -1, WeightAttribute = -1;
+};
+/// The programs built so far, by key; a refused key is kept too, so it is not built again.
+std::unordered_map<uint32_t, TSkinProgram> SkinPrograms;
 
 /// Whether the driver can run the skinning shader at all: GLSL and arrays of generic attributes.
 bool GpuSkinningPossible() {
@@ -257,29 +285,35 @@ bool GpuSkinningPossible() {
            ext::glUniform1fARB && gpu::ProcAddress("glUniform4fvARB");
 }
 
-/// The shader, compiled at the first call; 0 when it cannot be had (the shader unit logs why).
-int32_t SkinProgram() {
-    if (Gpu.Tried) return Gpu.Program;
-    Gpu.Tried = true;
-    if (!GpuSkinningPossible()) return 0;
+/// The program for a key, built at its first use; Program 0 when it cannot be had (the shader unit
+/// logs why).
+const TSkinProgram& SkinProgram(const TSkinKey& Key) {
+    auto found = SkinPrograms.find(Key.Packed());
+    if (found != SkinPrograms.end()) return found->second;
+    TSkinProgram& made = SkinPrograms[Key.Packed()];
+    if (!GpuSkinningPossible()) return made;
+    const std::string text = SkinShaderText(Key);
     Reg.VFP->Reset();
-    if (!Reg.VFP->AddFromMemory(SkinShader, int32_t(std::strlen(SkinShader)), nullptr)) return 0;
+    if (!Reg.VFP->AddFromMemory(text.data(), int32_t(text.size()), nullptr)) return made;
     const int32_t program = Reg.VFP->Compile();
-    if (program == 0) return 0;
+    if (program == 0) return made;
     const GLhandleARB p = GLhandleARB(program);
-    Gpu.Joints = glGetUniformLocationARB(p, "uJoints");
-    Gpu.LightOn = glGetUniformLocationARB(p, "uLightOn");
-    Gpu.Lighting = glGetUniformLocationARB(p, "uLighting");
-    Gpu.ColorMaterial = glGetUniformLocationARB(p, "uColorMaterial");
-    Gpu.Normalize = glGetUniformLocationARB(p, "uNormalize");
-    Gpu.JointAttribute = glGetAttribLocationARB(p, "aJoints");
-    Gpu.WeightAttribute = glGetAttribLocationARB(p, "aWeights");
-    if (Gpu.Joints < 0 || Gpu.JointAttribute < 0 || Gpu.WeightAttribute < 0) {
+    made.Joints = glGetUniformLocationARB(p, "uJoints");
+    made.JointAttribute = glGetAttribLocationARB(p, "aJoints");
+    made.WeightAttribute = glGetAttribLocationARB(p, "aWeights");
+    if (made.Joints < 0 || made.JointAttribute < 0 || made.WeightAttribute < 0)
         Reg.VFP->Free(program);
-        return 0;
-    }
-    Gpu.Program = program;
-    return program;
+    else
+        made.Program = program;
+    return made;
+}
+
+/// Whether the shader runs here at all: the program for the engine's own lighting builds.
+bool SkinningShaderRuns() {
+    TSkinKey engine;
+    engine.Lighting = engine.ColorMaterial = true;
+    engine.Lights = 1;
+    return SkinProgram(engine).Program != 0;
 }
 
 /// Whether the fixed pipeline's state is one the shader reproduces: one-sided lighting with an
@@ -313,17 +347,8 @@ void PrepareSkinAttributes(TModelSlot& Slot, size_t Mesh) {
     }
 }
 
-/// The lighting state the shader copies from the fixed pipeline's, read at each draw.
-void SetShaderLighting() {
-    ext::glUniform1fARB(Gpu.Lighting, glIsEnabled(GL_LIGHTING) ? 1.0f : 0.0f);
-    ext::glUniform1fARB(Gpu.ColorMaterial, glIsEnabled(GL_COLOR_MATERIAL) ? 1.0f : 0.0f);
-    ext::glUniform1fARB(Gpu.Normalize, glIsEnabled(GL_NORMALIZE) ? 1.0f : 0.0f);
-    for (int i = 0; i < 8; ++i)
-        ext::glUniform1fARB(Gpu.LightOn + i, glIsEnabled(GLenum(GL_LIGHT0 + i)) ? 1.0f : 0.0f);
-}
-
 /// Draws one skinned mesh through the shader, which is in use.
-void DrawThroughShader(TActor& A, TModelSlot& Slot, size_t Mesh) {
+void DrawThroughShader(const TSkinProgram& Gpu, TActor& A, TModelSlot& Slot, size_t Mesh) {
     const TAnimMesh& mesh = Slot.Data.Meshes[Mesh];
     PrepareSkinAttributes(Slot, Mesh);
     Upload(A.Parts[Mesh], mesh, THolds::Bind);
@@ -349,8 +374,8 @@ void DrawThroughShader(TActor& A, TModelSlot& Slot, size_t Mesh) {
 void AnimReleaseAll() {
     Models.clear();
     Actors.clear();
-    // The program goes with the context.
-    Gpu = TSkinProgram{};
+    // The programs go with the context.
+    SkinPrograms.clear();
 }
 
 const TAnimModel* AnimModelData(int32_t Model) {
@@ -597,7 +622,7 @@ bool AnimBoneMatrix(int32_t Actor, int32_t Bone, float* Matrix) {
 bool AnimSetSkinning(int32_t Actor, int32_t Skinning) {
     TActor* a = ActorAt(Actor);
     if (!a || Skinning < ANIM_SKIN_CPU || Skinning > ANIM_SKIN_AUTO) return false;
-    if (Skinning == ANIM_SKIN_GPU && !(WindowUp() && SkinProgram() != 0)) return false;
+    if (Skinning == ANIM_SKIN_GPU && !(WindowUp() && SkinningShaderRuns())) return false;
     a->Skinning = Skinning;
     return true;
 }
@@ -607,7 +632,7 @@ int32_t AnimSkinning(int32_t Actor) {
     return a ? a->Skinning : -1;
 }
 
-bool AnimGpuSkinningAvailable() { return Running() && WindowUp() && SkinProgram() != 0; }
+bool AnimGpuSkinningAvailable() { return Running() && WindowUp() && SkinningShaderRuns(); }
 
 bool AnimBounds(int32_t Actor, float* Min, float* Max) {
     TActor* a = ActorAt(Actor);
@@ -626,7 +651,9 @@ void AnimRender(int32_t Actor) {
     Pose(*a, slot.Data);
     // Meshes of few enough joints go through the shader when the character asks for it and the
     // state allows; the rest are skinned on the CPU.
-    const bool shader = a->Skinning != ANIM_SKIN_CPU && SkinProgram() != 0 && ShaderMatchesState();
+    const TSkinProgram* gpu =
+        a->Skinning != ANIM_SKIN_CPU && ShaderMatchesState() ? &SkinProgram(SkinKeyNow()) : nullptr;
+    const bool shader = gpu && gpu->Program != 0;
     auto onGpu = [&](const TAnimMesh& Mesh) {
         return shader && !Mesh.Joints.empty() && Mesh.Joints.size() <= size_t(AnimGpuMaxJoints);
     };
@@ -652,9 +679,8 @@ void AnimRender(int32_t Actor) {
             Reg.Tex->Enable(slot.Textures[m], 0);
         }
         if (onGpu(mesh)) {
-            Reg.VFP->Enable(Gpu.Program);
-            SetShaderLighting();
-            DrawThroughShader(*a, slot, m);
+            Reg.VFP->Enable(gpu->Program);
+            DrawThroughShader(*gpu, *a, slot, m);
             Reg.VFP->Disable();
         } else {
             Upload(a->Parts[m], mesh, THolds::Current);
