@@ -339,4 +339,27 @@ TEST_F(AnimTest, TheSkinningShaderDrawsTheCpuPathsPixels) {
     AnimUnload(wide);
 }
 
+TEST_F(AnimTest, AMeshOfMoreJointsThanTheShaderTakesIsSkinnedOnTheCpu) {
+    if (!AnimGpuSkinningAvailable()) GTEST_SKIP() << "the skinning shader does not run on this backend";
+    // The strip with the knee as its last joint, past the shader's uniforms, hip copies between.
+    TAnimModel m = anim_files::Strip(2);
+    TAnimMesh& mesh = m.Meshes[0];
+    const TAnimJoint knee = mesh.Joints[1];
+    mesh.Joints.assign(size_t(AnimGpuMaxJoints) + 1, mesh.Joints[0]);
+    mesh.Joints.back() = knee;
+    for (auto& bones : mesh.Bones)
+        bones[1] = uint8_t(AnimGpuMaxJoints);
+    WriteFile("many.mxa", anim_files::Bytes(m));
+    const int32_t many = AnimLoad("many.mxa");
+    const int32_t actor = AnimCreate(many);
+    ASSERT_GT(actor, 0);
+    AnimPlay(actor, 0, true, 1);
+    AnimSetTime(actor, 0.7f);
+    ASSERT_TRUE(AnimSetSkinning(actor, ANIM_SKIN_CPU));
+    const std::vector<uint8_t> cpu = LitPicture(actor);
+    ASSERT_TRUE(AnimSetSkinning(actor, ANIM_SKIN_GPU));
+    EXPECT_TRUE(SameButRounding(cpu, LitPicture(actor)));
+    AnimUnload(many);
+}
+
 } // namespace
