@@ -179,10 +179,12 @@ void Upload(TPart& Part, const TAnimMesh& Mesh, THolds What) {
 // state fixes; its uniform rows are three a joint, AnimGpuMaxJoints of them.
 struct TSkinKey {
     bool Lighting = false, ColorMaterial = false, Normalize = false;
-    uint8_t Lights = 0; ///< bit i: GL_LIGHT0 + i is on
+    uint8_t Lights = 0;     ///< bit i: GL_LIGHT0 + i is on
+    uint8_t Positional = 0; ///< and stands at a point (w not 0)
+    uint8_t Spot = 0;       ///< and is a spot light (a cut-off other than 180 degrees)
     uint32_t Packed() const {
         return uint32_t(Lighting) | uint32_t(ColorMaterial) << 1 | uint32_t(Normalize) << 2 |
-               uint32_t(Lights) << 3;
+               uint32_t(Lights) << 3 | uint32_t(Positional) << 11 | uint32_t(Spot) << 19;
     }
 };
 
@@ -194,7 +196,15 @@ TSkinKey SkinKeyNow() {
     k.Normalize = glIsEnabled(GL_NORMALIZE);
     if (k.Lighting)
         for (int i = 0; i < 8; ++i)
-            if (glIsEnabled(GLenum(GL_LIGHT0 + i))) k.Lights = uint8_t(k.Lights | 1u << i);
+            if (glIsEnabled(GLenum(GL_LIGHT0 + i))) {
+                const GLenum light = GLenum(GL_LIGHT0 + i);
+                GLfloat position[4] = {0, 0, 1, 0}, cutoff = 180;
+                glGetLightfv(light, GL_POSITION, position);
+                glGetLightfv(light, GL_SPOT_CUTOFF, &cutoff);
+                k.Lights = uint8_t(k.Lights | 1u << i);
+                if (position[3] != 0) k.Positional = uint8_t(k.Positional | 1u << i);
+                if (position[3] != 0 && cutoff != 180) k.Spot = uint8_t(k.Spot | 1u << i);
+            }
     return k;
 }
 
@@ -232,43 +242,37 @@ std::string SkinShaderText(const TSkinKey& K) {
          "    float s = gl_FrontMaterial.shininess;\r\n";
     for (int i = 0; i < 8; ++i) {
         if (!(K.Lights & (1u << i))) continue;
+        // Each light's fields, named by its index: "L.position" is gl_LightSource[i].position.
         const std::string l = "gl_LightSource[" + std::to_string(i) + "]";
-        s += "    {\r\n"
-             "        vec4 p = " +
-             l +
-             ".position;\r\n"
-             "        vec3 vp;\r\n"
-             "        float att = 1.0;\r\n"
-             "        if (p.w != 0.0) {\r\n"
-             "            vp = p.xyz - eye.xyz;\r\n"
-             "            float d = length(vp);\r\n"
-             "            vp = vp / d;\r\n"
-             "            att = 1.0 / (" +
-             l + ".constantAttenuation + " + l + ".linearAttenuation * d + " + l +
-             ".quadraticAttenuation * d * d);\r\n"
-             "            if (" +
-             l +
-             ".spotCutoff <= 90.0) {\r\n"
-             "                float sd = dot(-vp, normalize(" +
-             l +
-             ".spotDirection));\r\n"
-             "                att *= sd >= " +
-             l + ".spotCosCutoff ? pow(max(sd, 0.0), " + l +
-             ".spotExponent) : 0.0;\r\n"
-             "            }\r\n"
-             "        } else {\r\n"
-             "            vp = normalize(p.xyz);\r\n"
-             "        }\r\n"
-             "        float nl = max(dot(n, vp), 0.0);\r\n"
-             "        float nh = max(dot(n, normalize(vp + vec3(0.0, 0.0, 1.0))), 0.0);\r\n"
-             "        float sp = nl > 0.0 ? (s > 0.0 ? pow(nh, s) : 1.0) : 0.0;\r\n"
-             "        c += att * (" +
-             l + ".ambient.rgb * ambient.rgb + nl * " + l + ".diffuse.rgb * diffuse.rgb + sp * " + l +
-             ".specular.rgb * gl_FrontMaterial.specular.rgb);\r\n"
-             "    }\r\n";
+        auto add = [&](std::string Line) {
+            for (size_t at = Line.find("L."); at != std::string::npos; at = Line.find("L.", at + l.size()))
+                Line.replace(at, 1, l);
+            s += Line + "\r\n";
+        };
+        add("    {");
+        if (K.Positional & (1u << i)) {
+            add("        vec3 vp = L.position.xyz - eye.xyz;");
+            add("        float d = length(vp);");
+            add("        vp = vp / d;");
+            add("        float att = 1.0 / (L.constantAttenuation + L.linearAttenuation * d +");
+            add("                           L.quadraticAttenuation * d * d);");
+            if (K.Spot & (1u << i)) {
+                add("        float sd = dot(-vp, normalize(L.spotDirection));");
+                add("        att *= sd >= L.spotCosCutoff ? pow(max(sd, 0.0), L.spotExponent) : 0.0;");
+            }
+        } else {
+            add("        vec3 vp = normalize(L.position.xyz);");
+            add("        float att = 1.0;");
+        }
+        add("        float nl = max(dot(n, vp), 0.0);");
+        add("        float nh = max(dot(n, normalize(vp + vec3(0.0, 0.0, 1.0))), 0.0);");
+        add("        float sp = nl > 0.0 ? (s > 0.0 ? pow(nh, s) : 1.0) : 0.0;");
+        add("        c += att * (L.ambient.rgb * ambient.rgb + nl * L.diffuse.rgb * diffuse.rgb +");
+        add("                    sp * L.specular.rgb * gl_FrontMaterial.specular.rgb);");
+        add("    }");
     }
-    return s + "    gl_FrontColor = clamp(vec4(c, diffuse.a), 0.0, 1.0);\r\n    gl_BackColor = "
-               "gl_FrontColor;\r\n}";
+    return s + "    gl_FrontColor = clamp(vec4(c, diffuse.a), 0.0, 1.0);\r\n"
+               "    gl_BackColor = gl_FrontColor;\r\n}";
 }
 
 /// A skinning program and where its inputs are; Program 0 when it was refused.
