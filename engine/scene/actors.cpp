@@ -297,9 +297,14 @@ const TSkinProgram& SkinProgram(const TSkinKey& Key) {
     TSkinProgram& made = SkinPrograms[Key.Packed()];
     if (!GpuSkinningPossible()) return made;
     const std::string text = SkinShaderText(Key);
-    Reg.VFP->Reset();
-    if (!Reg.VFP->AddFromMemory(text.data(), int32_t(text.size()), nullptr)) return made;
-    const int32_t program = Reg.VFP->Compile();
+    // A program the game is putting together in the shader unit is set aside meanwhile.
+    TVFP& vfp = *Reg.VFP;
+    const int32_t pending = vfp.Program;
+    vfp.Program = 0;
+    int32_t program = 0;
+    if (vfp.AddFromMemory(text.data(), int32_t(text.size()), nullptr)) program = vfp.Compile();
+    vfp.Reset(); // what a refused text left behind
+    vfp.Program = pending;
     if (program == 0) return made;
     const GLhandleARB p = GLhandleARB(program);
     made.Joints = glGetUniformLocationARB(p, "uJoints");

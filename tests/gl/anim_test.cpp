@@ -339,6 +339,24 @@ TEST_F(AnimTest, TheSkinningShaderDrawsTheCpuPathsPixels) {
     AnimUnload(wide);
 }
 
+TEST_F(AnimTest, BuildingASkinningShaderLeavesTheGamesProgramUnderConstructionAlone) {
+    if (!AnimGpuSkinningAvailable()) GTEST_SKIP() << "the skinning shader does not run on this backend";
+    const std::string vertex =
+        "uniform float Lift;\r\nvoid main() { gl_Position = ftransform() + vec4(0.0, Lift, "
+        "0.0, 0.0); gl_FrontColor = gl_Color; }\r\n[FP]\r\nvoid main() { gl_FragColor = "
+        "gl_Color; }";
+    ASSERT_TRUE(VFP->AddFromMemory(vertex.data(), int32_t(vertex.size()), nullptr));
+    // A light not on before: the character's first draw under it builds a program of its own.
+    glEnable(GL_LIGHT0 + 5);
+    const int32_t actor = AnimCreate(Model);
+    AnimRender(actor);
+    glDisable(GL_LIGHT0 + 5);
+    const int32_t program = VFP->Compile();
+    ASSERT_NE(program, 0);
+    EXPECT_GE(VFP->GetUniform(program, "Lift"), 0) << "the game's shader is in the program it compiled";
+    VFP->Free(program);
+}
+
 TEST_F(AnimTest, AMeshOfMoreJointsThanTheShaderTakesIsSkinnedOnTheCpu) {
     if (!AnimGpuSkinningAvailable()) GTEST_SKIP() << "the skinning shader does not run on this backend";
     // The strip with the knee as its last joint, past the shader's uniforms, hip copies between.
