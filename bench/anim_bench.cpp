@@ -5,6 +5,10 @@
 //               (FBX/animation_with_skeleton.fbx, 2 464 vertices, 14 bones) playing its clip
 //               (clock, pose, skinning, buffer update and draw, then glFinish), against the same 20
 //               drawn standing still (no pose to work out); frames per second of both are counters;
+//               both skinned on the CPU;
+//   gpu:        the same frame of the 20 playing characters skinned by the vertex shader, against
+//               them skinned on the CPU (a ratio below 1: the shader's frame is cheaper); skipped
+//               where the shader does not run (the gles2 backend);
 //   load:       AnimLoad of the converted .mxa against Assimp importing the FBX source with the
 //               importer's post-processing (goal: at least 5 times faster, a ratio of at most 0.2).
 // Needs an X display (the characters draw in a window) and Debian's assimp-testmodels.
@@ -112,7 +116,7 @@ void Skin(benchmark::State& State) {
 }
 
 int32_t Model = 0;
-std::vector<int32_t> Playing, Standing;
+std::vector<int32_t> Playing, Standing, OnGpu;
 
 void DrawAll(const std::vector<int32_t>& Actors, float Step) {
     OGL->Clear(true, true, true);
@@ -145,6 +149,26 @@ void Characters(benchmark::State& State) {
     }
 }
 
+void Gpu(benchmark::State& State) {
+    if (!AnimGpuSkinningAvailable()) {
+        State.SkipWithError("the skinning shader does not run here");
+        return;
+    }
+    double gpu = 0, cpu = 0;
+    auto timed = [](double& Total, auto&& Call) {
+        const auto start = bench_pairs::Clock::now();
+        Call();
+        Total += bench_pairs::Seconds(start, bench_pairs::Clock::now());
+    };
+    bench_pairs::Pair(
+        State, [&] { timed(gpu, [] { DrawAll(OnGpu, 1 / 60.0f); }); },
+        [&] { timed(cpu, [] { DrawAll(Playing, 1 / 60.0f); }); });
+    if (gpu > 0 && cpu > 0) {
+        State.counters["fps"] = double(State.iterations()) / gpu;
+        State.counters["ref_fps"] = double(State.iterations()) / cpu;
+    }
+}
+
 void Load(benchmark::State& State) {
     bool ok = true;
     bench_pairs::Pair(
@@ -163,6 +187,7 @@ void Load(benchmark::State& State) {
 
 BENCHMARK(Skin)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(Characters)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(Gpu)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(Load)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 
 } // namespace
@@ -192,9 +217,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 20; ++i) {
         Playing.push_back(AnimCreate(Model));
         Standing.push_back(AnimCreate(Model));
-        AnimPlay(Playing.back(), 0, true, 1);
-        // Each character at its own place in the clip, so no two poses are the same.
-        AnimSetTime(Playing.back(), 0.04f * float(i));
+        OnGpu.push_back(AnimCreate(Model));
+        AnimSetSkinning(Playing.back(), ANIM_SKIN_CPU);
+        AnimSetSkinning(Standing.back(), ANIM_SKIN_CPU);
+        AnimSetSkinning(OnGpu.back(), ANIM_SKIN_GPU);
+        for (int32_t actor : {Playing.back(), OnGpu.back()}) {
+            AnimPlay(actor, 0, true, 1);
+            // Each character at its own place in the clip, so no two poses are the same.
+            AnimSetTime(actor, 0.04f * float(i));
+        }
     }
     benchmark::RunSpecifiedBenchmarks();
     OrvexShutdown();

@@ -70,4 +70,9 @@ void* ProcAddress(const char* Name) {
     return nullptr;
 }
 
+bool GameVertexArrays() {
+    return Driver.VertexAttribPointerARB && Driver.EnableVertexAttribArrayARB &&
+           Driver.DisableVertexAttribArrayARB;
+}
+
 } // namespace gpu

@@ -2197,3 +2197,22 @@ void* ProcAddress(const char* Name) {
 }
 
 } // namespace gpu
+
+// ============================================================================================
+// Arrays of a game's own attributes: the backend's draws stream only its own inputs, so these
+// calls keep ES's arrays as they are (GameVertexArrays says so, and the engine keeps to its own
+// inputs here). Uniform arrays go to the game's program as the single uniforms do.
+
+extern "C" {
+
+void OrvexGlUniform4fvARB(GLint location, GLsizei count, const GLfloat* value) {
+    Es.UseProgram(S.GameProgram);
+    Es.Uniform4fv(location, count, value);
+}
+void OrvexGlVertexAttribPointerARB(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*) {}
+void OrvexGlEnableVertexAttribArrayARB(GLuint) {}
+void OrvexGlDisableVertexAttribArrayARB(GLuint) {}
+
+} // extern "C"
+
+bool gpu::GameVertexArrays() { return false; }

@@ -19,5 +19,8 @@ bool ExtensionNamed(const char* Name);
 /// The layer's own entry point for an extension call of the subset, named as the driver names
 /// it ("glActiveTextureARB"); null when the name is not in the subset or the driver lacks it.
 void* ProcAddress(const char* Name);
+/// Whether a program of the game's may take attributes of its own from arrays
+/// (glVertexAttribPointerARB): gl1 when the driver has the call; gles2 streams only its own inputs.
+bool GameVertexArrays();
 
 } // namespace gpu

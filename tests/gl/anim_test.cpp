@@ -1,7 +1,8 @@
 // Characters on an animated model in a real context: the pose at a time is the same whatever the
 // steps of the clock that reached it, a cross-fade blends the two clips' poses, looping and playing
 // once, a bone's placed matrix, the pictures of two poses, bounds that follow the pose, and frames
-// whose work up to the draw call allocates nothing once the character exists.
+// whose work up to the draw call allocates nothing once the character exists; the skinning shader's
+// pictures against the CPU's.
 #include <orvex/gl.h>
 
 #include <algorithm>
@@ -102,8 +103,46 @@ protected:
             }
         return count;
     }
+    /// The picture of the character drawn lit in perspective, RGB from the bottom row up.
+    static std::vector<uint8_t> LitPicture(int32_t Actor) {
+        OGL->Clear(true, true, true);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(60, 1, 0.5, 20);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(0, -1, -3.2f);
+        glRotatef(25, 0, 1, 0);
+        AnimRender(Actor);
+        std::vector<uint8_t> rgb(size_t(W) * H * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return rgb;
+    }
     int32_t Model = 0;
 };
+
+// The same pixels but for rounding: no channel more than one step apart, but for a few pixels on
+// the edges of triangles (a pixel whose centre lies on the edge may go either way).
+::testing::AssertionResult SameButRounding(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B) {
+    size_t steps = 0, edges = 0, lit = 0;
+    int worst = 0;
+    for (size_t p = 0; p < A.size(); p += 3) {
+        int step = 0;
+        for (size_t k = 0; k < 3; ++k)
+            step = std::max(step, std::abs(int(A[p + k]) - int(B[p + k])));
+        worst = std::max(worst, step);
+        steps += step == 1;
+        edges += step > 1;
+        lit += A[p] + A[p + 1] + A[p + 2] > 0;
+    }
+    if (lit < A.size() / 3 / 20) return ::testing::AssertionFailure() << "only " << lit << " pixels drawn";
+    if (edges > lit / 200)
+        return ::testing::AssertionFailure()
+               << edges << " of " << lit << " pixels differ by more than a step (" << worst << " at worst), "
+               << steps << " by one";
+    return ::testing::AssertionSuccess() << steps << " by one step, " << edges << " more";
+}
 
 TEST_F(AnimTest, ThePoseAtATimeDoesNotDependOnTheStepsThatReachedIt) {
     const int32_t steps[] = {1, 7, 60, 144};
@@ -220,6 +259,125 @@ TEST_F(AnimTest, AFrameAllocatesNothing) {
     }
     EXPECT_EQ(Allocations - before, 0);
 #endif
+}
+
+struct TLighting {
+    const char* Name;
+    bool Lighting, ColorMaterial, SecondLight, Normalize;
+};
+
+TEST_F(AnimTest, TheSkinningShaderDrawsTheCpuPathsPixels) {
+    if (!AnimGpuSkinningAvailable()) GTEST_SKIP() << "the skinning shader does not run on this backend";
+    WriteFile("wide.mxa", anim_files::Bytes(anim_files::Strip(2)));
+    const int32_t wide = AnimLoad("wide.mxa");
+    const int32_t actor = AnimCreate(wide);
+    ASSERT_GT(actor, 0);
+    EXPECT_EQ(AnimSkinning(actor), ANIM_SKIN_AUTO) << "a character starts on the shader where it runs";
+    ASSERT_TRUE(AnimSetSkinning(actor, ANIM_SKIN_GPU));
+    EXPECT_EQ(AnimSkinning(actor), ANIM_SKIN_GPU);
+    EXPECT_FALSE(AnimSetSkinning(actor, 3));
+    // The engine's own lighting (light 0 and colour material), then a material of its own under a
+    // second, positional spot light with attenuation and specular highlights, then none.
+    const TLighting lightings[] = {{"engine", true, true, false, false},
+                                   {"spot and material", true, false, true, true},
+                                   {"unlit", false, true, false, false}};
+    // The bend's start, a key frame and between them, the hop's step, the swell's cubic spline, and
+    // a cross-fade from the bend to the swell.
+    struct TPose {
+        int Clip;
+        float Time;
+        int FadeTo = -1;
+    };
+    const TPose poses[] = {{0, 0}, {0, 0.4f}, {0, 1}, {0, 1.7f}, {1, 0.6f}, {2, 0.55f}, {0, 0.3f, 2}};
+    const GLfloat spotPosition[4] = {0.5f, 1.5f, 1, 1}, spotDirection[3] = {-0.3f, -0.5f, -1};
+    const GLfloat red[4] = {1, 0.3f, 0.3f, 1}, white[4] = {1, 1, 1, 1}, shine[4] = {0.8f, 0.8f, 0.6f, 1};
+    for (const TLighting& l : lightings) {
+        l.Lighting ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
+        l.ColorMaterial ? glEnable(GL_COLOR_MATERIAL) : glDisable(GL_COLOR_MATERIAL);
+        l.Normalize ? glEnable(GL_NORMALIZE) : glDisable(GL_NORMALIZE);
+        if (l.SecondLight) {
+            glEnable(GL_LIGHT1);
+            glLightfv(GL_LIGHT1, GL_DIFFUSE, red);
+            glLightfv(GL_LIGHT1, GL_SPECULAR, white);
+            glLightf(GL_LIGHT1, GL_SPOT_CUTOFF, 40);
+            glLightf(GL_LIGHT1, GL_SPOT_EXPONENT, 4);
+            glLightf(GL_LIGHT1, GL_LINEAR_ATTENUATION, 0.3f);
+        }
+        glDisable(GL_CULL_FACE);
+        for (const TPose& pose : poses) {
+            AnimPlay(actor, pose.Clip, true, 1);
+            if (pose.FadeTo >= 0) {
+                AnimAdvance(actor, 0.5f);
+                AnimCrossFade(actor, pose.FadeTo, 1, true, 1);
+            }
+            AnimAdvance(actor, pose.Time);
+            std::vector<uint8_t> pictures[2];
+            for (int path = 0; path < 2; ++path) {
+                AnimSetSkinning(actor, path == 0 ? ANIM_SKIN_CPU : ANIM_SKIN_GPU);
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+                if (l.SecondLight) {
+                    // Lights are placed in the eye's frame at the matrix of the moment.
+                    glLightfv(GL_LIGHT1, GL_POSITION, spotPosition);
+                    glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, spotDirection);
+                }
+                pictures[path] = LitPicture(actor);
+                if (!l.ColorMaterial) {
+                    // The material AnimRender sets is the mesh's; shininess comes with it.
+                    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, shine);
+                }
+            }
+            EXPECT_TRUE(SameButRounding(pictures[0], pictures[1]))
+                << l.Name << " lighting, clip " << pose.Clip << " at " << pose.Time << " s";
+        }
+        glDisable(GL_LIGHT1);
+    }
+    glEnable(GL_LIGHTING);
+    glEnable(GL_COLOR_MATERIAL);
+    glDisable(GL_NORMALIZE);
+    glEnable(GL_CULL_FACE);
+    AnimUnload(wide);
+}
+
+TEST_F(AnimTest, BuildingASkinningShaderLeavesTheGamesProgramUnderConstructionAlone) {
+    if (!AnimGpuSkinningAvailable()) GTEST_SKIP() << "the skinning shader does not run on this backend";
+    const std::string vertex =
+        "uniform float Lift;\r\nvoid main() { gl_Position = ftransform() + vec4(0.0, Lift, "
+        "0.0, 0.0); gl_FrontColor = gl_Color; }\r\n[FP]\r\nvoid main() { gl_FragColor = "
+        "gl_Color; }";
+    ASSERT_TRUE(VFP->AddFromMemory(vertex.data(), int32_t(vertex.size()), nullptr));
+    // A light not on before: the character's first draw under it builds a program of its own.
+    glEnable(GL_LIGHT0 + 5);
+    const int32_t actor = AnimCreate(Model);
+    AnimRender(actor);
+    glDisable(GL_LIGHT0 + 5);
+    const int32_t program = VFP->Compile();
+    ASSERT_NE(program, 0);
+    EXPECT_GE(VFP->GetUniform(program, "Lift"), 0) << "the game's shader is in the program it compiled";
+    VFP->Free(program);
+}
+
+TEST_F(AnimTest, AMeshOfMoreJointsThanTheShaderTakesIsSkinnedOnTheCpu) {
+    if (!AnimGpuSkinningAvailable()) GTEST_SKIP() << "the skinning shader does not run on this backend";
+    // The strip with the knee as its last joint, past the shader's uniforms, hip copies between.
+    TAnimModel m = anim_files::Strip(2);
+    TAnimMesh& mesh = m.Meshes[0];
+    const TAnimJoint knee = mesh.Joints[1];
+    mesh.Joints.assign(size_t(AnimGpuMaxJoints) + 1, mesh.Joints[0]);
+    mesh.Joints.back() = knee;
+    for (auto& bones : mesh.Bones)
+        bones[1] = uint8_t(AnimGpuMaxJoints);
+    WriteFile("many.mxa", anim_files::Bytes(m));
+    const int32_t many = AnimLoad("many.mxa");
+    const int32_t actor = AnimCreate(many);
+    ASSERT_GT(actor, 0);
+    AnimPlay(actor, 0, true, 1);
+    AnimSetTime(actor, 0.7f);
+    ASSERT_TRUE(AnimSetSkinning(actor, ANIM_SKIN_CPU));
+    const std::vector<uint8_t> cpu = LitPicture(actor);
+    ASSERT_TRUE(AnimSetSkinning(actor, ANIM_SKIN_GPU));
+    EXPECT_TRUE(SameButRounding(cpu, LitPicture(actor)));
+    AnimUnload(many);
 }
 
 } // namespace

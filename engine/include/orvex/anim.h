@@ -1,7 +1,7 @@
 /// @file
 /// Animated models: .mxa files (skinned meshes, their skeleton and clips, as orvex-import writes
 /// them) loaded once and played by any number of characters, each with its own clock, clip and
-/// cross-fade, skinned on the CPU into its own vertex buffers.
+/// cross-fade, skinned on the CPU into its own vertex buffers or on the GPU by a vertex shader.
 /// Models and characters are named by ids above 0; 0 is never a valid one. Every call answers its
 /// failure result for an id that names nothing, before the engine exists and after it shut down.
 /// Matrices are 16 floats, column-major as glMultMatrixf takes them, in the frame in which
@@ -69,6 +69,22 @@ ORVEX_API bool AnimBoneMatrix(int32_t Actor, int32_t Bone, float* Matrix);
 /// The box around the character's skinned vertices in its current pose, in AnimRender's frame;
 /// false (the arrays left alone) for an unknown id.
 ORVEX_API bool AnimBounds(int32_t Actor, float* Min, float* Max);
+/// How a character is skinned: ANIM_SKIN_CPU into its vertex buffers (the reference), ANIM_SKIN_GPU
+/// through a vertex shader, ANIM_SKIN_AUTO through the shader where the driver runs it. A mesh of
+/// more than AnimGpuMaxJoints joints, a rigid mesh, and any mesh drawn under two-sided lighting or
+/// a local viewer are skinned on the CPU whatever the choice; so is everything on the gles2
+/// backend, whose draws do not carry a program's own vertex arrays. A character starts on AUTO.
+enum : int32_t { ANIM_SKIN_CPU = 0, ANIM_SKIN_GPU = 1, ANIM_SKIN_AUTO = 2 };
+/// The joints one mesh may have for the shader: its matrices take three of the 128 vec4 uniforms
+/// that GLSL ES 1.00 guarantees a vertex shader, with room left for the lighting.
+constexpr int32_t AnimGpuMaxJoints = 30;
+/// Chooses how the character is skinned; false (the choice unchanged) for an unknown character or
+/// choice, or ANIM_SKIN_GPU where the driver cannot run the shader.
+ORVEX_API bool AnimSetSkinning(int32_t Actor, int32_t Skinning);
+/// The character's choice of skinning; -1 for an unknown id.
+ORVEX_API int32_t AnimSkinning(int32_t Actor);
+/// Whether the skinning shader runs here (GLSL and generic vertex arrays; the window must be up).
+ORVEX_API bool AnimGpuSkinningAvailable();
 /// Skins the character in its current pose into its vertex buffers (only when the pose changed)
 /// and draws it with its materials and textures at the current matrix. Nothing happens for an
 /// unknown id or without the window.

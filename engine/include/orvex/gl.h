@@ -117,9 +117,11 @@ typedef long GLintptrARB;
 #define GL_LIGHTING 0x0B50
 #define GL_LIGHTING_BIT 0x00000040
 #define GL_LIGHT_MODEL_AMBIENT 0x0B53
+#define GL_LIGHT_MODEL_LOCAL_VIEWER 0x0B51
 #define GL_LIGHT_MODEL_TWO_SIDE 0x0B52
 #define GL_LINE 0x1B01
 #define GL_LINEAR 0x2601
+#define GL_LINEAR_ATTENUATION 0x1208
 #define GL_LINEAR_MIPMAP_LINEAR 0x2703
 #define GL_LINEAR_MIPMAP_NEAREST 0x2701
 #define GL_LINES 0x0001
@@ -177,6 +179,7 @@ typedef long GLintptrARB;
 #define GL_SPECULAR 0x1202
 #define GL_SPOT_DIRECTION 0x1204
 #define GL_SPOT_EXPONENT 0x1205
+#define GL_SPOT_CUTOFF 0x1206
 #define GL_SRC_ALPHA 0x0302
 #define GL_SRC_COLOR 0x0300
 #define GL_STATIC_DRAW 0x88E4
@@ -392,7 +395,12 @@ typedef long GLintptrARB;
     X(void, UseProgramObjectARB, (GLhandleARB programObj), (programObj))                                     \
     X(void, VertexAttrib1fARB, (GLuint index, GLfloat x), (index, x))                                        \
     X(void, VertexAttrib2fARB, (GLuint index, GLfloat x, GLfloat y), (index, x, y))                          \
-    X(void, VertexAttrib3fARB, (GLuint index, GLfloat x, GLfloat y, GLfloat z), (index, x, y, z))
+    X(void, VertexAttrib3fARB, (GLuint index, GLfloat x, GLfloat y, GLfloat z), (index, x, y, z))            \
+    X(void, Uniform4fvARB, (GLint location, GLsizei count, const GLfloat* value), (location, count, value))  \
+    X(void, VertexAttribPointerARB, (GLuint index, GLint size, GLenum type, GLboolean normalized,             \
+        GLsizei stride, const void* pointer), (index, size, type, normalized, stride, pointer))              \
+    X(void, EnableVertexAttribArrayARB, (GLuint index), (index))                                             \
+    X(void, DisableVertexAttribArrayARB, (GLuint index), (index))
 
 /// The calls of GLU in the subset.
 #define ORVEX_GLU_CALLS(X)                                                                                   \
@@ -563,6 +571,10 @@ ORVEX_GLU_CALLS(ORVEX_GLU_DECLARE)
 #define glVertexAttrib1fARB OrvexGlVertexAttrib1fARB
 #define glVertexAttrib2fARB OrvexGlVertexAttrib2fARB
 #define glVertexAttrib3fARB OrvexGlVertexAttrib3fARB
+#define glUniform4fvARB OrvexGlUniform4fvARB
+#define glVertexAttribPointerARB OrvexGlVertexAttribPointerARB
+#define glEnableVertexAttribArrayARB OrvexGlEnableVertexAttribArrayARB
+#define glDisableVertexAttribArrayARB OrvexGlDisableVertexAttribArrayARB
 #define gluBuild2DMipmaps OrvexGluBuild2DMipmaps
 #define gluLookAt OrvexGluLookAt
 #define gluPerspective OrvexGluPerspective
