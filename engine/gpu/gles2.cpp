@@ -190,6 +190,10 @@ struct TState {
     bool FeedbackOverflow = false;
     // the driver's objects of the backend
     GLuint Stream = 0;
+    GLuint QuadIndices = 0;    ///< 0 1 2 0 2 3, 4 5 6 4 6 7, ...: quads as triangles
+    size_t QuadIndexQuads = 0; ///< how many quads QuadIndices holds
+    GLuint StreamIndices = 0;  ///< indices made on the CPU for one draw
+    bool UintIndices = false;  ///< the driver draws 32-bit indices
     GLuint EnabledAttribs = 0; ///< a bit per attribute location with its array enabled
 };
 
@@ -775,28 +779,35 @@ void DrawBatch() {
     Batch.clear();
 }
 
+// Makes the game's program or the one of the present state current, with its uniforms.
+bool UseStateProgram() {
+    if (!S.GameProgram) return UsePipeline();
+    UseProgram(S.GameProgram);
+    FeedGameProgram();
+    return true;
+}
+
+const char* const AttribNames[AttrCount] = {"orvex_Vertex", "orvex_Normal", "orvex_Color",
+                                            "orvex_MultiTexCoord0", "orvex_MultiTexCoord1"};
+
+// Whether the draw feeds attribute location A: a game's program may have given a location the
+// backend's inputs leave unused to an attribute of its own, whose value then comes from VFP's setters.
+bool AttribUsed(GLuint A) {
+    return !S.GameProgram || Es.GetAttribLocation(S.GameProgram, AttribNames[A]) == GLint(A);
+}
+
 void Submit(GLenum Mode, const std::vector<TVertex>& Vertices) {
-    if (Vertices.empty()) return;
-    if (S.GameProgram) {
-        UseProgram(S.GameProgram);
-        FeedGameProgram();
-    } else if (!UsePipeline()) {
-        return;
-    }
+    if (Vertices.empty() || !UseStateProgram()) return;
     Es.BindBuffer(GL_ARRAY_BUFFER, S.Stream);
     Es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(Vertices.size() * sizeof(TVertex)), Vertices.data(),
                   GL_STREAM_DRAW);
     const GLsizei stride = sizeof(TVertex);
-    static const char* const names[AttrCount] = {"orvex_Vertex", "orvex_Normal", "orvex_Color",
-                                                 "orvex_MultiTexCoord0", "orvex_MultiTexCoord1"};
     static const size_t offsets[AttrCount] = {offsetof(TVertex, Position), offsetof(TVertex, Normal),
                                               offsetof(TVertex, Color), offsetof(TVertex, Tex),
                                               offsetof(TVertex, Tex) + 2 * sizeof(float)};
     static const GLint sizes[AttrCount] = {4, 3, 4, 2, 2};
     for (GLuint a = 0; a < AttrCount; ++a) {
-        // A game's program may have given a location the backend's inputs leave unused to an
-        // attribute of its own, whose value then comes from VFP's setters.
-        const bool used = !S.GameProgram || Es.GetAttribLocation(S.GameProgram, names[a]) == GLint(a);
+        const bool used = AttribUsed(a);
         SetAttribArray(a, used);
         if (used)
             Es.VertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride,
@@ -806,9 +817,156 @@ void Submit(GLenum Mode, const std::vector<TVertex>& Vertices) {
     Es.DrawArrays(Mode, 0, GLsizei(Vertices.size()));
 }
 
+// ---- buffer objects drawn by the driver ---------------------------------------------------
+
+// The enabled arrays in the order of the attribute locations, null where an array is off.
+std::array<const TArray*, AttrCount> EnabledArrays() {
+    std::array<const TArray*, AttrCount> a{};
+    const TArray* all[AttrCount] = {&S.Vertex, &S.NormalArray, &S.ColorArray, &S.TexArray[0], &S.TexArray[1]};
+    for (GLuint i = 0; i < AttrCount; ++i)
+        if (all[i]->Enabled) a[i] = all[i];
+    return a;
+}
+
+// Whether the driver can draw vertices 0 .. Last of the enabled arrays from their buffer objects
+// as the CPU path would read them: every array in a buffer, of floats (colours also of bytes),
+// with vertex Last inside its buffer.
+bool DriverReads(GLint Last) {
+    if (!S.Vertex.Enabled || Last < 0 || S.PolygonMode[0] != GL_FILL || S.RenderMode != GL_RENDER)
+        return false;
+    const auto arrays = EnabledArrays();
+    for (GLuint i = 0; i < AttrCount; ++i) {
+        const TArray* a = arrays[i];
+        if (!a) continue;
+        if (!a->Buffer || !(a->Type == GL_FLOAT || (i == AttrColor && a->Type == GL_UNSIGNED_BYTE)))
+            return false;
+        auto found = S.Buffers.find(a->Buffer);
+        if (found == S.Buffers.end()) return false;
+        const size_t bytes = size_t(TypeBytes(a->Type)) * size_t(a->Size);
+        const size_t stride = a->Stride ? size_t(a->Stride) : bytes;
+        if (reinterpret_cast<size_t>(a->Pointer) + size_t(Last) * stride + bytes > found->second.size())
+            return false;
+    }
+    return true;
+}
+
+// Points the attributes at the enabled arrays' buffers, vertex First first, and gives the
+// others the current values; then makes the state's program current.
+bool PointAtBuffers(GLint First) {
+    if (!UseStateProgram()) return false;
+    const auto arrays = EnabledArrays();
+    for (GLuint i = 0; i < AttrCount; ++i) {
+        if (!AttribUsed(i)) continue;
+        const TArray* a = arrays[i];
+        SetAttribArray(i, a != nullptr);
+        if (!a) {
+            float v[4] = {0, 0, 0, 1};
+            if (i == AttrNormal) std::memcpy(v, S.Normal, sizeof(S.Normal));
+            if (i == AttrColor) std::memcpy(v, S.Color, sizeof(S.Color));
+            if (i >= AttrTex0) std::memcpy(v, S.Tex[i - AttrTex0], sizeof(S.Tex[0]));
+            Es.VertexAttrib4fv(i, v);
+            continue;
+        }
+        const size_t stride = a->Stride ? size_t(a->Stride) : size_t(TypeBytes(a->Type)) * size_t(a->Size);
+        Es.BindBuffer(GL_ARRAY_BUFFER, a->Buffer);
+        Es.VertexAttribPointer(
+            i, a->Size, a->Type, a->Type == GL_UNSIGNED_BYTE ? GL_TRUE : GL_FALSE, GLsizei(a->Stride),
+            reinterpret_cast<const void*>(reinterpret_cast<size_t>(a->Pointer) + size_t(First) * stride));
+    }
+    return true;
+}
+
+bool DriverMode(GLenum Mode) { return Mode == GL_QUADS || Mode <= GL_TRIANGLE_FAN; }
+
+// Draws Count vertices from First of arrays in buffer objects; false when the CPU path must.
+bool DrawArraysFromBuffers(GLenum Mode, GLint First, GLsizei Count) {
+    if (!DriverMode(Mode) || First < 0 || Count <= 0 || !DriverReads(First + Count - 1)) return false;
+    if (Mode != GL_QUADS) {
+        if (!PointAtBuffers(0)) return true;
+        Es.DrawArrays(Mode, First, Count);
+        return true;
+    }
+    const size_t quads = size_t(Count) / 4;
+    if (!quads) return true;
+    if (!S.UintIndices && quads * 4 > 65536) return false;
+    if (quads > S.QuadIndexQuads) {
+        // Kept for the most quads drawn so far: every quads draw after takes its indices as they are.
+        std::vector<uint32_t> wide;
+        std::vector<uint16_t> narrow;
+        for (uint32_t q = 0; q < quads; ++q)
+            for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})
+                S.UintIndices ? wide.push_back(4 * q + corner) : narrow.push_back(uint16_t(4 * q + corner));
+        if (!S.QuadIndices) Es.GenBuffers(1, &S.QuadIndices);
+        Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, S.QuadIndices);
+        Es.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                      GLsizeiptr(S.UintIndices ? wide.size() * 4 : narrow.size() * 2),
+                      S.UintIndices ? static_cast<const void*>(wide.data()) : narrow.data(), GL_STATIC_DRAW);
+        S.QuadIndexQuads = quads;
+    }
+    if (!PointAtBuffers(First)) return true;
+    Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, S.QuadIndices);
+    Es.DrawElements(GL_TRIANGLES, GLsizei(quads * 6), S.UintIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                    nullptr);
+    return true;
+}
+
+uint32_t IndexAt(GLenum Type, const uint8_t* Base, size_t I) {
+    if (Type == GL_UNSIGNED_BYTE) return Base[I];
+    if (Type == GL_UNSIGNED_SHORT) {
+        uint16_t v;
+        std::memcpy(&v, Base + 2 * I, 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, Base + 4 * I, 4);
+    return v;
+}
+
+// Draws Count indices from Base (Offset into the bound element buffer, when one is) of arrays
+// in buffer objects; false when the CPU path must.
+bool DrawElementsFromBuffers(GLenum Mode, GLsizei Count, GLenum Type, const uint8_t* Base, size_t Offset) {
+    if (!DriverMode(Mode) || Count <= 0 || !S.Vertex.Enabled || !S.Vertex.Buffer) return false;
+    if (Type != GL_UNSIGNED_BYTE && Type != GL_UNSIGNED_SHORT && Type != GL_UNSIGNED_INT) return false;
+    uint32_t last = 0;
+    for (size_t i = 0; i < size_t(Count); ++i)
+        last = std::max(last, IndexAt(Type, Base, i));
+    if (last > uint32_t(INT32_MAX) || !DriverReads(GLint(last))) return false;
+    const bool direct = S.ElementBuffer && Mode != GL_QUADS && (Type != GL_UNSIGNED_INT || S.UintIndices);
+    const bool wide = last > 65535;
+    if (!direct && wide && !S.UintIndices) return false;
+    if (!PointAtBuffers(0)) return true;
+    if (direct) {
+        Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, S.ElementBuffer);
+        Es.DrawElements(Mode, Count, Type, reinterpret_cast<const void*>(Offset));
+        return true;
+    }
+    // Quads, or indices in client memory: made into triangles' indices on the CPU.
+    std::vector<uint32_t> indices;
+    const size_t quads = size_t(Count) / 4;
+    if (Mode == GL_QUADS) {
+        for (size_t q = 0; q < quads; ++q)
+            for (size_t corner : {0, 1, 2, 0, 2, 3})
+                indices.push_back(IndexAt(Type, Base, 4 * q + corner));
+    } else {
+        for (size_t i = 0; i < size_t(Count); ++i)
+            indices.push_back(IndexAt(Type, Base, i));
+    }
+    if (indices.empty()) return true;
+    std::vector<uint16_t> narrow;
+    if (!wide) narrow.assign(indices.begin(), indices.end());
+    if (!S.StreamIndices) Es.GenBuffers(1, &S.StreamIndices);
+    Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, S.StreamIndices);
+    Es.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(wide ? indices.size() * 4 : narrow.size() * 2),
+                  wide ? static_cast<const void*>(indices.data()) : narrow.data(), GL_STREAM_DRAW);
+    Es.DrawElements(Mode == GL_QUADS ? GL_TRIANGLES : Mode, GLsizei(indices.size()),
+                    wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+    return true;
+}
+
 std::vector<TVertex> Gathered;
 
 void DrawArraysRange(GLenum Mode, GLint First, GLsizei Count) {
+    if (S.Started && DrawArraysFromBuffers(Mode, First, Count)) return;
     Gathered.clear();
     Gathered.reserve(size_t(std::max(Count, 0)));
     for (GLint i = First; i < First + Count; ++i)
@@ -2018,6 +2176,9 @@ void OrvexGlDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* 
         available = found->second.size() - offset;
     }
     const size_t bytes = size_t(TypeBytes(type));
+    if (S.Started && count > 0 && size_t(count) * bytes <= available &&
+        DrawElementsFromBuffers(mode, count, type, base, reinterpret_cast<size_t>(indices)))
+        return;
     Gathered.clear();
     for (GLsizei i = 0; i < count && (size_t(i) + 1) * bytes <= available; ++i) {
         GLint index = 0;
@@ -2073,6 +2234,13 @@ void OrvexGlBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum 
     std::vector<uint8_t>& b = S.Buffers[name];
     b.assign(size_t(size), 0);
     if (data) std::memcpy(b.data(), data, size_t(size));
+    // The driver holds its own copy, which draws read; the backend's serves reads back and checks.
+    if (!S.Started) return;
+    Es.BindBuffer(target, name);
+    Es.BufferData(target, size, b.data(),
+                  usage == GL_STREAM_DRAW    ? GL_STREAM_DRAW
+                  : usage == GL_DYNAMIC_DRAW ? GL_DYNAMIC_DRAW
+                                             : GL_STATIC_DRAW);
 }
 
 void OrvexGlBufferSubDataARB(GLenum target, GLintptrARB offset, GLsizeiptrARB size, const void* data) {
@@ -2085,6 +2253,9 @@ void OrvexGlBufferSubDataARB(GLenum target, GLintptrARB offset, GLsizeiptrARB si
         return;
     }
     std::memcpy(found->second.data() + offset, data, size_t(size));
+    if (!S.Started) return;
+    Es.BindBuffer(target, name);
+    Es.BufferSubData(target, offset, size, data);
 }
 
 void OrvexGlGetBufferSubDataARB(GLenum target, GLintptrARB offset, GLsizeiptrARB size, void* data) {
@@ -2411,6 +2582,10 @@ bool Start() {
     std::copy(viewport, viewport + 4, S.Viewport);
     std::copy(viewport, viewport + 4, S.Scissor);
     Es.GenBuffers(1, &S.Stream);
+    // 32-bit indices: core in OpenGL ES 3, an extension of ES 2.
+    const char* extensions = reinterpret_cast<const char*>(Es.GetString(GL_EXTENSIONS));
+    S.UintIndices = (version && std::strncmp(version, "OpenGL ES 2", 11) != 0) ||
+                    (extensions && std::strstr(extensions, "GL_OES_element_index_uint"));
     Es.Enable(GL_DITHER);
     return true;
 }
@@ -2419,7 +2594,8 @@ void Stop() {
     if (!S.Started) return;
     DrawBatch();
     ForgetPrograms();
-    if (S.Stream) Es.DeleteBuffers(1, &S.Stream);
+    for (GLuint buffer : {S.Stream, S.QuadIndices, S.StreamIndices})
+        if (buffer) Es.DeleteBuffers(1, &buffer);
     S = TState{};
 }
 
