@@ -1,7 +1,9 @@
 // The gles2 backend of the GPU layer: the engine's own OpenGL 1.1 over OpenGL ES 2. It keeps the
 // state OpenGL 1.1 keeps (matrix stacks, current values, lights, materials, client arrays, display
-// lists, attribute stacks) and draws every primitive from a streaming buffer with a program made
-// for the state at hand (gles2_shader.cpp). Every entry point of the driver comes from the context.
+// lists, attribute stacks) and draws with a program made for the state at hand (gles2_shader.cpp):
+// immediate mode and client arrays from a streaming buffer, consecutive glBegin/glEnd pairs of one
+// state as one draw, arrays in buffer objects straight from the driver's copies. Every entry point
+// of the driver comes from the context.
 #include "gpu/gles2.h"
 
 #define ORVEX_GPU_BACKEND
