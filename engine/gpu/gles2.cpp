@@ -1,7 +1,9 @@
 // The gles2 backend of the GPU layer: the engine's own OpenGL 1.1 over OpenGL ES 2. It keeps the
 // state OpenGL 1.1 keeps (matrix stacks, current values, lights, materials, client arrays, display
-// lists, attribute stacks) and draws every primitive from a streaming buffer with a program made
-// for the state at hand (gles2_shader.cpp). Every entry point of the driver comes from the context.
+// lists, attribute stacks) and draws with a program made for the state at hand (gles2_shader.cpp):
+// immediate mode and client arrays from a streaming buffer, consecutive glBegin/glEnd pairs of one
+// state as one draw, arrays in buffer objects straight from the driver's copies. Every entry point
+// of the driver comes from the context.
 #include "gpu/gles2.h"
 
 #define ORVEX_GPU_BACKEND
@@ -21,6 +23,13 @@
 namespace gles2 {
 
 TDriver Es;
+GLuint CurrentProgram = 0;
+
+void UseProgram(GLuint Program) {
+    if (Program == CurrentProgram) return;
+    Es.UseProgram(Program);
+    CurrentProgram = Program;
+}
 
 TMatrix Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 
@@ -183,6 +192,10 @@ struct TState {
     bool FeedbackOverflow = false;
     // the driver's objects of the backend
     GLuint Stream = 0;
+    GLuint QuadIndices = 0;    ///< 0 1 2 0 2 3, 4 5 6 4 6 7, ...: quads as triangles
+    size_t QuadIndexQuads = 0; ///< how many quads QuadIndices holds
+    GLuint StreamIndices = 0;  ///< indices made on the CPU for one draw
+    bool UintIndices = false;  ///< the driver draws 32-bit indices
     GLuint EnabledAttribs = 0; ///< a bit per attribute location with its array enabled
 };
 
@@ -536,8 +549,33 @@ bool UnitTextures(int Unit, TBase& Base) {
     return true;
 }
 
-void Uniform4(GLint Location, const float* V) {
-    if (Location >= 0) Es.Uniform4fv(Location, 1, V);
+// True when the uniform at Location takes values other than those it was last given (the cache
+// then holds V): uniforms that stay as they were are not sent again.
+bool Changed(const TProgram& P, GLint Location, const float* V, int N) {
+    if (Location < 0) return false;
+    TProgram::TCached& c = P.Given[Location];
+    if (c.Set && std::memcmp(c.Values, V, sizeof(float) * size_t(N)) == 0) return false;
+    c.Set = true;
+    std::memcpy(c.Values, V, sizeof(float) * size_t(N));
+    return true;
+}
+
+void Uniform4(const TProgram& P, GLint Location, const float* V) {
+    if (Changed(P, Location, V, 4)) Es.Uniform4fv(Location, 1, V);
+}
+
+void Uniform3(const TProgram& P, GLint Location, float X, float Y, float Z) {
+    const float v[3] = {X, Y, Z};
+    if (Changed(P, Location, v, 3)) Es.Uniform3f(Location, X, Y, Z);
+}
+
+void Uniform2(const TProgram& P, GLint Location, float X, float Y) {
+    const float v[2] = {X, Y};
+    if (Changed(P, Location, v, 2)) Es.Uniform2f(Location, X, Y);
+}
+
+void Uniform1(const TProgram& P, GLint Location, float X) {
+    if (Changed(P, Location, &X, 1)) Es.Uniform1f(Location, X);
 }
 
 // Makes the program for the present state current and gives it the state's values.
@@ -573,42 +611,41 @@ bool UsePipeline() {
 
     const TProgram* p = ProgramFor(key);
     if (!p) return false;
-    Es.UseProgram(p->Name);
+    UseProgram(p->Name);
     const TMatrix& mv = S.ModelView.back();
     const TMatrix mvp = Multiply(S.Projection.back(), mv);
-    Es.UniformMatrix4fv(p->MVP, 1, GL_FALSE, mvp.data());
-    Es.UniformMatrix4fv(p->MV, 1, GL_FALSE, mv.data());
+    if (Changed(*p, p->MVP, mvp.data(), 16)) Es.UniformMatrix4fv(p->MVP, 1, GL_FALSE, mvp.data());
+    if (Changed(*p, p->MV, mv.data(), 16)) Es.UniformMatrix4fv(p->MV, 1, GL_FALSE, mv.data());
     if (key.Lighting) {
         const std::array<float, 9> n = NormalMatrix(mv);
-        Es.UniformMatrix3fv(p->NormalMatrix, 1, GL_FALSE, n.data());
+        if (Changed(*p, p->NormalMatrix, n.data(), 9))
+            Es.UniformMatrix3fv(p->NormalMatrix, 1, GL_FALSE, n.data());
         const TMaterial& m = S.Lighting.Front;
-        Uniform4(p->SceneColor, m.Emission);
-        Uniform4(p->ModelAmbient, S.Lighting.ModelAmbient);
-        Uniform4(p->MatAmbient, m.Ambient);
-        Uniform4(p->MatDiffuse, m.Diffuse);
-        Uniform4(p->MatSpecular, m.Specular);
-        if (p->Shininess >= 0) Es.Uniform1f(p->Shininess, m.Shininess);
+        Uniform4(*p, p->SceneColor, m.Emission);
+        Uniform4(*p, p->ModelAmbient, S.Lighting.ModelAmbient);
+        Uniform4(*p, p->MatAmbient, m.Ambient);
+        Uniform4(*p, p->MatDiffuse, m.Diffuse);
+        Uniform4(*p, p->MatSpecular, m.Specular);
+        Uniform1(*p, p->Shininess, m.Shininess);
         for (int i = 0; i < MaxLights; ++i) {
             if (!(key.Lights & (1 << i))) continue;
             const TLight& l = S.Lighting.Lights[i];
-            Uniform4(p->LightPosition[i], l.Position);
-            Uniform4(p->LightAmbient[i], l.Ambient);
-            Uniform4(p->LightDiffuse[i], l.Diffuse);
-            Uniform4(p->LightSpecular[i], l.Specular);
-            if (p->LightSpotDirection[i] >= 0)
-                Es.Uniform3f(p->LightSpotDirection[i], l.SpotDirection[0], l.SpotDirection[1],
-                             l.SpotDirection[2]);
+            Uniform4(*p, p->LightPosition[i], l.Position);
+            Uniform4(*p, p->LightAmbient[i], l.Ambient);
+            Uniform4(*p, p->LightDiffuse[i], l.Diffuse);
+            Uniform4(*p, p->LightSpecular[i], l.Specular);
+            Uniform3(*p, p->LightSpotDirection[i], l.SpotDirection[0], l.SpotDirection[1],
+                     l.SpotDirection[2]);
             if (p->LightSpot[i] >= 0)
-                Es.Uniform2f(p->LightSpot[i], l.SpotExponent, std::cos(l.SpotCutoff * float(M_PI / 180.0)));
-            if (p->LightAttenuation[i] >= 0)
-                Es.Uniform3f(p->LightAttenuation[i], l.Attenuation[0], l.Attenuation[1], l.Attenuation[2]);
+                Uniform2(*p, p->LightSpot[i], l.SpotExponent, std::cos(l.SpotCutoff * float(M_PI / 180.0)));
+            Uniform3(*p, p->LightAttenuation[i], l.Attenuation[0], l.Attenuation[1], l.Attenuation[2]);
         }
     }
-    if (key.AlphaFunc && p->AlphaRef >= 0) Es.Uniform1f(p->AlphaRef, std::clamp(S.AlphaRef, 0.0f, 1.0f));
+    if (key.AlphaFunc) Uniform1(*p, p->AlphaRef, std::clamp(S.AlphaRef, 0.0f, 1.0f));
     if (key.Fog) {
-        Uniform4(p->FogColor, S.FogColor);
+        Uniform4(*p, p->FogColor, S.FogColor);
         const float range = S.FogEnd - S.FogStart;
-        if (p->FogRange >= 0) Es.Uniform2f(p->FogRange, S.FogEnd, range != 0 ? 1.0f / range : 0.0f);
+        Uniform2(*p, p->FogRange, S.FogEnd, range != 0 ? 1.0f / range : 0.0f);
     }
     return true;
 }
@@ -698,6 +735,9 @@ void SetAttribArray(GLuint Location, bool On) {
 
 std::vector<TVertex> Assembled;
 
+// Draws assembled triangles, lines or points with the program of the present state.
+void Submit(GLenum Mode, const std::vector<TVertex>& Vertices);
+
 void Draw(GLenum Mode, const std::vector<TVertex>& Vertices) {
     if (Vertices.empty() || !S.Started) return;
     if (S.RenderMode == GL_FEEDBACK) {
@@ -725,43 +765,210 @@ void Draw(GLenum Mode, const std::vector<TVertex>& Vertices) {
         return;
     }
     const GLenum mode = Assemble(Mode, Vertices, Assembled);
-    if (Assembled.empty()) return;
-    if (S.GameProgram) {
-        Es.UseProgram(S.GameProgram);
-        FeedGameProgram();
-    } else if (!UsePipeline()) {
-        return;
-    }
+    Submit(mode, Assembled);
+}
+
+// Immediate-mode primitives waiting to be drawn as one: consecutive glBegin/glEnd pairs that
+// assemble into the same kind of primitive under the same state. Every call of the layer other
+// than the current values' and glBegin/glEnd draws them first (DrawBatch), so that they see the
+// state they were given under.
+std::vector<TVertex> Batch;
+GLenum BatchMode = 0;
+
+void DrawBatch() {
+    if (Batch.empty()) return;
+    Submit(BatchMode, Batch);
+    Batch.clear();
+}
+
+// Makes the game's program or the one of the present state current, with its uniforms.
+bool UseStateProgram() {
+    if (!S.GameProgram) return UsePipeline();
+    UseProgram(S.GameProgram);
+    FeedGameProgram();
+    return true;
+}
+
+const char* const AttribNames[AttrCount] = {"orvex_Vertex", "orvex_Normal", "orvex_Color",
+                                            "orvex_MultiTexCoord0", "orvex_MultiTexCoord1"};
+
+// Whether the draw feeds attribute location A: a game's program may have given a location the
+// backend's inputs leave unused to an attribute of its own, whose value then comes from VFP's setters.
+bool AttribUsed(GLuint A) {
+    return !S.GameProgram || Es.GetAttribLocation(S.GameProgram, AttribNames[A]) == GLint(A);
+}
+
+void Submit(GLenum Mode, const std::vector<TVertex>& Vertices) {
+    if (Vertices.empty() || !UseStateProgram()) return;
     Es.BindBuffer(GL_ARRAY_BUFFER, S.Stream);
-    Es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(Assembled.size() * sizeof(TVertex)), Assembled.data(),
+    Es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(Vertices.size() * sizeof(TVertex)), Vertices.data(),
                   GL_STREAM_DRAW);
     const GLsizei stride = sizeof(TVertex);
-    static const char* const names[AttrCount] = {"orvex_Vertex", "orvex_Normal", "orvex_Color",
-                                                 "orvex_MultiTexCoord0", "orvex_MultiTexCoord1"};
     static const size_t offsets[AttrCount] = {offsetof(TVertex, Position), offsetof(TVertex, Normal),
                                               offsetof(TVertex, Color), offsetof(TVertex, Tex),
                                               offsetof(TVertex, Tex) + 2 * sizeof(float)};
     static const GLint sizes[AttrCount] = {4, 3, 4, 2, 2};
     for (GLuint a = 0; a < AttrCount; ++a) {
-        // A game's program may have given a location the backend's inputs leave unused to an
-        // attribute of its own, whose value then comes from VFP's setters.
-        const bool used = !S.GameProgram || Es.GetAttribLocation(S.GameProgram, names[a]) == GLint(a);
+        const bool used = AttribUsed(a);
         SetAttribArray(a, used);
         if (used)
             Es.VertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride,
                                    reinterpret_cast<const void*>(offsets[a]));
     }
-    for (GLuint u = 0; u < Units; ++u) {
-        Es.ActiveTexture(GL_TEXTURE0 + u);
-        Es.BindTexture(GL_TEXTURE_2D, S.Bound[u]);
+    // The driver's texture bindings are S.Bound already: every call that changes one binds it.
+    Es.DrawArrays(Mode, 0, GLsizei(Vertices.size()));
+}
+
+// ---- buffer objects drawn by the driver ---------------------------------------------------
+
+// The enabled arrays in the order of the attribute locations, null where an array is off.
+std::array<const TArray*, AttrCount> EnabledArrays() {
+    std::array<const TArray*, AttrCount> a{};
+    const TArray* all[AttrCount] = {&S.Vertex, &S.NormalArray, &S.ColorArray, &S.TexArray[0], &S.TexArray[1]};
+    for (GLuint i = 0; i < AttrCount; ++i)
+        if (all[i]->Enabled) a[i] = all[i];
+    return a;
+}
+
+// Whether the driver can draw vertices 0 .. Last of the enabled arrays from their buffer objects
+// as the CPU path would read them: every array in a buffer, of floats (colours also of bytes),
+// with vertex Last inside its buffer.
+bool DriverReads(GLint Last) {
+    if (!S.Vertex.Enabled || Last < 0 || S.PolygonMode[0] != GL_FILL || S.RenderMode != GL_RENDER)
+        return false;
+    const auto arrays = EnabledArrays();
+    for (GLuint i = 0; i < AttrCount; ++i) {
+        const TArray* a = arrays[i];
+        if (!a) continue;
+        if (!a->Buffer || !(a->Type == GL_FLOAT || (i == AttrColor && a->Type == GL_UNSIGNED_BYTE)))
+            return false;
+        auto found = S.Buffers.find(a->Buffer);
+        if (found == S.Buffers.end()) return false;
+        const size_t bytes = size_t(TypeBytes(a->Type)) * size_t(a->Size);
+        const size_t stride = a->Stride ? size_t(a->Stride) : bytes;
+        if (reinterpret_cast<size_t>(a->Pointer) + size_t(Last) * stride + bytes > found->second.size())
+            return false;
     }
-    Es.ActiveTexture(GL_TEXTURE0 + S.ActiveUnit);
-    Es.DrawArrays(mode, 0, GLsizei(Assembled.size()));
+    return true;
+}
+
+// Points the attributes at the enabled arrays' buffers, vertex First first, and gives the
+// others the current values; then makes the state's program current.
+bool PointAtBuffers(GLint First) {
+    if (!UseStateProgram()) return false;
+    const auto arrays = EnabledArrays();
+    for (GLuint i = 0; i < AttrCount; ++i) {
+        if (!AttribUsed(i)) continue;
+        const TArray* a = arrays[i];
+        SetAttribArray(i, a != nullptr);
+        if (!a) {
+            float v[4] = {0, 0, 0, 1};
+            if (i == AttrNormal) std::memcpy(v, S.Normal, sizeof(S.Normal));
+            if (i == AttrColor) std::memcpy(v, S.Color, sizeof(S.Color));
+            if (i >= AttrTex0) std::memcpy(v, S.Tex[i - AttrTex0], sizeof(S.Tex[0]));
+            Es.VertexAttrib4fv(i, v);
+            continue;
+        }
+        const size_t stride = a->Stride ? size_t(a->Stride) : size_t(TypeBytes(a->Type)) * size_t(a->Size);
+        Es.BindBuffer(GL_ARRAY_BUFFER, a->Buffer);
+        Es.VertexAttribPointer(
+            i, a->Size, a->Type, a->Type == GL_UNSIGNED_BYTE ? GL_TRUE : GL_FALSE, GLsizei(a->Stride),
+            reinterpret_cast<const void*>(reinterpret_cast<size_t>(a->Pointer) + size_t(First) * stride));
+    }
+    return true;
+}
+
+bool DriverMode(GLenum Mode) { return Mode == GL_QUADS || Mode <= GL_TRIANGLE_FAN; }
+
+// Draws Count vertices from First of arrays in buffer objects; false when the CPU path must.
+bool DrawArraysFromBuffers(GLenum Mode, GLint First, GLsizei Count) {
+    if (!DriverMode(Mode) || First < 0 || Count <= 0 || !DriverReads(First + Count - 1)) return false;
+    if (Mode != GL_QUADS) {
+        if (!PointAtBuffers(0)) return true;
+        Es.DrawArrays(Mode, First, Count);
+        return true;
+    }
+    const size_t quads = size_t(Count) / 4;
+    if (!quads) return true;
+    if (!S.UintIndices && quads * 4 > 65536) return false;
+    if (quads > S.QuadIndexQuads) {
+        // Kept for the most quads drawn so far: every quads draw after takes its indices as they are.
+        std::vector<uint32_t> wide;
+        std::vector<uint16_t> narrow;
+        for (uint32_t q = 0; q < quads; ++q)
+            for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})
+                S.UintIndices ? wide.push_back(4 * q + corner) : narrow.push_back(uint16_t(4 * q + corner));
+        if (!S.QuadIndices) Es.GenBuffers(1, &S.QuadIndices);
+        Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, S.QuadIndices);
+        Es.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                      GLsizeiptr(S.UintIndices ? wide.size() * 4 : narrow.size() * 2),
+                      S.UintIndices ? static_cast<const void*>(wide.data()) : narrow.data(), GL_STATIC_DRAW);
+        S.QuadIndexQuads = quads;
+    }
+    if (!PointAtBuffers(First)) return true;
+    Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, S.QuadIndices);
+    Es.DrawElements(GL_TRIANGLES, GLsizei(quads * 6), S.UintIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                    nullptr);
+    return true;
+}
+
+uint32_t IndexAt(GLenum Type, const uint8_t* Base, size_t I) {
+    if (Type == GL_UNSIGNED_BYTE) return Base[I];
+    if (Type == GL_UNSIGNED_SHORT) {
+        uint16_t v;
+        std::memcpy(&v, Base + 2 * I, 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, Base + 4 * I, 4);
+    return v;
+}
+
+// Draws Count indices from Base (Offset into the bound element buffer, when one is) of arrays
+// in buffer objects; false when the CPU path must.
+bool DrawElementsFromBuffers(GLenum Mode, GLsizei Count, GLenum Type, const uint8_t* Base, size_t Offset) {
+    if (!DriverMode(Mode) || Count <= 0 || !S.Vertex.Enabled || !S.Vertex.Buffer) return false;
+    if (Type != GL_UNSIGNED_BYTE && Type != GL_UNSIGNED_SHORT && Type != GL_UNSIGNED_INT) return false;
+    uint32_t last = 0;
+    for (size_t i = 0; i < size_t(Count); ++i)
+        last = std::max(last, IndexAt(Type, Base, i));
+    if (last > uint32_t(INT32_MAX) || !DriverReads(GLint(last))) return false;
+    const bool direct = S.ElementBuffer && Mode != GL_QUADS && (Type != GL_UNSIGNED_INT || S.UintIndices);
+    const bool wide = last > 65535;
+    if (!direct && wide && !S.UintIndices) return false;
+    if (!PointAtBuffers(0)) return true;
+    if (direct) {
+        Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, S.ElementBuffer);
+        Es.DrawElements(Mode, Count, Type, reinterpret_cast<const void*>(Offset));
+        return true;
+    }
+    // Quads, or indices in client memory: made into triangles' indices on the CPU.
+    std::vector<uint32_t> indices;
+    const size_t quads = size_t(Count) / 4;
+    if (Mode == GL_QUADS) {
+        for (size_t q = 0; q < quads; ++q)
+            for (size_t corner : {0, 1, 2, 0, 2, 3})
+                indices.push_back(IndexAt(Type, Base, 4 * q + corner));
+    } else {
+        for (size_t i = 0; i < size_t(Count); ++i)
+            indices.push_back(IndexAt(Type, Base, i));
+    }
+    if (indices.empty()) return true;
+    std::vector<uint16_t> narrow;
+    if (!wide) narrow.assign(indices.begin(), indices.end());
+    if (!S.StreamIndices) Es.GenBuffers(1, &S.StreamIndices);
+    Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, S.StreamIndices);
+    Es.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(wide ? indices.size() * 4 : narrow.size() * 2),
+                  wide ? static_cast<const void*>(indices.data()) : narrow.data(), GL_STREAM_DRAW);
+    Es.DrawElements(Mode == GL_QUADS ? GL_TRIANGLES : Mode, GLsizei(indices.size()),
+                    wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+    return true;
 }
 
 std::vector<TVertex> Gathered;
 
 void DrawArraysRange(GLenum Mode, GLint First, GLsizei Count) {
+    if (S.Started && DrawArraysFromBuffers(Mode, First, Count)) return;
     Gathered.clear();
     Gathered.reserve(size_t(std::max(Count, 0)));
     for (GLint i = First; i < First + Count; ++i)
@@ -984,6 +1191,7 @@ extern "C" {
 // ---- state ----------------------------------------------------------------------------------
 
 void OrvexGlEnable(GLenum cap) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlEnable(cap));
     bool* flag = EnableFlag(cap);
     if (!flag) {
@@ -996,6 +1204,7 @@ void OrvexGlEnable(GLenum cap) {
 }
 
 void OrvexGlDisable(GLenum cap) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlDisable(cap));
     bool* flag = EnableFlag(cap);
     if (!flag) {
@@ -1007,6 +1216,7 @@ void OrvexGlDisable(GLenum cap) {
 }
 
 GLboolean OrvexGlIsEnabled(GLenum cap) {
+    DrawBatch();
     switch (cap) {
     case GL_VERTEX_ARRAY: return S.Vertex.Enabled;
     case GL_NORMAL_ARRAY: return S.NormalArray.Enabled;
@@ -1023,45 +1233,56 @@ GLboolean OrvexGlIsEnabled(GLenum cap) {
 }
 
 void OrvexGlAlphaFunc(GLenum func, GLclampf ref) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlAlphaFunc(func, ref));
     S.AlphaFunc = func;
     S.AlphaRef = std::clamp(ref, 0.0f, 1.0f);
 }
 
 void OrvexGlBlendFunc(GLenum sfactor, GLenum dfactor) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlBlendFunc(sfactor, dfactor));
     S.BlendSrc = sfactor, S.BlendDst = dfactor;
     if (S.Started) Es.BlendFunc(sfactor, dfactor);
 }
 
 void OrvexGlDepthFunc(GLenum func) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlDepthFunc(func));
     S.DepthFunc = func;
     if (S.Started) Es.DepthFunc(func);
 }
 
 void OrvexGlClear(GLbitfield mask) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlClear(mask));
     if (S.Started) Es.Clear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
 }
 
 void OrvexGlClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
+    DrawBatch();
     S.ClearColor[0] = std::clamp(red, 0.0f, 1.0f), S.ClearColor[1] = std::clamp(green, 0.0f, 1.0f);
     S.ClearColor[2] = std::clamp(blue, 0.0f, 1.0f), S.ClearColor[3] = std::clamp(alpha, 0.0f, 1.0f);
     if (S.Started) Es.ClearColor(red, green, blue, alpha);
 }
 
-void OrvexGlHint(GLenum target, GLenum mode) { S.Hints[target] = mode; }
+void OrvexGlHint(GLenum target, GLenum mode) {
+    DrawBatch();
+    S.Hints[target] = mode;
+}
 
 void OrvexGlFinish() {
+    DrawBatch();
     if (S.Started) Es.Finish();
 }
 
 void OrvexGlFlush() {
+    DrawBatch();
     if (S.Started) Es.Flush();
 }
 
 GLenum OrvexGlGetError() {
+    DrawBatch();
     GLenum error = S.Error;
     S.Error = GL_NO_ERROR;
     if (error == GL_NO_ERROR && S.Started) error = Es.GetError();
@@ -1069,41 +1290,57 @@ GLenum OrvexGlGetError() {
 }
 
 const GLubyte* OrvexGlGetString(GLenum name) {
+    DrawBatch();
     if (!S.Started) return nullptr;
     if (name == GL_VERSION) return reinterpret_cast<const GLubyte*>(S.Version.c_str());
     return Es.GetString(name);
 }
 
-void OrvexGlGetIntegerv(GLenum pname, GLint* params) { QueryInto(pname, params, true); }
-void OrvexGlGetFloatv(GLenum pname, GLfloat* params) { QueryInto(pname, params, false); }
-void OrvexGlGetDoublev(GLenum pname, GLdouble* params) { QueryInto(pname, params, false); }
+void OrvexGlGetIntegerv(GLenum pname, GLint* params) {
+    DrawBatch();
+    QueryInto(pname, params, true);
+}
+void OrvexGlGetFloatv(GLenum pname, GLfloat* params) {
+    DrawBatch();
+    QueryInto(pname, params, false);
+}
+void OrvexGlGetDoublev(GLenum pname, GLdouble* params) {
+    DrawBatch();
+    QueryInto(pname, params, false);
+}
 
 void OrvexGlViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    DrawBatch();
     S.Viewport[0] = x, S.Viewport[1] = y, S.Viewport[2] = width, S.Viewport[3] = height;
     ApplyViewport();
 }
 
 void OrvexGlScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+    DrawBatch();
     S.Scissor[0] = x, S.Scissor[1] = y, S.Scissor[2] = width, S.Scissor[3] = height;
     if (S.Started) Es.Scissor(x, y, width, height);
 }
 
 void OrvexGlLineWidth(GLfloat width) {
+    DrawBatch();
     S.LineWidth = width;
     if (S.Started) Es.LineWidth(width);
 }
 
 void OrvexGlPolygonMode(GLenum face, GLenum mode) {
+    DrawBatch();
     if (face == GL_FRONT || face == GL_FRONT_AND_BACK) S.PolygonMode[0] = mode;
     if (face == GL_BACK || face == GL_FRONT_AND_BACK) S.PolygonMode[1] = mode;
 }
 
 void OrvexGlPixelStorei(GLenum pname, GLint param) {
+    DrawBatch();
     if (pname == GL_PACK_ALIGNMENT) S.PackAlignment = param;
     if (pname == GL_UNPACK_ALIGNMENT) S.UnpackAlignment = param;
 }
 
 void OrvexGlPushAttrib(GLbitfield mask) {
+    DrawBatch();
     if (S.AttribStack.size() >= AttribStackDepth) {
         SetError(GL_STACK_OVERFLOW);
         return;
@@ -1133,6 +1370,7 @@ void OrvexGlPushAttrib(GLbitfield mask) {
 }
 
 void OrvexGlPopAttrib() {
+    DrawBatch();
     if (S.AttribStack.empty()) {
         SetError(GL_STACK_UNDERFLOW);
         return;
@@ -1181,6 +1419,7 @@ void OrvexGlPopAttrib() {
 }
 
 void OrvexGlPushClientAttrib(GLbitfield mask) {
+    DrawBatch();
     if (S.ClientAttribStack.size() >= AttribStackDepth) {
         SetError(GL_STACK_OVERFLOW);
         return;
@@ -1195,6 +1434,7 @@ void OrvexGlPushClientAttrib(GLbitfield mask) {
 }
 
 void OrvexGlPopClientAttrib() {
+    DrawBatch();
     if (S.ClientAttribStack.empty()) {
         SetError(GL_STACK_UNDERFLOW);
         return;
@@ -1213,16 +1453,19 @@ void OrvexGlPopClientAttrib() {
 // ---- matrices -------------------------------------------------------------------------------
 
 void OrvexGlMatrixMode(GLenum mode) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlMatrixMode(mode));
     S.MatrixMode = mode;
 }
 
 void OrvexGlLoadIdentity() {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlLoadIdentity());
     Top() = Identity();
 }
 
 void OrvexGlLoadMatrixd(const GLdouble* m) {
+    DrawBatch();
     TMatrix loaded{};
     for (size_t i = 0; i < loaded.size(); ++i)
         loaded[i] = GLfloat(m[i]);
@@ -1231,6 +1474,7 @@ void OrvexGlLoadMatrixd(const GLdouble* m) {
 }
 
 void OrvexGlMultMatrixf(const GLfloat* m) {
+    DrawBatch();
     TMatrix factor;
     std::copy(m, m + 16, factor.begin());
     ORVEX_RECORD(MultiplyTop(factor));
@@ -1238,6 +1482,7 @@ void OrvexGlMultMatrixf(const GLfloat* m) {
 }
 
 void OrvexGlPushMatrix() {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlPushMatrix());
     auto& stack = Stack();
     if (stack.size() >= 32) {
@@ -1248,6 +1493,7 @@ void OrvexGlPushMatrix() {
 }
 
 void OrvexGlPopMatrix() {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlPopMatrix());
     auto& stack = Stack();
     if (stack.size() <= 1) {
@@ -1258,6 +1504,7 @@ void OrvexGlPopMatrix() {
 }
 
 void OrvexGlTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlTranslatef(x, y, z));
     TMatrix& m = Top();
     for (int i = 0; i < 4; ++i)
@@ -1265,10 +1512,12 @@ void OrvexGlTranslatef(GLfloat x, GLfloat y, GLfloat z) {
 }
 
 void OrvexGlTranslated(GLdouble x, GLdouble y, GLdouble z) {
+    DrawBatch();
     OrvexGlTranslatef(GLfloat(x), GLfloat(y), GLfloat(z));
 }
 
 void OrvexGlScalef(GLfloat x, GLfloat y, GLfloat z) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlScalef(x, y, z));
     TMatrix& m = Top();
     for (int i = 0; i < 4; ++i)
@@ -1276,16 +1525,19 @@ void OrvexGlScalef(GLfloat x, GLfloat y, GLfloat z) {
 }
 
 void OrvexGlRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlRotatef(angle, x, y, z));
     if (angle != 0) MultiplyTop(RotationMatrix(angle, x, y, z));
 }
 
 void OrvexGlRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z) {
+    DrawBatch();
     OrvexGlRotatef(GLfloat(angle), GLfloat(x), GLfloat(y), GLfloat(z));
 }
 
 void OrvexGlOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val,
                   GLdouble far_val) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlOrtho(left, right, bottom, top, near_val, far_val));
     const float l = float(left), r = float(right), b = float(bottom), t = float(top), n = float(near_val),
                 f = float(far_val);
@@ -1297,6 +1549,7 @@ void OrvexGlOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, 
 }
 
 void OrvexGluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
+    DrawBatch();
     const double radians = fovy / 2 * M_PI / 180;
     const double deltaZ = zFar - zNear, sine = std::sin(radians);
     if (deltaZ == 0 || sine == 0 || aspect == 0) return;
@@ -1314,6 +1567,7 @@ void OrvexGluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdoubl
 // GLU's look-at: the eye's axes, in floats, as rows of a rotation, then the eye moved to the origin.
 void OrvexGluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,
                     GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ) {
+    DrawBatch();
     const auto normalize = [](float* V) {
         const float r = std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]);
         if (r == 0.0f) return;
@@ -1357,10 +1611,22 @@ void OrvexGlEnd() {
         std::vector<TVertex> lines;
         for (size_t i = 1; i < S.Immediate.size(); ++i)
             lines.push_back(S.Immediate[i - 1]), lines.push_back(S.Immediate[i]);
-        Draw(GL_LINES, lines);
+        S.Immediate.swap(lines);
+        mode = GL_LINES;
+    }
+    if (S.RenderMode != GL_RENDER || !S.Started) {
+        Draw(mode, S.Immediate);
         return;
     }
-    Draw(mode, S.Immediate);
+    mode = Assemble(mode, S.Immediate, Assembled);
+    if (mode != GL_TRIANGLES && mode != GL_LINES && mode != GL_POINTS) {
+        DrawBatch();
+        Submit(mode, Assembled);
+        return;
+    }
+    if (mode != BatchMode) DrawBatch();
+    BatchMode = mode;
+    Batch.insert(Batch.end(), Assembled.begin(), Assembled.end());
 }
 
 static void Vertex4(float X, float Y, float Z) {
@@ -1413,6 +1679,7 @@ void OrvexGlColor4ub(GLubyte red, GLubyte green, GLubyte blue, GLubyte alpha) {
 // ---- lights, materials, fog, texture environment --------------------------------------------
 
 void OrvexGlLightfv(GLenum light, GLenum pname, const GLfloat* params) {
+    DrawBatch();
     if (light < GL_LIGHT0 || light >= GL_LIGHT0 + MaxLights) {
         SetError(GL_INVALID_ENUM);
         return;
@@ -1441,9 +1708,13 @@ void OrvexGlLightfv(GLenum light, GLenum pname, const GLfloat* params) {
     }
 }
 
-void OrvexGlLightf(GLenum light, GLenum pname, GLfloat param) { OrvexGlLightfv(light, pname, &param); }
+void OrvexGlLightf(GLenum light, GLenum pname, GLfloat param) {
+    DrawBatch();
+    OrvexGlLightfv(light, pname, &param);
+}
 
 void OrvexGlGetLightfv(GLenum light, GLenum pname, GLfloat* params) {
+    DrawBatch();
     if (light < GL_LIGHT0 || light >= GL_LIGHT0 + MaxLights) return;
     const TLight& l = S.Lighting.Lights[light - GL_LIGHT0];
     switch (pname) {
@@ -1462,15 +1733,18 @@ void OrvexGlGetLightfv(GLenum light, GLenum pname, GLfloat* params) {
 }
 
 void OrvexGlLightModelfv(GLenum pname, const GLfloat* params) {
+    DrawBatch();
     if (pname == GL_LIGHT_MODEL_AMBIENT) std::copy(params, params + 4, S.Lighting.ModelAmbient);
     if (pname == GL_LIGHT_MODEL_TWO_SIDE) S.Lighting.TwoSide = params[0] != 0;
 }
 
 void OrvexGlLightModeli(GLenum pname, GLint param) {
+    DrawBatch();
     if (pname == GL_LIGHT_MODEL_TWO_SIDE) S.Lighting.TwoSide = param != 0;
 }
 
 void OrvexGlMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
+    DrawBatch();
     if (S.ListBuilding && !S.Replaying) {
         std::array<GLfloat, 4> copy{};
         std::copy(params, params + (pname == GL_SHININESS ? 1 : 4), copy.begin());
@@ -1495,11 +1769,13 @@ void OrvexGlMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
 }
 
 void OrvexGlMaterialf(GLenum face, GLenum pname, GLfloat param) {
+    DrawBatch();
     const GLfloat params[4] = {param, 0, 0, 0};
     OrvexGlMaterialfv(face, pname, params);
 }
 
 void OrvexGlGetMaterialfv(GLenum face, GLenum pname, GLfloat* params) {
+    DrawBatch();
     const TMaterial& m = face == GL_BACK ? S.Lighting.Back : S.Lighting.Front;
     switch (pname) {
     case GL_AMBIENT: std::copy(m.Ambient, m.Ambient + 4, params); break;
@@ -1512,6 +1788,7 @@ void OrvexGlGetMaterialfv(GLenum face, GLenum pname, GLfloat* params) {
 }
 
 void OrvexGlFogf(GLenum pname, GLfloat param) {
+    DrawBatch();
     switch (pname) {
     case GL_FOG_START: S.FogStart = param; break;
     case GL_FOG_END: S.FogEnd = param; break;
@@ -1521,9 +1798,13 @@ void OrvexGlFogf(GLenum pname, GLfloat param) {
     }
 }
 
-void OrvexGlFogi(GLenum pname, GLint param) { OrvexGlFogf(pname, GLfloat(param)); }
+void OrvexGlFogi(GLenum pname, GLint param) {
+    DrawBatch();
+    OrvexGlFogf(pname, GLfloat(param));
+}
 
 void OrvexGlFogfv(GLenum pname, const GLfloat* params) {
+    DrawBatch();
     if (pname == GL_FOG_COLOR) {
         for (int i = 0; i < 4; ++i)
             S.FogColor[i] = std::clamp(params[i], 0.0f, 1.0f);
@@ -1533,20 +1814,24 @@ void OrvexGlFogfv(GLenum pname, const GLfloat* params) {
 }
 
 void OrvexGlTexEnvi(GLenum target, GLenum pname, GLint param) {
+    DrawBatch();
     if (target == GL_TEXTURE_ENV && pname == GL_TEXTURE_ENV_MODE) S.TexEnv[S.ActiveUnit] = GLenum(param);
 }
 
 void OrvexGlGetTexEnviv(GLenum target, GLenum pname, GLint* params) {
+    DrawBatch();
     if (target == GL_TEXTURE_ENV && pname == GL_TEXTURE_ENV_MODE) params[0] = GLint(S.TexEnv[S.ActiveUnit]);
 }
 
 // ---- textures -------------------------------------------------------------------------------
 
 void OrvexGlGenTextures(GLsizei n, GLuint* textures) {
+    DrawBatch();
     if (S.Started) Es.GenTextures(n, textures);
 }
 
 void OrvexGlDeleteTextures(GLsizei n, const GLuint* textures) {
+    DrawBatch();
     for (GLsizei i = 0; i < n; ++i) {
         S.Textures.erase(textures[i]);
         for (GLuint& bound : S.Bound)
@@ -1555,9 +1840,13 @@ void OrvexGlDeleteTextures(GLsizei n, const GLuint* textures) {
     if (S.Started) Es.DeleteTextures(n, textures);
 }
 
-GLboolean OrvexGlIsTexture(GLuint texture) { return S.Started && texture ? Es.IsTexture(texture) : GL_FALSE; }
+GLboolean OrvexGlIsTexture(GLuint texture) {
+    DrawBatch();
+    return S.Started && texture ? Es.IsTexture(texture) : GL_FALSE;
+}
 
 void OrvexGlBindTexture(GLenum target, GLuint texture) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlBindTexture(target, texture));
     S.Bound[S.ActiveUnit] = texture;
     if (!S.Started) return;
@@ -1567,6 +1856,7 @@ void OrvexGlBindTexture(GLenum target, GLuint texture) {
 
 void OrvexGlTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
                        GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
+    DrawBatch();
     (void)border, (void)type;
     if (!S.Started || target != GL_TEXTURE_2D || level < 0 || level > 15 || width < 0 || height < 0) {
         SetError(GL_INVALID_VALUE);
@@ -1587,6 +1877,7 @@ void OrvexGlTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei
 
 void OrvexGlTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
                           GLsizei height, GLenum format, GLenum type, const GLvoid* pixels) {
+    DrawBatch();
     (void)type;
     if (S.ListBuilding && !S.Replaying) {
         const size_t bytes = RowBytes(width, FormatComponents(format), S.UnpackAlignment) * size_t(height);
@@ -1617,6 +1908,7 @@ void OrvexGlTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffs
 
 void OrvexGlCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
                            GLsizei height, GLint border) {
+    DrawBatch();
     if (!S.Started) return;
     TTexture& t = S.Textures[S.Bound[S.ActiveUnit]];
     TBase base = BaseOfInternal(GLint(internalformat));
@@ -1636,6 +1928,7 @@ void OrvexGlCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GL
 }
 
 void OrvexGlTexParameteri(GLenum target, GLenum pname, GLint param) {
+    DrawBatch();
     TTexture* t = BoundTexture();
     if (t) {
         if (pname == GL_TEXTURE_MIN_FILTER) t->MinFilter = param;
@@ -1648,6 +1941,7 @@ void OrvexGlTexParameteri(GLenum target, GLenum pname, GLint param) {
 }
 
 void OrvexGlTexParameterf(GLenum target, GLenum pname, GLfloat param) {
+    DrawBatch();
     if (pname == GL_TEXTURE_MAX_ANISOTROPY_EXT) {
         TTexture* t = BoundTexture();
         if (t) t->Anisotropy = param;
@@ -1658,6 +1952,7 @@ void OrvexGlTexParameterf(GLenum target, GLenum pname, GLfloat param) {
 }
 
 void OrvexGlGetTexParameteriv(GLenum target, GLenum pname, GLint* params) {
+    DrawBatch();
     (void)target;
     TTexture* t = BoundTexture();
     if (!t) return;
@@ -1672,6 +1967,7 @@ void OrvexGlGetTexParameteriv(GLenum target, GLenum pname, GLint* params) {
 }
 
 void OrvexGlGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params) {
+    DrawBatch();
     (void)target;
     TTexture* t = BoundTexture();
     const bool defined = t && (t->Levels & (1 << level));
@@ -1696,6 +1992,7 @@ void OrvexGlGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLi
 }
 
 void OrvexGlGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, GLvoid* pixels) {
+    DrawBatch();
     (void)target, (void)type;
     TTexture* t = BoundTexture();
     if (!t || level != 0 || t->Texels.empty() || !pixels) return;
@@ -1735,6 +2032,7 @@ void OrvexGlGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, 
 
 GLint OrvexGluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height,
                              GLenum format, GLenum type, const void* data) {
+    DrawBatch();
     (void)type;
     constexpr GLint InvalidValue = 100901; // GLU_INVALID_VALUE
     if (!S.Started || width <= 0 || height <= 0 || !data) return InvalidValue;
@@ -1773,6 +2071,7 @@ GLint OrvexGluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width,
 
 void OrvexGlReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                        GLvoid* pixels) {
+    DrawBatch();
     (void)type;
     if (!S.Started || width <= 0 || height <= 0 || !pixels) return;
     std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
@@ -1800,10 +2099,12 @@ static TArray* ClientArray(GLenum cap) {
 }
 
 void OrvexGlEnableClientState(GLenum cap) {
+    DrawBatch();
     if (TArray* a = ClientArray(cap)) a->Enabled = true;
 }
 
 void OrvexGlDisableClientState(GLenum cap) {
+    DrawBatch();
     if (TArray* a = ClientArray(cap)) a->Enabled = false;
 }
 
@@ -1812,19 +2113,24 @@ static void SetPointer(TArray& A, GLint Size, GLenum Type, GLsizei Stride, const
 }
 
 void OrvexGlVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* ptr) {
+    DrawBatch();
     SetPointer(S.Vertex, size, type, stride, ptr);
 }
 void OrvexGlNormalPointer(GLenum type, GLsizei stride, const GLvoid* ptr) {
+    DrawBatch();
     SetPointer(S.NormalArray, 3, type, stride, ptr);
 }
 void OrvexGlColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* ptr) {
+    DrawBatch();
     SetPointer(S.ColorArray, size, type, stride, ptr);
 }
 void OrvexGlTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* ptr) {
+    DrawBatch();
     SetPointer(S.TexArray[S.ClientUnit], size, type, stride, ptr);
 }
 
 void OrvexGlInterleavedArrays(GLenum format, GLsizei stride, const GLvoid* pointer) {
+    DrawBatch();
     if (format != GL_T2F_N3F_V3F) {
         SetError(GL_INVALID_ENUM);
         return;
@@ -1841,18 +2147,27 @@ void OrvexGlInterleavedArrays(GLenum format, GLsizei stride, const GLvoid* point
 }
 
 void OrvexGlClientActiveTexture(GLenum texture) {
+    DrawBatch();
     S.ClientUnit = std::min<GLenum>(texture - GL_TEXTURE0, Units - 1);
 }
-void OrvexGlClientActiveTextureARB(GLenum texture) { OrvexGlClientActiveTexture(texture); }
+void OrvexGlClientActiveTextureARB(GLenum texture) {
+    DrawBatch();
+    OrvexGlClientActiveTexture(texture);
+}
 
 void OrvexGlActiveTextureARB(GLenum texture) {
+    DrawBatch();
     S.ActiveUnit = std::min<GLenum>(texture - GL_TEXTURE0, Units - 1);
     if (S.Started) Es.ActiveTexture(GL_TEXTURE0 + S.ActiveUnit);
 }
 
-void OrvexGlDrawArrays(GLenum mode, GLint first, GLsizei count) { DrawArraysRange(mode, first, count); }
+void OrvexGlDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    DrawBatch();
+    DrawArraysRange(mode, first, count);
+}
 
 void OrvexGlDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
+    DrawBatch();
     const uint8_t* base = static_cast<const uint8_t*>(indices);
     size_t available = SIZE_MAX;
     if (S.ElementBuffer) {
@@ -1863,6 +2178,9 @@ void OrvexGlDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* 
         available = found->second.size() - offset;
     }
     const size_t bytes = size_t(TypeBytes(type));
+    if (S.Started && count > 0 && size_t(count) * bytes <= available &&
+        DrawElementsFromBuffers(mode, count, type, base, reinterpret_cast<size_t>(indices)))
+        return;
     Gathered.clear();
     for (GLsizei i = 0; i < count && (size_t(i) + 1) * bytes <= available; ++i) {
         GLint index = 0;
@@ -1883,6 +2201,7 @@ void OrvexGlDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* 
 }
 
 void OrvexGlGenBuffers(GLsizei n, GLuint* buffers) {
+    DrawBatch();
     if (!S.Started) return;
     Es.GenBuffers(n, buffers);
     for (GLsizei i = 0; i < n; ++i)
@@ -1890,6 +2209,7 @@ void OrvexGlGenBuffers(GLsizei n, GLuint* buffers) {
 }
 
 void OrvexGlDeleteBuffers(GLsizei n, const GLuint* buffers) {
+    DrawBatch();
     for (GLsizei i = 0; i < n; ++i) {
         S.Buffers.erase(buffers[i]);
         if (S.ArrayBuffer == buffers[i]) S.ArrayBuffer = 0;
@@ -1899,12 +2219,14 @@ void OrvexGlDeleteBuffers(GLsizei n, const GLuint* buffers) {
 }
 
 void OrvexGlBindBuffer(GLenum target, GLuint buffer) {
+    DrawBatch();
     if (target == GL_ARRAY_BUFFER) S.ArrayBuffer = buffer;
     if (target == GL_ELEMENT_ARRAY_BUFFER) S.ElementBuffer = buffer;
     if (buffer) S.Buffers[buffer];
 }
 
 void OrvexGlBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    DrawBatch();
     (void)usage;
     const GLuint name = target == GL_ARRAY_BUFFER ? S.ArrayBuffer : S.ElementBuffer;
     if (!name || size < 0) {
@@ -1914,9 +2236,17 @@ void OrvexGlBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum 
     std::vector<uint8_t>& b = S.Buffers[name];
     b.assign(size_t(size), 0);
     if (data) std::memcpy(b.data(), data, size_t(size));
+    // The driver holds its own copy, which draws read; the backend's serves reads back and checks.
+    if (!S.Started) return;
+    Es.BindBuffer(target, name);
+    Es.BufferData(target, size, b.data(),
+                  usage == GL_STREAM_DRAW    ? GL_STREAM_DRAW
+                  : usage == GL_DYNAMIC_DRAW ? GL_DYNAMIC_DRAW
+                                             : GL_STATIC_DRAW);
 }
 
 void OrvexGlBufferSubDataARB(GLenum target, GLintptrARB offset, GLsizeiptrARB size, const void* data) {
+    DrawBatch();
     const GLuint name = target == GL_ARRAY_BUFFER ? S.ArrayBuffer : S.ElementBuffer;
     auto found = S.Buffers.find(name);
     if (!name || found == S.Buffers.end() || offset < 0 || size < 0 ||
@@ -1925,9 +2255,13 @@ void OrvexGlBufferSubDataARB(GLenum target, GLintptrARB offset, GLsizeiptrARB si
         return;
     }
     std::memcpy(found->second.data() + offset, data, size_t(size));
+    if (!S.Started) return;
+    Es.BindBuffer(target, name);
+    Es.BufferSubData(target, offset, size, data);
 }
 
 void OrvexGlGetBufferSubDataARB(GLenum target, GLintptrARB offset, GLsizeiptrARB size, void* data) {
+    DrawBatch();
     const GLuint name = target == GL_ARRAY_BUFFER ? S.ArrayBuffer : S.ElementBuffer;
     auto found = S.Buffers.find(name);
     if (!name || found == S.Buffers.end() || offset < 0 || size < 0 ||
@@ -1938,17 +2272,31 @@ void OrvexGlGetBufferSubDataARB(GLenum target, GLintptrARB offset, GLsizeiptrARB
     std::memcpy(data, found->second.data() + offset, size_t(size));
 }
 
-GLboolean OrvexGlIsBufferARB(GLuint buffer) { return buffer && S.Buffers.count(buffer) ? GL_TRUE : GL_FALSE; }
-void OrvexGlGenBuffersARB(GLsizei n, GLuint* buffers) { OrvexGlGenBuffers(n, buffers); }
-void OrvexGlDeleteBuffersARB(GLsizei n, const GLuint* buffers) { OrvexGlDeleteBuffers(n, buffers); }
-void OrvexGlBindBufferARB(GLenum target, GLuint buffer) { OrvexGlBindBuffer(target, buffer); }
+GLboolean OrvexGlIsBufferARB(GLuint buffer) {
+    DrawBatch();
+    return buffer && S.Buffers.count(buffer) ? GL_TRUE : GL_FALSE;
+}
+void OrvexGlGenBuffersARB(GLsizei n, GLuint* buffers) {
+    DrawBatch();
+    OrvexGlGenBuffers(n, buffers);
+}
+void OrvexGlDeleteBuffersARB(GLsizei n, const GLuint* buffers) {
+    DrawBatch();
+    OrvexGlDeleteBuffers(n, buffers);
+}
+void OrvexGlBindBufferARB(GLenum target, GLuint buffer) {
+    DrawBatch();
+    OrvexGlBindBuffer(target, buffer);
+}
 void OrvexGlBufferDataARB(GLenum target, GLsizeiptrARB size, const void* data, GLenum usage) {
+    DrawBatch();
     OrvexGlBufferData(target, size, data, usage);
 }
 
 // ---- display lists --------------------------------------------------------------------------
 
 GLuint OrvexGlGenLists(GLsizei range) {
+    DrawBatch();
     if (range <= 0) return 0;
     const GLuint first = S.NextList;
     S.NextList += GLuint(range);
@@ -1958,13 +2306,18 @@ GLuint OrvexGlGenLists(GLsizei range) {
 }
 
 void OrvexGlDeleteLists(GLuint list, GLsizei range) {
+    DrawBatch();
     for (GLsizei i = 0; i < range; ++i)
         S.Lists.erase(list + GLuint(i));
 }
 
-GLboolean OrvexGlIsList(GLuint list) { return S.Lists.count(list) ? GL_TRUE : GL_FALSE; }
+GLboolean OrvexGlIsList(GLuint list) {
+    DrawBatch();
+    return S.Lists.count(list) ? GL_TRUE : GL_FALSE;
+}
 
 void OrvexGlNewList(GLuint list, GLenum mode) {
+    DrawBatch();
     if (S.ListBuilding || list == 0) {
         SetError(list == 0 ? GL_INVALID_VALUE : GL_INVALID_OPERATION);
         return;
@@ -1975,6 +2328,7 @@ void OrvexGlNewList(GLuint list, GLenum mode) {
 }
 
 void OrvexGlEndList() {
+    DrawBatch();
     if (!S.ListBuilding) {
         SetError(GL_INVALID_OPERATION);
         return;
@@ -1985,6 +2339,7 @@ void OrvexGlEndList() {
 }
 
 void OrvexGlCallList(GLuint list) {
+    DrawBatch();
     ORVEX_RECORD(OrvexGlCallList(list));
     auto found = S.Lists.find(list);
     if (found == S.Lists.end() || S.Replaying > 64) return;
@@ -1997,6 +2352,7 @@ void OrvexGlCallList(GLuint list) {
 }
 
 void OrvexGlCallLists(GLsizei n, GLenum type, const GLvoid* lists) {
+    DrawBatch();
     const auto* bytes = static_cast<const uint8_t*>(lists);
     for (GLsizei i = 0; i < n; ++i) {
         GLuint offset = 0;
@@ -2011,15 +2367,20 @@ void OrvexGlCallLists(GLsizei n, GLenum type, const GLvoid* lists) {
     }
 }
 
-void OrvexGlListBase(GLuint base) { S.ListBase = base; }
+void OrvexGlListBase(GLuint base) {
+    DrawBatch();
+    S.ListBase = base;
+}
 
 // ---- feedback -------------------------------------------------------------------------------
 
 void OrvexGlFeedbackBuffer(GLsizei size, GLenum type, GLfloat* buffer) {
+    DrawBatch();
     S.FeedbackBuffer = buffer, S.FeedbackSize = size, S.FeedbackType = type;
 }
 
 GLint OrvexGlRenderMode(GLenum mode) {
+    DrawBatch();
     GLint result = 0;
     if (S.RenderMode == GL_FEEDBACK) result = S.FeedbackOverflow ? -1 : S.FeedbackCount;
     S.RenderMode = mode;
@@ -2030,38 +2391,63 @@ GLint OrvexGlRenderMode(GLenum mode) {
 
 // ---- framebuffer objects --------------------------------------------------------------------
 
-void OrvexGlGenFramebuffersEXT(GLsizei n, GLuint* framebuffers) { Es.GenFramebuffers(n, framebuffers); }
+void OrvexGlGenFramebuffersEXT(GLsizei n, GLuint* framebuffers) {
+    DrawBatch();
+    Es.GenFramebuffers(n, framebuffers);
+}
 void OrvexGlDeleteFramebuffersEXT(GLsizei n, const GLuint* framebuffers) {
+    DrawBatch();
     Es.DeleteFramebuffers(n, framebuffers);
 }
-void OrvexGlBindFramebufferEXT(GLenum target, GLuint framebuffer) { Es.BindFramebuffer(target, framebuffer); }
-void OrvexGlGenRenderbuffersEXT(GLsizei n, GLuint* renderbuffers) { Es.GenRenderbuffers(n, renderbuffers); }
+void OrvexGlBindFramebufferEXT(GLenum target, GLuint framebuffer) {
+    DrawBatch();
+    Es.BindFramebuffer(target, framebuffer);
+}
+void OrvexGlGenRenderbuffersEXT(GLsizei n, GLuint* renderbuffers) {
+    DrawBatch();
+    Es.GenRenderbuffers(n, renderbuffers);
+}
 void OrvexGlDeleteRenderbuffersEXT(GLsizei n, const GLuint* renderbuffers) {
+    DrawBatch();
     Es.DeleteRenderbuffers(n, renderbuffers);
 }
 void OrvexGlBindRenderbufferEXT(GLenum target, GLuint renderbuffer) {
+    DrawBatch();
     Es.BindRenderbuffer(target, renderbuffer);
 }
 void OrvexGlRenderbufferStorageEXT(GLenum target, GLenum internalformat, GLsizei width, GLsizei height) {
+    DrawBatch();
     Es.RenderbufferStorage(target, internalformat, width, height);
 }
 void OrvexGlFramebufferRenderbufferEXT(GLenum target, GLenum attachment, GLenum renderbuffertarget,
                                        GLuint renderbuffer) {
+    DrawBatch();
     Es.FramebufferRenderbuffer(target, attachment, renderbuffertarget, renderbuffer);
 }
 void OrvexGlFramebufferTexture2DEXT(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
                                     GLint level) {
+    DrawBatch();
     Es.FramebufferTexture2D(target, attachment, textarget, texture, level);
 }
-GLenum OrvexGlCheckFramebufferStatusEXT(GLenum target) { return Es.CheckFramebufferStatus(target); }
+GLenum OrvexGlCheckFramebufferStatusEXT(GLenum target) {
+    DrawBatch();
+    return Es.CheckFramebufferStatus(target);
+}
 
 // ---- shader objects -------------------------------------------------------------------------
 
-GLhandleARB OrvexGlCreateProgramObjectARB() { return Es.CreateProgram(); }
-GLhandleARB OrvexGlCreateShaderObjectARB(GLenum shaderType) { return Es.CreateShader(shaderType); }
+GLhandleARB OrvexGlCreateProgramObjectARB() {
+    DrawBatch();
+    return Es.CreateProgram();
+}
+GLhandleARB OrvexGlCreateShaderObjectARB(GLenum shaderType) {
+    DrawBatch();
+    return Es.CreateShader(shaderType);
+}
 
 void OrvexGlShaderSourceARB(GLhandleARB shaderObj, GLsizei count, const GLcharARB** string,
                             const GLint* length) {
+    DrawBatch();
     std::string source;
     for (GLsizei i = 0; i < count; ++i)
         source +=
@@ -2071,28 +2457,44 @@ void OrvexGlShaderSourceARB(GLhandleARB shaderObj, GLsizei count, const GLcharAR
     Es.ShaderSource(shaderObj, 1, &text, nullptr);
 }
 
-void OrvexGlCompileShaderARB(GLhandleARB shaderObj) { Es.CompileShader(shaderObj); }
-void OrvexGlAttachObjectARB(GLhandleARB containerObj, GLhandleARB obj) { Es.AttachShader(containerObj, obj); }
+void OrvexGlCompileShaderARB(GLhandleARB shaderObj) {
+    DrawBatch();
+    Es.CompileShader(shaderObj);
+}
+void OrvexGlAttachObjectARB(GLhandleARB containerObj, GLhandleARB obj) {
+    DrawBatch();
+    Es.AttachShader(containerObj, obj);
+}
 
 void OrvexGlLinkProgramARB(GLhandleARB programObj) {
+    DrawBatch();
     BindGameAttributes(programObj);
     Es.LinkProgram(programObj);
 }
 
-void OrvexGlUseProgramObjectARB(GLhandleARB programObj) { S.GameProgram = programObj; }
+void OrvexGlUseProgramObjectARB(GLhandleARB programObj) {
+    DrawBatch();
+    S.GameProgram = programObj;
+}
 
 void OrvexGlDeleteObjectARB(GLhandleARB obj) {
+    DrawBatch();
     if (Es.IsProgram(obj)) {
         if (S.GameProgram == obj) S.GameProgram = 0;
+        if (CurrentProgram == obj) CurrentProgram = 0;
         Es.DeleteProgram(obj);
     } else if (Es.IsShader(obj)) {
         Es.DeleteShader(obj);
     }
 }
 
-GLboolean OrvexGlIsProgram(GLuint program) { return S.Started ? Es.IsProgram(program) : GL_FALSE; }
+GLboolean OrvexGlIsProgram(GLuint program) {
+    DrawBatch();
+    return S.Started ? Es.IsProgram(program) : GL_FALSE;
+}
 
 void OrvexGlGetObjectParameterivARB(GLhandleARB obj, GLenum pname, GLint* params) {
+    DrawBatch();
     const bool program = Es.IsProgram(obj);
     GLenum name = pname;
     if (pname == GL_OBJECT_COMPILE_STATUS_ARB) name = GL_COMPILE_STATUS;
@@ -2102,40 +2504,54 @@ void OrvexGlGetObjectParameterivARB(GLhandleARB obj, GLenum pname, GLint* params
 }
 
 void OrvexGlGetInfoLogARB(GLhandleARB obj, GLsizei maxLength, GLsizei* length, GLcharARB* infoLog) {
+    DrawBatch();
     Es.IsProgram(obj) ? Es.GetProgramInfoLog(obj, maxLength, length, infoLog)
                       : Es.GetShaderInfoLog(obj, maxLength, length, infoLog);
 }
 
 GLint OrvexGlGetAttribLocationARB(GLhandleARB programObj, const GLcharARB* name) {
+    DrawBatch();
     return Es.GetAttribLocation(programObj, name);
 }
 GLint OrvexGlGetUniformLocationARB(GLhandleARB programObj, const GLcharARB* name) {
+    DrawBatch();
     return Es.GetUniformLocation(programObj, name);
 }
 
 // Uniforms go to the game's program, which must be current for them as in OpenGL.
 void OrvexGlUniform1fARB(GLint location, GLfloat v0) {
-    Es.UseProgram(S.GameProgram);
+    DrawBatch();
+    UseProgram(S.GameProgram);
     Es.Uniform1f(location, v0);
 }
 void OrvexGlUniform2fARB(GLint location, GLfloat v0, GLfloat v1) {
-    Es.UseProgram(S.GameProgram);
+    DrawBatch();
+    UseProgram(S.GameProgram);
     Es.Uniform2f(location, v0, v1);
 }
 void OrvexGlUniform3fARB(GLint location, GLfloat v0, GLfloat v1, GLfloat v2) {
-    Es.UseProgram(S.GameProgram);
+    DrawBatch();
+    UseProgram(S.GameProgram);
     Es.Uniform3f(location, v0, v1, v2);
 }
 void OrvexGlUniform1iARB(GLint location, GLint v0) {
-    Es.UseProgram(S.GameProgram);
+    DrawBatch();
+    UseProgram(S.GameProgram);
     Es.Uniform1i(location, v0);
 }
 
 // A generic attribute outside glBegin sets its current value; inside, it goes with the next vertex
 // only through the driver's current value, which the streaming buffer does not carry.
-void OrvexGlVertexAttrib1fARB(GLuint index, GLfloat x) { Es.VertexAttrib1f(index, x); }
-void OrvexGlVertexAttrib2fARB(GLuint index, GLfloat x, GLfloat y) { Es.VertexAttrib2f(index, x, y); }
+void OrvexGlVertexAttrib1fARB(GLuint index, GLfloat x) {
+    DrawBatch();
+    Es.VertexAttrib1f(index, x);
+}
+void OrvexGlVertexAttrib2fARB(GLuint index, GLfloat x, GLfloat y) {
+    DrawBatch();
+    Es.VertexAttrib2f(index, x, y);
+}
 void OrvexGlVertexAttrib3fARB(GLuint index, GLfloat x, GLfloat y, GLfloat z) {
+    DrawBatch();
     Es.VertexAttrib3f(index, x, y, z);
 }
 
@@ -2155,6 +2571,8 @@ bool Start() {
     if (!all) return false;
     const char* version = reinterpret_cast<const char*>(Es.GetString(GL_VERSION));
     S = TState{};
+    Batch.clear();
+    CurrentProgram = 0;
     S.Started = true;
     S.Version = std::string("1.5 Orvex gles2 on ") + (version ? version : "");
     // OpenGL 1.1's initial state, where ES starts otherwise.
@@ -2166,14 +2584,20 @@ bool Start() {
     std::copy(viewport, viewport + 4, S.Viewport);
     std::copy(viewport, viewport + 4, S.Scissor);
     Es.GenBuffers(1, &S.Stream);
+    // 32-bit indices: core in OpenGL ES 3, an extension of ES 2.
+    const char* extensions = reinterpret_cast<const char*>(Es.GetString(GL_EXTENSIONS));
+    S.UintIndices = (version && std::strncmp(version, "OpenGL ES 2", 11) != 0) ||
+                    (extensions && std::strstr(extensions, "GL_OES_element_index_uint"));
     Es.Enable(GL_DITHER);
     return true;
 }
 
 void Stop() {
     if (!S.Started) return;
+    DrawBatch();
     ForgetPrograms();
-    if (S.Stream) Es.DeleteBuffers(1, &S.Stream);
+    for (GLuint buffer : {S.Stream, S.QuadIndices, S.StreamIndices})
+        if (buffer) Es.DeleteBuffers(1, &buffer);
     S = TState{};
 }
 

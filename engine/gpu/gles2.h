@@ -96,7 +96,18 @@ struct TProgram {
     GLint LightSpecular[MaxLights], LightSpotDirection[MaxLights], LightSpot[MaxLights];
     GLint LightAttenuation[MaxLights];
     GLint ModelAmbient = -1, MatEmission = -1;
+    /// The values last given to each uniform: a draw sends only those that changed.
+    struct TCached {
+        bool Set = false;
+        float Values[16] = {};
+    };
+    mutable std::unordered_map<GLint, TCached> Given;
 };
+
+/// The program current in the driver (0: none or unknown), so that a draw switches only on a change.
+extern GLuint CurrentProgram;
+/// Makes Program current in the driver unless it already is.
+void UseProgram(GLuint Program);
 
 /// The program for a key, built at its first use and kept; null when the driver refuses it.
 const TProgram* ProgramFor(const TProgramKey& Key);

@@ -220,7 +220,7 @@ const TProgram* ProgramFor(const TProgramKey& Key) {
                 program->LightSpot[i] = at("uLightSpot" + l);
                 program->LightAttenuation[i] = at("uLightAttenuation" + l);
             }
-            Es.UseProgram(p);
+            UseProgram(p);
             if (program->Sampler[0] >= 0) Es.Uniform1i(program->Sampler[0], 0);
             if (program->Sampler[1] >= 0) Es.Uniform1i(program->Sampler[1], 1);
             result = program.get();
@@ -239,6 +239,7 @@ const TProgram* ProgramFor(const TProgramKey& Key) {
 }
 
 void ForgetPrograms() {
+    CurrentProgram = 0;
     for (auto& entry : Programs)
         if (entry.second && entry.second->Name && Es.DeleteProgram) Es.DeleteProgram(entry.second->Name);
     Programs.clear();
