@@ -39,10 +39,13 @@ bool OpenWindow() {
     return true;
 }
 
-int ChildDraw(const char* Scene, double Seconds) {
+int ChildDraw(const char* Scene, double Seconds, bool KeepNormals) {
     if (!OpenWindow()) return 3;
     Log->SetFlush(false);
-    const int32_t scene = ASE->LoadScene(Scene);
+    TSceneOptions options;
+    options.KeepNormals = KeepNormals;
+    const int32_t scene = TryLoadScene(ASE.Get(), Scene, options);
+    if (scene < 0) return 4;
     auto* ase = dynamic_cast<TASE*>(ASE.Get());
     // The scene's bounds as drawn: the file's z axis turned up, (x, y, z) to (x, z, -y).
     float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
@@ -129,12 +132,14 @@ double Median(std::vector<double> Values) {
 
 std::string Self, Folder;
 
-void DrawTheEngineModel(benchmark::State& State) {
+// The engine's side with the scene's own normals kept (TSceneOptions::KeepNormals) when Kept.
+void DrawTheEngineModel(benchmark::State& State, bool Kept) {
     const std::vector<std::string> names = {"empty", "inview", "outview"};
     std::array<std::vector<double>, 3> engine, peer;
+    const std::string child = Kept ? " --child draw-kept " : " --child draw ";
     for (auto _ : State)
         for (int turn = 0; turn < 3; ++turn) {
-            const auto mine = Run(Self + " --child draw " + Folder + "/eng/engine.mxss 3", names);
+            const auto mine = Run(Self + child + Folder + "/eng/engine.mxss 3", names);
             const auto theirs =
                 Run(std::string(ORVEX_IRR_MODEL) + " draw " + Folder + "/engine.obj 3", names);
             if (mine.size() != 3 || theirs.size() != 3) {
@@ -159,7 +164,8 @@ void DrawTheEngineModel(benchmark::State& State) {
     State.counters["engine_outview_cost"] = e[2] / e[0];
     State.counters["irr_outview_cost"] = p[2] / p[0];
 }
-BENCHMARK(DrawTheEngineModel)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawTheEngineModel, FlatNormals, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawTheEngineModel, KeptNormals, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void LargeMeshMemory(benchmark::State& State) {
     const std::vector<std::string> names = {"rss", "peak"};
@@ -221,7 +227,10 @@ void WriteGrid(const std::string& Name) {
 
 int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) {
-        if (std::strcmp(argv[2], "draw") == 0 && argc == 5) return ChildDraw(argv[3], std::atof(argv[4]));
+        if (std::strcmp(argv[2], "draw") == 0 && argc == 5)
+            return ChildDraw(argv[3], std::atof(argv[4]), false);
+        if (std::strcmp(argv[2], "draw-kept") == 0 && argc == 5)
+            return ChildDraw(argv[3], std::atof(argv[4]), true);
         if (std::strcmp(argv[2], "memory") == 0) return ChildMemory(argv[3]);
         return 2;
     }

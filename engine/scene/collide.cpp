@@ -1,5 +1,5 @@
-// Bounds, picking and collision of meshes and scenes: a median-split bounding-volume hierarchy per
-// mesh, rays in single precision, moving spheres in double (a sweep against planes, edges and
+// Bounds, picking and collision of meshes and scenes: a bounding-volume hierarchy per mesh along a
+// Morton curve, rays in single precision, moving spheres in double (a sweep against planes, edges and
 // corners, then a slide along what was met), and the culling counts of IASE::RenderScene.
 #include "scene/collide.h"
 
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -38,6 +39,12 @@ const TScn* SceneOf(TASE* Ase, int32_t Scene) {
 void Grow(TBox& Box, const TVec3& P) {
     Box.Min = {std::fmin(Box.Min.x, P.x), std::fmin(Box.Min.y, P.y), std::fmin(Box.Min.z, P.z)};
     Box.Max = {std::fmax(Box.Max.x, P.x), std::fmax(Box.Max.y, P.y), std::fmax(Box.Max.z, P.z)};
+}
+
+// Grow for finite points: plain comparisons, which the compiler keeps inline.
+inline void GrowFinite(TBox& Box, const TVec3& P) {
+    Box.Min = {std::min(Box.Min.x, P.x), std::min(Box.Min.y, P.y), std::min(Box.Min.z, P.z)};
+    Box.Max = {std::max(Box.Max.x, P.x), std::max(Box.Max.y, P.y), std::max(Box.Max.z, P.z)};
 }
 
 constexpr TBox Nothing = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
@@ -80,47 +87,182 @@ bool RayEntersBox(const TVec3& O, const TVec3& Inv, const TBox& Box, float Best,
     for (int a = 0; a < 3; ++a) {
         const float o = Axis(O, a), inv = Axis(Inv, a);
         float n = (Axis(Box.Min, a) - o) * inv, f = (Axis(Box.Max, a) - o) * inv;
+        // A ray along a side's plane gives that side NaN and the other an infinity, of either sign
+        // as the direction's zero is: it lies within the slab, which bounds nothing.
+        if (n != n || f != f) continue;
         if (n > f) std::swap(n, f);
-        // fmax and fmin drop the NaN of a ray lying in a side's plane.
-        t0 = std::fmax(t0, n);
-        t1 = std::fmin(t1, f);
+        t0 = std::max(t0, n);
+        t1 = std::min(t1, f);
     }
     Enter = t0;
     return t0 <= t1;
 }
 
-void BuildRange(const TMesh& Mesh, TMeshShape& Shape, const std::vector<TVec3>& Centres, uint32_t Begin,
-                uint32_t End) {
-    const size_t index = Shape.Nodes.size();
-    Shape.Nodes.emplace_back();
-    TBox centres = Nothing;
-    for (uint32_t i = Begin; i < End; ++i)
-        Grow(centres, Centres[Shape.Order[i]]);
-    const TVec3 extent = centres.Max - centres.Min;
-    if (End - Begin <= LeafSize || (extent.x <= 0 && extent.y <= 0 && extent.z <= 0)) {
-        // Only a leaf reads its triangles' corners; an inner node's box is its children's.
-        TBox box = Nothing;
-        for (uint32_t i = Begin; i < End; ++i) {
-            TVec3 p[3];
-            Corners(Mesh, Shape.Order[i], p);
-            for (const TVec3& c : p)
-                Grow(box, c);
-        }
-        Shape.Nodes[index] = {box, Begin, End - Begin};
+// ---- The hierarchy's build ------------------------------------------------------------------
+//
+// The faces are sorted along a Morton curve through their centres (30 bits, 10 an axis, radix
+// sorted in three passes), then split top-down where the codes' highest differing bit changes, so
+// each split divides the range's cell in two. A run of faces sharing one code is given codes
+// anew within the box of its own centres and sorted again, until it fits a leaf or its centres
+// coincide. Keys, nodes and the order live in arrays sized once for the mesh.
+
+// A face's key: its code above, its index below; sorting keys sorts by code, then by index.
+using TKey = uint64_t;
+
+// Each ten-bit cell number with its bits spread to every third bit.
+constexpr std::array<uint32_t, 1024> Spread = [] {
+    std::array<uint32_t, 1024> spread{};
+    for (uint32_t v = 0; v < 1024; ++v)
+        for (int b = 0; b < 10; ++b)
+            spread[v] |= (v >> b & 1u) << (3 * b);
+    return spread;
+}();
+
+// Cubic cells across Box for Morton codes, 1024 along its longest side: a split halves a range's
+// cell across the axis where it is longest, as a split across a thin side would gain nothing.
+struct TGrid {
+    TVec3 Low;
+    float Scale;
+    explicit TGrid(const TBox& Box) : Low(Box.Min) {
+        const TVec3 extent = Box.Max - Box.Min;
+        const float longest = std::max({extent.x, extent.y, extent.z});
+        Scale = longest > 0 ? 1023.99f / longest : 0.0f;
+    }
+    // The code of a face's three corners' sum (three times its centre, as Low and Scale expect).
+    uint32_t Code(const TVec3& Sum) const {
+        auto cell = [this](float v, float low) {
+            const float c = (v * (1.0f / 3) - low) * Scale;
+            // A sum beyond the float range (or its NaN in a point-sized box) takes an end cell.
+            return c >= 0 ? uint32_t(std::min(c, 1023.0f)) : 0u;
+        };
+        return Spread[cell(Sum.x, Low.x)] << 2 | Spread[cell(Sum.y, Low.y)] << 1 | Spread[cell(Sum.z, Low.z)];
+    }
+};
+
+uint32_t CodeOf(TKey Key) { return uint32_t(Key >> 32); }
+uint32_t FaceOf(TKey Key) { return uint32_t(Key); }
+
+// Sorts Keys[0 .. Count) by code, stably, through Scratch (as long): three passes of ten bits.
+void RadixSort(TKey* Keys, TKey* Scratch, size_t Count) {
+    if (Count < 64) {
+        std::sort(Keys, Keys + Count);
         return;
     }
-    const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
-    const uint32_t middle = Begin + (End - Begin) / 2;
-    std::nth_element(Shape.Order.begin() + Begin, Shape.Order.begin() + middle, Shape.Order.begin() + End,
-                     [&](uint32_t a, uint32_t b) { return Axis(Centres[a], axis) < Axis(Centres[b], axis); });
-    BuildRange(Mesh, Shape, Centres, Begin, middle);
-    const uint32_t right = static_cast<uint32_t>(Shape.Nodes.size());
-    BuildRange(Mesh, Shape, Centres, middle, End);
-    TBox box = Shape.Nodes[index + 1].Box;
-    Grow(box, Shape.Nodes[right].Box.Min);
-    Grow(box, Shape.Nodes[right].Box.Max);
-    Shape.Nodes[index] = {box, right, 0};
+    uint32_t counts[3][1024] = {};
+    for (size_t i = 0; i < Count; ++i) {
+        const uint32_t code = CodeOf(Keys[i]);
+        ++counts[0][code & 1023];
+        ++counts[1][code >> 10 & 1023];
+        ++counts[2][code >> 20 & 1023];
+    }
+    TKey* from = Keys;
+    TKey* to = Scratch;
+    for (int pass = 0; pass < 3; ++pass) {
+        uint32_t* count = counts[pass];
+        // A pass where every key has the same digit moves nothing.
+        if (count[CodeOf(from[0]) >> (10 * pass) & 1023] == Count) continue;
+        uint32_t sum = 0;
+        for (int digit = 0; digit < 1024; ++digit) {
+            const uint32_t n = count[digit];
+            count[digit] = sum;
+            sum += n;
+        }
+        for (size_t i = 0; i < Count; ++i)
+            to[count[CodeOf(from[i]) >> (10 * pass) & 1023]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != Keys) std::copy(from, from + Count, Keys);
 }
+
+// How many faces ahead a leaf asks for the faces it will read.
+constexpr uint32_t Ahead = 16;
+
+// Past this depth ranges are halved by count, which keeps the tree within the queries' stacks.
+constexpr int CodeDepth = 32;
+
+class TBuilder {
+public:
+    TBuilder(const TMesh& Mesh, TMeshShape& Shape, std::vector<TKey>& Keys)
+        : Mesh(Mesh), Shape(Shape), Keys(Keys), Scratch(Keys.size()) {}
+
+    void Build(uint32_t Begin, uint32_t End, int Depth) {
+        const size_t index = Shape.Nodes.size();
+        Shape.Nodes.emplace_back();
+        if (End - Begin <= LeafSize) {
+            // Only a leaf reads its triangles' corners; an inner node's box is its children's.
+            // Leaves come in the keys' order: the faces a few leaves on are fetched meanwhile.
+            for (uint32_t i = Begin; i < End && i + Ahead < Keys.size(); ++i)
+                __builtin_prefetch(&Mesh.Faces[FaceOf(Keys[i + Ahead])]);
+            TBox box = Nothing;
+            for (uint32_t i = Begin; i < End; ++i) {
+                TVec3 p[3];
+                Corners(Mesh, FaceOf(Keys[i]), p);
+                for (const TVec3& c : p)
+                    GrowFinite(box, c);
+            }
+            Shape.Nodes[index] = {box, Begin, End - Begin};
+            return;
+        }
+        const uint32_t middle = Split(Begin, End, Depth);
+        Build(Begin, middle, Depth + 1);
+        const uint32_t right = static_cast<uint32_t>(Shape.Nodes.size());
+        Build(middle, End, Depth + 1);
+        TBox box = Shape.Nodes[index + 1].Box;
+        GrowFinite(box, Shape.Nodes[right].Box.Min);
+        GrowFinite(box, Shape.Nodes[right].Box.Max);
+        Shape.Nodes[index] = {box, right, 0};
+    }
+
+    TKey* ScratchData() { return Scratch.data(); }
+
+private:
+    // Where to divide Keys[Begin .. End) (more than a leaf): at the first key whose code has the
+    // range's highest differing bit set.
+    uint32_t Split(uint32_t Begin, uint32_t End, int Depth) {
+        if (Depth >= CodeDepth) return Begin + (End - Begin) / 2;
+        if (CodeOf(Keys[Begin]) == CodeOf(Keys[End - 1]) && !Recode(Begin, End))
+            return Begin + (End - Begin) / 2;
+        const uint32_t first = CodeOf(Keys[Begin]);
+        const uint32_t bit = 0x80000000u >> std::countl_zero(first ^ CodeOf(Keys[End - 1]));
+        uint32_t low = Begin + 1, high = End - 1;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            if ((CodeOf(Keys[mid]) ^ first) & bit)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return low;
+    }
+
+    // Gives the faces of a run of one code codes within the box of their own centres and sorts
+    // them; false when their centres coincide.
+    bool Recode(uint32_t Begin, uint32_t End) {
+        TBox centres = Nothing;
+        for (uint32_t i = Begin; i < End; ++i)
+            GrowFinite(centres, Sum(FaceOf(Keys[i])) * (1.0f / 3));
+        const TVec3 extent = centres.Max - centres.Min;
+        if (!(extent.x > 0 || extent.y > 0 || extent.z > 0)) return false;
+        const TGrid grid(centres);
+        for (uint32_t i = Begin; i < End; ++i) {
+            const uint32_t face = FaceOf(Keys[i]);
+            Keys[i] = TKey(grid.Code(Sum(face))) << 32 | face;
+        }
+        RadixSort(Keys.data() + Begin, Scratch.data(), End - Begin);
+        return CodeOf(Keys[Begin]) != CodeOf(Keys[End - 1]);
+    }
+
+    TVec3 Sum(uint32_t Face) const {
+        TVec3 p[3];
+        Corners(Mesh, Face, p);
+        return p[0] + p[1] + p[2];
+    }
+
+    const TMesh& Mesh;
+    TMeshShape& Shape;
+    std::vector<TKey>& Keys;
+    std::vector<TKey> Scratch;
+};
 
 // Calls Visit(face) for each face whose leaf box overlaps Query.
 template <typename F> void FacesNear(const TMeshShape& Shape, const TBox& Query, F Visit) {
@@ -454,17 +596,32 @@ TMeshShape& TreeOf(TMesh& Mesh) {
 void BuildTree(const TMesh& Mesh, TMeshShape& Shape) {
     Shape.Nodes.clear();
     Shape.Order.clear();
-    std::vector<TVec3> centres(Mesh.Faces.size());
-    Shape.Order.reserve(Mesh.Faces.size());
+    // The codes are cells of the finite vertices' box, which holds every centre kept below.
+    TBox box = Shape.Empty ? Nothing : Shape.Box;
+    if (Shape.Empty)
+        for (const TVec3& v : Mesh.Vertices)
+            if (Finite(v)) GrowFinite(box, v);
+    const TGrid grid(box);
+    std::vector<TKey> keys(Mesh.Faces.size());
+    size_t count = 0;
     for (size_t f = 0; f < Mesh.Faces.size(); ++f) {
         TVec3 p[3];
-        if (!Corners(Mesh, f, p) || !Finite(p[0]) || !Finite(p[1]) || !Finite(p[2])) continue;
-        centres[f] = (p[0] + p[1] + p[2]) * (1.0f / 3);
-        Shape.Order.push_back(static_cast<uint32_t>(f));
+        if (!Corners(Mesh, f, p)) continue;
+        const TVec3 sum = p[0] + p[1] + p[2];
+        // A finite sum is finite corners but where finite corners' sum overflows.
+        if (!Finite(sum) && !(Finite(p[0]) && Finite(p[1]) && Finite(p[2]))) continue;
+        keys[count++] = TKey(grid.Code(sum)) << 32 | f;
     }
-    if (!Shape.Order.empty()) {
-        Shape.Nodes.reserve(Shape.Order.size() / LeafSize * 2 + 1);
-        BuildRange(Mesh, Shape, centres, 0, static_cast<uint32_t>(Shape.Order.size()));
+    keys.resize(count);
+    if (count > 0) {
+        TBuilder builder(Mesh, Shape, keys);
+        RadixSort(keys.data(), builder.ScratchData(), count);
+        // At most one node for each face and one fewer above them.
+        Shape.Nodes.reserve(2 * count - 1);
+        builder.Build(0, static_cast<uint32_t>(count), 0);
+        Shape.Order.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            Shape.Order[i] = FaceOf(keys[i]);
     }
     Shape.Built = true;
 }
