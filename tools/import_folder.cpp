@@ -4,6 +4,8 @@
 // must lie under the folder's own resolved path instead.
 #include "import_folder.h"
 
+#include <orvex/scene.h>
+
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -42,25 +44,6 @@ int OpenBeneath(int Dir, const std::string& Name) {
 
 } // namespace
 
-bool NameStaysInFolder(const std::string& Name) {
-    if (!Name.empty() && (Name[0] == '/' || Name[0] == '\\')) return false;
-    if (Name.find(':') != std::string::npos) return false;
-    int depth = 0;
-    size_t start = 0;
-    while (start <= Name.size()) {
-        size_t end = Name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = Name.size();
-        const std::string part = Name.substr(start, end - start);
-        if (part == "..") {
-            if (--depth < 0) return false;
-        } else if (!part.empty() && part != ".") {
-            ++depth;
-        }
-        start = end + 1;
-    }
-    return true;
-}
-
 TModelFolder::TModelFolder(const std::string& Folder) {
     const std::string path = Folder.empty() ? "." : Folder;
     Dir = Retrying([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
@@ -81,7 +64,7 @@ TFolderVerdict TModelFolder::Read(const std::string& Name, uint64_t MaxBytes,
     if (Dir < 0) return TFolderVerdict::Unreadable;
     if (name.empty()) return TFolderVerdict::Missing;
     if (name.find('\0') != std::string::npos || name.size() >= PATH_MAX) return TFolderVerdict::Unreadable;
-    if (!NameStaysInFolder(name)) return TFolderVerdict::Leaves;
+    if (!SceneNameStaysInFolder(name)) return TFolderVerdict::Leaves;
 
     int fd = OpenBeneath(Dir, name);
     if (fd < 0 && (errno == ENOSYS || errno == EPERM) && !Real.empty()) {

@@ -11,10 +11,6 @@
 /// What the folder rule found for a name.
 enum class TFolderVerdict { Read, Leaves, Missing, NotRegular, TooLarge, Unreadable };
 
-/// The name, with "\" taken as a separator, is relative (no leading separator, no drive's colon)
-/// and no ".." in it climbs above where it starts. Only the name is looked at.
-bool NameStaysInFolder(const std::string& Name);
-
 /// The model's folder, held open for the length of one import.
 class TModelFolder {
 public:

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include <orvex/scene.h>
 #include <orvex/sys_main.h>
-
-#include "import_folder.h"
 
 namespace {
 
@@ -131,7 +130,7 @@ bool ReadScene(const std::string& Path, TModelInfo& Info, std::string& Why) {
             return damaged("name longer than 64 characters in entry " + std::to_string(i));
         // The engine's rule: names stay inside the scene's folder, or the scene is not loaded.
         const std::string mesh = EntryName(entry + 1), texture = hasTexture ? EntryName(entry + 66) : "";
-        if (!NameStaysInFolder(mesh) || !NameStaysInFolder(texture))
+        if (!SceneNameStaysInFolder(mesh) || !SceneNameStaysInFolder(texture))
             return damaged("name leaves the scene's folder in entry " + std::to_string(i));
         TModelPart part{folder + mesh, hasTexture ? folder + texture : ""};
         if (LowerCase(FileExt(part.Mesh)) != "mxs")

@@ -1,7 +1,7 @@
 // What the model viewer needs to know about a mesh (.mxs) or scene (.mxss) before the engine draws
 // it: that it is whole, how many triangles it has, and its bounds as the renderer places them.
 // Reads through the engine's file streams, so names resolve exactly as the engine's loaders see them,
-// and holds a scene's names to the engine's rule (import_folder's NameStaysInFolder).
+// and holds a scene's names to the engine's rule (SceneNameStaysInFolder).
 #pragma once
 
 #include <cstdint>

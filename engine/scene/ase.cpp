@@ -103,28 +103,6 @@ bool IndexesBelow(const TArray<TFace>& Faces, int32_t Limit) {
     return outside == 0 && Limit >= 0;
 }
 
-// A scene names its meshes and textures relative to its own folder. A name is kept to that
-// folder: not absolute (a leading separator or a drive's colon), and no ".." that climbs above
-// where it started ("sub/../x.mxs" stays inside and is fine). Both separators count.
-bool StaysInFolder(const std::string& Name) {
-    if (!Name.empty() && (Name[0] == '/' || Name[0] == '\\')) return false;
-    if (Name.find(':') != std::string::npos) return false;
-    int32_t depth = 0;
-    size_t start = 0;
-    while (start <= Name.size()) {
-        size_t end = Name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = Name.size();
-        const std::string part = Name.substr(start, end - start);
-        if (part == "..") {
-            if (--depth < 0) return false;
-        } else if (!part.empty() && part != ".") {
-            ++depth;
-        }
-        start = end + 1;
-    }
-    return true;
-}
-
 // A mesh file's first bytes are read with one call: all of a small file (most of a scene's meshes),
 // the header and first blocks of a larger one.
 constexpr size_t HeadSize = 64 * 1024;
@@ -781,7 +759,7 @@ int32_t TASE::LoadSceneWith(const char* FileName, bool KeepNormals) {
         const std::string mesh(reinterpret_cast<const char*>(entry + 2), entry[1]);
         const std::string texture =
             entry[0] != 0 ? std::string(reinterpret_cast<const char*>(entry + 67), entry[66]) : std::string();
-        if (!StaysInFolder(mesh) || !StaysInFolder(texture))
+        if (!SceneNameStaysInFolder(mesh) || !SceneNameStaysInFolder(texture))
             return refuse("name leaves the scene's folder in entry " + IntToStr(i));
     }
 
@@ -926,6 +904,26 @@ int32_t TryLoadScene(IASE* Meshes, const char* FileName, const TSceneOptions& Op
     const size_t before = ase->Scenes.size();
     const int32_t scene = ase->LoadSceneWith(FileName, Options.KeepNormals);
     return size_t(scene) >= before && SceneValid(ase, scene) ? scene : -1;
+}
+
+// A scene names its meshes and textures relative to its own folder; both separators count.
+bool SceneNameStaysInFolder(const std::string& Name) {
+    if (!Name.empty() && (Name[0] == '/' || Name[0] == '\\')) return false;
+    if (Name.find(':') != std::string::npos) return false;
+    int32_t depth = 0;
+    size_t start = 0;
+    while (start <= Name.size()) {
+        size_t end = Name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = Name.size();
+        const std::string part = Name.substr(start, end - start);
+        if (part == "..") {
+            if (--depth < 0) return false;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return true;
 }
 
 bool SceneValid(IASE* Meshes, int32_t Scene) {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include <orvex/scene.h>
+
 #include "fuzz_support.h"
 #include "import_folder.h"
 #include "import_wire.h"
@@ -76,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                 TWireBytes bytes;
                 const TFolderVerdict verdict = folder.Read(name, 1024, bytes);
                 if (verdict != TFolderVerdict::Read && !bytes.empty()) std::abort();
-                if (!NameStaysInFolder(name) && verdict == TFolderVerdict::Read) std::abort();
+                if (!SceneNameStaysInFolder(name) && verdict == TFolderVerdict::Read) std::abort();
                 if (verdict == TFolderVerdict::Read && std::string(bytes.begin(), bytes.end()) == Secret)
                     std::abort();
             }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "collide.h"
 #include "export.h"
@@ -25,6 +26,10 @@ ORVEX_API int32_t TryLoadScene(IASE* Meshes, const char* FileName, const TSceneO
 /// TryLoadScene, or a LoadScene that logged no fault); false for -1, an index outside the table, a
 /// missing, damaged or wrong-version file's empty scene, one with a mesh that failed, or a null Meshes.
 ORVEX_API bool SceneValid(IASE* Meshes, int32_t Scene);
+/// The rule a scene's names are held to: Name (either separator counts) is relative, with no
+/// leading separator and no drive's colon, and no ".." in it climbs above where it starts
+/// ("sub/../x.mxs" stays inside). Only the name is looked at; false for one that leaves.
+ORVEX_API bool SceneNameStaysInFolder(const std::string& Name);
 /// Draws Scene as IASE::RenderScene does, placed by Place as the game's own glTranslate, glRotate
 /// (yaw about y, pitch about x, roll about z) and glScale within a glPushMatrix / glPopMatrix would
 /// place it, normals kept unit under a scale; culling sees it where it stands, and MeshBounds,
