@@ -16,6 +16,7 @@
 #include "scene/camera.h"
 #include "scene/d3d.h"
 #include "sound/snd.h"
+#include "fly_fixture.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -25,30 +26,13 @@ using geom::operator-;
 
 namespace {
 
-class CameraTest : public testing::Test {
+class CameraTest : public FlyCameraFixture {
 protected:
     void SetUp() override {
-        platform = UseHeadlessPlatform();
-        OrvexStartup();
-        StandInForTheWindow();
-        auto* inp = static_cast<TInp*>(Inp.Get());
-        ASSERT_TRUE(inp->MouseStartup() && inp->KeyboardStartup());
-        d3d = static_cast<TD3D*>(D3D.Get());
+        FlyCameraFixture::SetUp();
         Reg.Wnd->FWidth = 400;
         Reg.Wnd->FHeight = 200;
     }
-    void TearDown() override { OrvexShutdown(); }
-
-    void Fly(int32_t dx, int32_t dy, std::vector<uint8_t> keys = {}) {
-        platform->PostMotion(dx, dy);
-        platform->PostKeysHeld(keys);
-        platform->DispatchAll();
-        D3D->FlyCamera();
-    }
-
-    TempDir dir;
-    os::HeadlessPlatform* platform = nullptr;
-    TD3D* d3d = nullptr;
 };
 
 void ExpectNear(const TVec3& a, const TVec3& b, float tolerance = 1e-4f) {
@@ -73,7 +57,7 @@ TEST_F(CameraTest, StartsWhereTheFlyCameraStartsAndFollowsIt) {
     EXPECT_EQ(c.ZFar, 200);
     // Turned 90 degrees right and 30 down, then a step forward: the camera is where the fly
     // camera's position and forward direction say.
-    Fly(900, 300, {KEY_W});
+    Step(900, 300, {KEY_W});
     c = CameraGet(D3D.Get());
     ExpectNear(c.Position, d3d->Pos);
     const double p = 30 * M_PI / 180;
@@ -89,21 +73,21 @@ TEST_F(CameraTest, APlacedCameraIsWhereTheFlyCameraGoesOnFrom) {
     ASSERT_TRUE(CameraPlace(D3D.Get(), c));
     ExpectNear(CameraGet(D3D.Get()).Position, {1, 2, 3});
     // No mouse, no keys: the view stays as placed.
-    Fly(0, 0);
+    Step(0, 0);
     ExpectNear(d3d->Pos, {1, 2, 3});
     EXPECT_NEAR(d3d->Angle.y, 45, 1e-4);
     EXPECT_NEAR(d3d->Angle.x, 0, 1e-4);
     ExpectNear(Direction(CameraGet(D3D.Get())), Unit({1, 0, -1}));
     // W steps along the placed direction; the mouse turns from it.
-    Fly(0, 0, {KEY_W});
+    Step(0, 0, {KEY_W});
     ExpectNear(d3d->Pos, {1 + 0.1f * float(M_SQRT1_2), 2, 3 - 0.1f * float(M_SQRT1_2)});
-    Fly(450, 0);
+    Step(450, 0);
     EXPECT_NEAR(d3d->Angle.y, 90, 1e-4);
     // Looking down 30 degrees.
     c.Position = {0, 0, 0};
     c.Target = {0, -float(std::sin(M_PI / 6)), -float(std::cos(M_PI / 6))};
     ASSERT_TRUE(CameraPlace(D3D.Get(), c));
-    Fly(0, 0);
+    Step(0, 0);
     EXPECT_NEAR(d3d->Angle.x, 30, 1e-3);
     EXPECT_NEAR(d3d->Angle.y, 0, 1e-3);
 }
@@ -262,10 +246,10 @@ TEST_F(CameraTest, TheListenerFollowsTheCameraWhenAskedTo) {
     CameraSetListener(D3D.Get(), true);
     ExpectNear(snd->ListenerPos, {4, 5, 6});
     ExpectNear(Unit(snd->ListenerFront), {1, 0, 0});
-    Fly(0, 0, {KEY_W});
+    Step(0, 0, {KEY_W});
     ExpectNear(snd->ListenerPos, {4.1f, 5, 6});
     CameraSetListener(D3D.Get(), false);
-    Fly(0, 0, {KEY_W});
+    Step(0, 0, {KEY_W});
     ExpectNear(snd->ListenerPos, {4.1f, 5, 6});
 }
 

@@ -13,38 +13,14 @@
 #include "orvex/camera.h"
 #include "orvex/keys.h"
 #include "orvex/orvex.h"
+#include "fly_fixture.h"
 #include "test_support.h"
 
 using namespace testing_support;
 
 namespace {
 
-class FlyCameraTest : public testing::Test {
-protected:
-    void SetUp() override {
-        platform = UseHeadlessPlatform();
-        OrvexStartup();
-        // Drawing and loading run on the headless platform, where no context can be made.
-        StandInForTheWindow();
-        // The window normally starts the devices; there is none here.
-        auto* inp = static_cast<TInp*>(Inp.Get());
-        ASSERT_TRUE(inp->MouseStartup() && inp->KeyboardStartup());
-        d3d = static_cast<TD3D*>(D3D.Get());
-    }
-    void TearDown() override { OrvexShutdown(); }
-
-    /// One call with the given mouse motion and keys held.
-    void Step(int32_t dx, int32_t dy, std::vector<uint8_t> keys = {}) {
-        platform->PostMotion(dx, dy);
-        platform->PostKeysHeld(keys);
-        platform->DispatchAll();
-        D3D->FlyCamera();
-    }
-
-    TempDir dir;
-    os::HeadlessPlatform* platform = nullptr;
-    TD3D* d3d = nullptr;
-};
+class FlyCameraTest : public FlyCameraFixture {};
 
 void ExpectPos(const TVec3& p, float x, float y, float z) {
     EXPECT_NEAR(p.x, x, 1e-5);
