@@ -1,6 +1,8 @@
 // Shared helpers of the tests: a private working folder per test and whole-file reads.
 #pragma once
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,23 @@ public:
 private:
     std::string Dir;
     std::string Previous;
+};
+
+/// Sets an environment variable (unsets it for a null Value) for its lifetime and puts the old
+/// value back.
+class EnvVar {
+public:
+    EnvVar(const char* Name, const char* Value) : Name(Name) {
+        if (const char* old = std::getenv(Name)) Old = old;
+        Value ? setenv(Name, Value, 1) : unsetenv(Name);
+    }
+    ~EnvVar() { Old ? setenv(Name, Old->c_str(), 1) : unsetenv(Name); }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    const char* Name;
+    std::optional<std::string> Old;
 };
 
 /// The whole file as bytes; empty when it cannot be read.

@@ -21,22 +21,6 @@ using namespace testing_support;
 
 namespace {
 
-// Sets an environment variable for the test's lifetime and puts the old value back.
-class EnvVar {
-public:
-    EnvVar(const char* Name, const char* Value) : Name(Name) {
-        if (const char* old = std::getenv(Name)) Old = old;
-        Value ? setenv(Name, Value, 1) : unsetenv(Name);
-    }
-    ~EnvVar() { Old ? setenv(Name, Old->c_str(), 1) : unsetenv(Name); }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-    const char* Name;
-    std::optional<std::string> Old;
-};
-
 // The engine (for its log) in a private folder whose "config" subfolder is XDG_CONFIG_HOME.
 class SaveTest : public testing::Test {
 protected:

@@ -76,22 +76,6 @@ TEST(ScreenShotNameEndTest, AGapIsFilledAndNoNameIsLeftAfter9999) {
     EXPECT_EQ(name, "unchanged");
 }
 
-// Sets an environment variable for the scope and puts the old value back.
-class EnvVar {
-public:
-    EnvVar(const char* Name, const char* Value) : Name(Name) {
-        if (const char* old = std::getenv(Name)) Old = old;
-        Value ? setenv(Name, Value, 1) : unsetenv(Name);
-    }
-    ~EnvVar() { Old ? setenv(Name, Old->c_str(), 1) : unsetenv(Name); }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-    const char* Name;
-    std::optional<std::string> Old;
-};
-
 // A working folder that cannot be written sends the screenshots to the state folder, made when
 // missing; with no state folder to be had, nothing is offered and the reason says so. The folder
 // is made read-only by its mode and, for a user whom modes do not stop (root), by a read-only
