@@ -2,8 +2,8 @@
 // WebAssembly. The user's home folder lives in IndexedDB (loaded before main runs, written back
 // after every file written there and when the page is hidden); each line of the log goes to the
 // console; the frame wait, dialogs, picture decoding, the glyph atlas, Web Audio and the music's
-// <audio> element. The page may set, before the module loads:
-//   Module.canvas          (unused: the canvas is the element with the id "canvas")
+// <audio> element. The program draws on the page's element with the id "canvas". The page may
+// set, before the module loads:
 //   Module.noDialogs       true: message boxes go to the console only, answered with their default
 //   Module.orvexLogName    the log's file name (default "XLOG.txt")
 // and it may call, once the module runs:
