@@ -134,6 +134,9 @@ struct ShotRequest {
     int32_t Frame = 0; ///< 0: no picture asked for (unset, or not "FRAME FILE")
     std::string File;
 };
+/// "FRAME FILE" (FRAME from 1, the rest after the spaces the file's name) as a request; Frame 0 for
+/// anything else.
+ShotRequest ParseShotRequest(const char* Value);
 /// ORVEX_TEST_SHOT as read at the first call; a value that is no request is reported on stderr.
 const ShotRequest& TestShot();
 /// The fixed clock's step: one update a frame at the usual 50 updates a second.

@@ -212,24 +212,28 @@ const char* QuitSignal() {
     }
 }
 
+ShotRequest ParseShotRequest(const char* Value) {
+    ShotRequest asked;
+    if (!Value) return asked;
+    char* end = nullptr;
+    errno = 0;
+    const long frame = std::strtol(Value, &end, 10);
+    if (end == Value || *end != ' ' || errno != 0 || frame < 1 || frame > INT32_MAX) return asked;
+    while (*end == ' ')
+        ++end;
+    if (!*end) return asked;
+    asked.Frame = static_cast<int32_t>(frame);
+    asked.File = end;
+    return asked;
+}
+
 const ShotRequest& TestShot() {
     static const ShotRequest request = [] {
-        ShotRequest asked;
         const char* value = std::getenv("ORVEX_TEST_SHOT");
-        if (!value || !*value) return asked;
-        char* end = nullptr;
-        errno = 0;
-        const long frame = std::strtol(value, &end, 10);
-        const bool spaced = end != value && *end == ' ';
-        while (spaced && *end == ' ')
-            ++end;
-        if (!spaced || errno != 0 || frame < 1 || frame > INT32_MAX || !*end) {
+        const ShotRequest asked = ParseShotRequest(value);
+        if (value && *value && asked.Frame == 0)
             std::fprintf(stderr, "Orvex: ORVEX_TEST_SHOT \"%s\" is not \"FRAME FILE\"; no picture is taken\n",
                          value);
-            return asked;
-        }
-        asked.Frame = static_cast<int32_t>(frame);
-        asked.File = end;
         return asked;
     }();
     return request;
