@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: missing packages first, the format check, then the
 # normal build (build/, warnings as errors) and the sanitizer build (build-asan/), then, on a
-# private Xvfb, the sanitizer build's unit tests, every test of the normal build, and the GL tests of the
-# gles2 backend's build (build-gles2/). CTest's summary of each run is its last line; any failure on the
-# way ends the script non-zero.
+# private Xvfb, the sanitizer build's unit tests, every test of the normal build, and the GL and
+# picture tests of the gles2 backend's build (build-gles2/). CTest's summary of each run is its last
+# line; any failure on the way ends the script non-zero.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -19,7 +19,7 @@ scripts/build.sh normal
 scripts/build.sh asan
 # The engine as a shared library only (e2e.package_shared installs it).
 scripts/build.sh shared
-# The gles2 GPU backend: its GL tests run after build/'s, whose frames they compare with.
+# The gles2 GPU backend: its GL and picture tests run after build/'s, whose frames they compare with.
 scripts/build.sh gles2
 
 # shellcheck source=scripts/xvfb.sh
@@ -52,6 +52,7 @@ summary_last() {
         END { if (summary != "") print summary }'
 }
 ctest --test-dir build --output-on-failure --no-tests=error --timeout 300 -j "$jobs" | summary_last
-# The GL tests on the gles2 GPU backend last: the game's frames among them are held to the
-# pictures of the same frames that the run above left in build/frames.
-ctest --test-dir build-gles2 -L gl --output-on-failure --no-tests=error --timeout 300 -j2 | summary_last
+# The GL tests and the examples' pictures on the gles2 GPU backend last: the game's frames and
+# the examples' are held to the pictures of the same frames that the run above left in build/frames.
+ctest --test-dir build-gles2 -L '^(gl|picture)$' --output-on-failure --no-tests=error --timeout 300 -j2 |
+    summary_last

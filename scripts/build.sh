@@ -10,7 +10,7 @@
 #   scripts/build.sh asan     build-asan/: clang with AddressSanitizer + UndefinedBehaviorSanitizer,
 #                             warnings as errors; only what the unit tests need
 #   scripts/build.sh shared   build-shared/: the engine alone as a shared library (e2e.package_shared)
-#   scripts/build.sh gles2    build-gles2/: everything on the gles2 GPU backend (its GL tests and frames)
+#   scripts/build.sh gles2    build-gles2/: the gles2 GPU backend: its GL tests and the examples, for their pictures
 #   scripts/build.sh web      build-web/: the engine and the game for the web with Emscripten
 #                             (vexmire.js, .wasm, .data), the content made by build-web/host/
 set -euo pipefail

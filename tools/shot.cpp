@@ -8,6 +8,9 @@
 //   shot diff A B X Y W H                 mean absolute difference of the channels over the rectangle
 //   shot count FILE X Y W H R G B T       pixels of the rectangle within T of R G B in every channel
 //   shot vivid FILE X Y W H T             pixels of the rectangle whose channels spread by more than T
+//   shot apart A B T                      "MEAN PERCENT" over the whole pictures: the mean absolute
+//                                         difference of the channels, and the share of pixels with
+//                                         a channel more than T apart
 //   shot edge A B X0 X1 Y0 Y1 T           leftmost x in X0..X1-1 where some row Y0..Y1-1 differs
 //                                         by more than T in a channel; -1 if none
 //   shot series WINDOW DIR X Y W H SETTLE_MS DEADLINE_S
@@ -299,7 +302,8 @@ int Series(const char* WindowText, const std::string& Dir, TRect R, int32_t Sett
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: shot grab|series|size|mean|count|vivid|diff|edge|runs ... (see shot.cpp)\n");
+    std::fprintf(stderr,
+                 "usage: shot grab|series|size|mean|count|vivid|diff|apart|edge|runs ... (see shot.cpp)\n");
     return 2;
 }
 
@@ -371,6 +375,24 @@ int main(int Argc, char** Argv) {
                 for (int c = 0; c < 3; ++c)
                     sum += std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c]));
         std::printf("%.2f\n", sum / std::max(1.0, 3.0 * double(r.W) * double(r.H)));
+        return 0;
+    }
+
+    if (command == "apart" && Argc == 5) {
+        TImage a, b;
+        if (!ReadPair(Argv[2], Argv[3], a, b)) return 1;
+        const int threshold = Arg(Argv, 4);
+        double sum = 0;
+        long long off = 0;
+        for (int32_t y = 0; y < a.Height; ++y)
+            for (int32_t x = 0; x < a.Width; ++x) {
+                const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+                for (int c = 0; c < 3; ++c)
+                    sum += std::abs(int(p[c]) - int(q[c]));
+                off += MaxChannelDiff(p, q) > threshold;
+            }
+        const double pixels = double(a.Width) * double(a.Height);
+        std::printf("%.3f %.3f\n", sum / (3.0 * pixels), 100.0 * double(off) / pixels);
         return 0;
     }
 

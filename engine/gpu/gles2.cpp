@@ -75,6 +75,12 @@ struct TTexture {
     std::vector<uint8_t> Texels; ///< level 0 in the driver's format, for the pixel reads of the texture
 };
 
+// A generic attribute's value, (0, 0, 0, 1) until the game gives one.
+struct TGeneric {
+    float Value[4] = {0, 0, 0, 1};
+};
+constexpr GLuint GenericLocations = 16;
+
 // The attribute groups glPushAttrib saves that the engine uses.
 struct TEnables {
     bool Lighting = false, ColorMaterial = false, AlphaTest = false, Blend = false, DepthTest = false;
@@ -170,6 +176,11 @@ struct TState {
     bool InBegin = false;
     GLenum BeginMode = 0;
     std::vector<TVertex> Immediate;
+    // The game's generic attributes: their current values, and per vertex of the present glBegin
+    // those of the locations given inside it, which the driver's one current value cannot carry.
+    TGeneric Generic[GenericLocations];
+    GLuint GenericGiven = 0; ///< a bit per location given inside the present glBegin
+    std::vector<TGeneric> GenericImmediate[GenericLocations];
     // lists
     std::unordered_map<GLuint, TList> Lists;
     GLuint NextList = 1;
@@ -197,6 +208,8 @@ struct TState {
     GLuint StreamIndices = 0;  ///< indices made on the CPU for one draw
     bool UintIndices = false;  ///< the driver draws 32-bit indices
     GLuint EnabledAttribs = 0; ///< a bit per attribute location with its array enabled
+    GLuint GenericStream = 0;  ///< per-vertex values of generic attributes given inside glBegin
+    GLuint GenericArrays = 0;  ///< a bit per location that a draw reads from GenericStream
 };
 
 TState S;
@@ -696,7 +709,7 @@ void FeedbackToken(float Token) {
 
 // Turns a primitive's vertices into what ES draws: triangles (quads split), lines (the edges of
 // polygons in line mode) or points.
-GLenum Assemble(GLenum Mode, const std::vector<TVertex>& In, std::vector<TVertex>& Out) {
+template <typename T> GLenum Assemble(GLenum Mode, const std::vector<T>& In, std::vector<T>& Out) {
     Out.clear();
     const bool polygons = Mode == GL_QUADS || Mode == GL_TRIANGLES;
     const GLenum polygonMode = S.PolygonMode[0];
@@ -809,6 +822,7 @@ void Submit(GLenum Mode, const std::vector<TVertex>& Vertices) {
                                               offsetof(TVertex, Tex) + 2 * sizeof(float)};
     static const GLint sizes[AttrCount] = {4, 3, 4, 2, 2};
     for (GLuint a = 0; a < AttrCount; ++a) {
+        if (S.GenericArrays & (1u << a)) continue;
         const bool used = AttribUsed(a);
         SetAttribArray(a, used);
         if (used)
@@ -1597,6 +1611,58 @@ void OrvexGlBegin(GLenum mode) {
     S.InBegin = true;
     S.BeginMode = mode;
     S.Immediate.clear();
+    for (GLuint given = S.GenericGiven, l = 0; given; given >>= 1, ++l)
+        S.GenericImmediate[l].clear();
+    S.GenericGiven = 0;
+}
+
+// Draws the primitive just ended whose generic attributes were given vertex by vertex: the same
+// assembly as the backend's own inputs, on the vertices' numbers, picks each one's values, which
+// go to the driver in an array of their own.
+void EndWithGenericValues() {
+    std::vector<uint32_t> order(S.Immediate.size()), assembled;
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    GLenum mode = S.BeginMode;
+    if (mode == GL_LINE_STRIP) {
+        std::vector<uint32_t> lines;
+        for (uint32_t i = 1; i < order.size(); ++i)
+            lines.push_back(i - 1), lines.push_back(i);
+        order.swap(lines);
+        mode = GL_LINES;
+    }
+    mode = Assemble(mode, order, assembled);
+    Assembled.clear();
+    for (uint32_t i : assembled)
+        Assembled.push_back(S.Immediate[i]);
+    DrawBatch();
+    std::vector<TGeneric> values;
+    for (GLuint given = S.GenericGiven, l = 0; given; given >>= 1, ++l)
+        if (given & 1)
+            for (uint32_t i : assembled)
+                values.push_back(S.GenericImmediate[l][i]);
+    if (!S.GenericStream) Es.GenBuffers(1, &S.GenericStream);
+    Es.BindBuffer(GL_ARRAY_BUFFER, S.GenericStream);
+    Es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(values.size() * sizeof(TGeneric)), values.data(),
+                  GL_STREAM_DRAW);
+    size_t offset = 0;
+    for (GLuint l = 0; l < GenericLocations; ++l) {
+        if (!(S.GenericGiven & (1u << l))) continue;
+        SetAttribArray(l, true);
+        Es.VertexAttribPointer(l, 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(offset));
+        offset += assembled.size() * sizeof(TGeneric);
+    }
+    S.GenericArrays = S.GenericGiven;
+    Submit(mode, Assembled);
+    S.GenericArrays = 0;
+    // As after glEnd in OpenGL, the last value given is the current one.
+    for (GLuint l = 0; l < GenericLocations; ++l) {
+        if (!(S.GenericGiven & (1u << l))) continue;
+        SetAttribArray(l, false);
+        Es.VertexAttrib4fv(l, S.Generic[l].Value);
+        S.GenericImmediate[l].clear();
+    }
+    S.GenericGiven = 0;
 }
 
 void OrvexGlEnd() {
@@ -1606,6 +1672,10 @@ void OrvexGlEnd() {
         return;
     }
     S.InBegin = false;
+    if (S.GenericGiven && S.RenderMode == GL_RENDER && S.Started) {
+        EndWithGenericValues();
+        return;
+    }
     GLenum mode = S.BeginMode;
     if (mode == GL_LINE_STRIP) {
         std::vector<TVertex> lines;
@@ -1634,6 +1704,8 @@ static void Vertex4(float X, float Y, float Z) {
     CurrentVertex(v);
     v.Position[0] = X, v.Position[1] = Y, v.Position[2] = Z, v.Position[3] = 1;
     S.Immediate.push_back(v);
+    for (GLuint given = S.GenericGiven, l = 0; given; given >>= 1, ++l)
+        if (given & 1) S.GenericImmediate[l].push_back(S.Generic[l]);
 }
 
 void OrvexGlVertex2f(GLfloat x, GLfloat y) {
@@ -2540,19 +2612,31 @@ void OrvexGlUniform1iARB(GLint location, GLint v0) {
     Es.Uniform1i(location, v0);
 }
 
-// A generic attribute outside glBegin sets its current value; inside, it goes with the next vertex
-// only through the driver's current value, which the streaming buffer does not carry.
-void OrvexGlVertexAttrib1fARB(GLuint index, GLfloat x) {
+} // extern "C"
+
+// A generic attribute outside glBegin sets its current value; inside, it goes with each vertex
+// that follows (EndWithGenericValues draws them).
+static void GenericAttrib(GLuint Index, float X, float Y, float Z) {
     DrawBatch();
-    Es.VertexAttrib1f(index, x);
+    if (Index >= GenericLocations) {
+        Es.VertexAttrib3f(Index, X, Y, Z); // the driver's own answer: GL_INVALID_VALUE
+        return;
+    }
+    if (S.InBegin && !(S.GenericGiven & (1u << Index))) {
+        // The vertices before the first value inside this glBegin keep the value current at glBegin.
+        S.GenericImmediate[Index].assign(S.Immediate.size(), S.Generic[Index]);
+        S.GenericGiven |= 1u << Index;
+    }
+    S.Generic[Index] = {{X, Y, Z, 1}};
+    if (!S.InBegin) Es.VertexAttrib4fv(Index, S.Generic[Index].Value);
 }
-void OrvexGlVertexAttrib2fARB(GLuint index, GLfloat x, GLfloat y) {
-    DrawBatch();
-    Es.VertexAttrib2f(index, x, y);
-}
+
+extern "C" {
+
+void OrvexGlVertexAttrib1fARB(GLuint index, GLfloat x) { GenericAttrib(index, x, 0, 0); }
+void OrvexGlVertexAttrib2fARB(GLuint index, GLfloat x, GLfloat y) { GenericAttrib(index, x, y, 0); }
 void OrvexGlVertexAttrib3fARB(GLuint index, GLfloat x, GLfloat y, GLfloat z) {
-    DrawBatch();
-    Es.VertexAttrib3f(index, x, y, z);
+    GenericAttrib(index, x, y, z);
 }
 
 } // extern "C"
@@ -2596,7 +2680,7 @@ void Stop() {
     if (!S.Started) return;
     DrawBatch();
     ForgetPrograms();
-    for (GLuint buffer : {S.Stream, S.QuadIndices, S.StreamIndices})
+    for (GLuint buffer : {S.Stream, S.QuadIndices, S.StreamIndices, S.GenericStream})
         if (buffer) Es.DeleteBuffers(1, &buffer);
     S = TState{};
 }

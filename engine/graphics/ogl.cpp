@@ -288,6 +288,14 @@ void TOGL::Swap() {
 
 void TOGL::SwapFrame() {
     os::Platform& sys = os::Sys();
+    // A test's picture of one frame: read before the swap, while the back buffer holds it. The
+    // loop ends whether it could be saved or not; the log says which.
+    const os::ShotRequest& shot = os::TestShot();
+    if (shot.Frame > 0 && Frames + 1 == uint64_t(shot.Frame)) {
+        if (ScreenShot(shot.File.c_str()))
+            Print("Frame " + std::to_string(shot.Frame) + " saved to " + shot.File);
+        if (Reg.Eng) Reg.Eng->Quit();
+    }
     if (SwapControlSupported && sys.GetSwapInterval() != static_cast<int32_t>(VSync))
         sys.SetSwapInterval(static_cast<int32_t>(VSync));
     glFlush();

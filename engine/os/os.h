@@ -127,6 +127,22 @@ void InstallQuitSignalHandler();
 /// The quit signal that arrived ("SIGTERM", "SIGINT"); null while none has.
 const char* QuitSignal();
 
+/// A test aid, inert when ORVEX_TEST_SHOT is unset: "FRAME FILE" asks for the picture of the
+/// FRAME-th buffer swap, saved to FILE, after which the engine ends its main loop. The SDL
+/// platform's clock then stands still between swaps and moves ShotStepMs at each, so that frame
+/// shows the same moment of the game on every machine and every GPU backend.
+struct ShotRequest {
+    int32_t Frame = 0; ///< 0: no picture asked for (unset, or not "FRAME FILE")
+    std::string File;
+};
+/// "FRAME FILE" (FRAME from 1, the rest after the spaces the file's name) as a request; Frame 0 for
+/// anything else.
+ShotRequest ParseShotRequest(const char* Value);
+/// ORVEX_TEST_SHOT as read at the first call; a value that is no request is reported on stderr.
+const ShotRequest& TestShot();
+/// The fixed clock's step: one update a frame at the usual 50 updates a second.
+constexpr int32_t ShotStepMs = 20;
+
 /// While one lives, a child process that this process forks (SDL shows its X11 message box from
 /// one) starts with the default signal dispositions and no blocked signals, dies with this
 /// process however it ends (even by SIGKILL), and is killed by a quit signal, so the quit ends

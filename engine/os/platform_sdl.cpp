@@ -303,7 +303,8 @@ public:
         }
     }
 
-    int32_t TimeMs() override { return MonotonicMs(); }
+    // A test's frame picture (TestShot) asks for a clock that moves with the frames alone.
+    int32_t TimeMs() override { return TestShot().Frame > 0 ? ShotClockMs_ : MonotonicMs(); }
 
     // ---- Messages ----
 
@@ -573,6 +574,7 @@ public:
 
     void GLSwap() override {
         if (Window_ && Context_ && !LostDisplay) SDL_GL_SwapWindow(Window_.get());
+        ShotClockMs_ = static_cast<int32_t>(static_cast<uint32_t>(ShotClockMs_) + uint32_t(ShotStepMs));
     }
 
     void* GLProcAddress(const char* Name) override {
@@ -1100,6 +1102,7 @@ private:
     std::array<ControllerPtr, PadSlots> Pads_;
     std::array<VirtualPad, PadSlots> VirtualPads_;
     PadScript Script_;
+    int32_t ShotClockMs_ = 0; ///< the clock while a test's frame picture is asked for
 };
 
 void InstallDisplayLostHandler(void (*OnLost)()) { DisplayLostCallback = OnLost; }

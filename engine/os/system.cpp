@@ -1,6 +1,6 @@
 // Process-wide OS services: the monotonic clock, memory pages and regions, the fatal-signal and
-// quit-signal handlers, the guard of forked children and the choice of platform (SDL2 by
-// default). Depends on <time.h>, <sys/mman.h>, <signal.h>, <pthread.h>, <sys/prctl.h> and, where
+// quit-signal handlers, the guard of forked children, the choice of platform (SDL2 by default)
+// and the frame picture a test may ask for. Depends on <time.h>, <sys/mman.h>, <signal.h>, <pthread.h>, <sys/prctl.h> and, where
 // it is installed, <valgrind/valgrind.h>.
 #include "os/os.h"
 
@@ -12,6 +12,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #if __has_include(<valgrind/valgrind.h>)
@@ -206,6 +210,33 @@ const char* QuitSignal() {
     case SIGINT: return "SIGINT";
     default: return "SIGTERM";
     }
+}
+
+ShotRequest ParseShotRequest(const char* Value) {
+    ShotRequest asked;
+    if (!Value) return asked;
+    char* end = nullptr;
+    errno = 0;
+    const long frame = std::strtol(Value, &end, 10);
+    if (end == Value || *end != ' ' || errno != 0 || frame < 1 || frame > INT32_MAX) return asked;
+    while (*end == ' ')
+        ++end;
+    if (!*end) return asked;
+    asked.Frame = static_cast<int32_t>(frame);
+    asked.File = end;
+    return asked;
+}
+
+const ShotRequest& TestShot() {
+    static const ShotRequest request = [] {
+        const char* value = std::getenv("ORVEX_TEST_SHOT");
+        const ShotRequest asked = ParseShotRequest(value);
+        if (value && *value && asked.Frame == 0)
+            std::fprintf(stderr, "Orvex: ORVEX_TEST_SHOT \"%s\" is not \"FRAME FILE\"; no picture is taken\n",
+                         value);
+        return asked;
+    }();
+    return request;
 }
 
 Platform& Sys() {

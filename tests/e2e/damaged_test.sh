@@ -17,8 +17,9 @@
 #   no_display   the display named in DISPLAY does not exist (a number held free for the test):
 #                the log and stderr say why the window could not be made, exit code 3.
 #   no_context   the window opens but no OpenGL context can be made on it (Mesa asked for an
-#                indirect context, which the X server refuses): exit code 3, the reason in the
-#                log and on stderr, as without a display.
+#                indirect context, which the X server refuses, and told that its OpenGL ES goes no
+#                further than 1.1, for a gles2 build's ES 2 context through EGL): exit code 3, the
+#                reason in the log and on stderr, as without a display.
 #   damaged_test.sh CASE GAME SHOT
 set -euo pipefail
 export LC_ALL=C
@@ -62,7 +63,8 @@ if [[ $mode == no_display || $mode == no_context ]]; then
         (cd "$Work" && DISPLAY=:$HeldDisplay exec "./$Program") 2>"$Work/stderr.txt" || status=$?
         failure='Window  : Fatal Error "CreateWindoEx"'
     else
-        (cd "$Work" && LIBGL_ALWAYS_INDIRECT=1 exec timeout 60 "./$Program") 2>"$Work/stderr.txt" || status=$?
+        (cd "$Work" && LIBGL_ALWAYS_INDIRECT=1 MESA_GLES_VERSION_OVERRIDE=1.1 exec timeout 60 "./$Program") \
+            2>"$Work/stderr.txt" || status=$?
         failure='OpenGL  : Fatal Error "wglCreateContext"'
     fi
     ((status == 3)) || fail "the game ended with exit code $status ($mode), expected 3"

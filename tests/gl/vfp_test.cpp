@@ -182,6 +182,40 @@ TEST_F(VFPTest, OtherSettersReachTheirVariables) {
     VFP->Free(program);
 }
 
+// Between glBegin and glEnd an attribute goes with the vertices after it, as a colour does: each
+// quad of one glBegin has its own shade, the first one the shade current at glBegin, and after
+// glEnd the last shade given is the current one.
+TEST_F(VFPTest, AnAttributeGivenBetweenVerticesGoesWithTheVerticesAfterIt) {
+    const int32_t program = Build(TintProgram, "main");
+    ASSERT_GT(program, 0);
+    const int32_t shade = VFP->GetAttrib(program, "Shade");
+    ASSERT_GT(shade, 0);
+    VFP->Enable(program);
+    VFP->Uniform3f(VFP->GetUniform(program, "Tint"), 1, 1, 1);
+    VFP->Uniform2f(VFP->GetUniform(program, "Offset"), 0, 0);
+    VFP->Attrib1f(shade, 0.5f);
+    struct Shaded {
+        float X, Shade; ///< a shade below 0: none given before the quad
+        int Grey;
+    };
+    const Shaded quads[] = {{10, -1, 128}, {60, 0.25f, 64}, {110, 1, 255}, {160, 0.75f, 191}};
+    glBegin(GL_QUADS);
+    for (const Shaded& q : quads) {
+        if (q.Shade >= 0) VFP->Attrib1f(shade, q.Shade);
+        glVertex2f(q.X, 10);
+        glVertex2f(q.X + 40, 10);
+        glVertex2f(q.X + 40, 50);
+        glVertex2f(q.X, 50);
+    }
+    glEnd();
+    Quad(10, 100);
+    for (const Shaded& q : quads)
+        ExpectPixel(int32_t(q.X) + 20, 30, q.Grey, q.Grey, q.Grey, "the quad at x " + std::to_string(q.X));
+    ExpectPixel(30, 120, 191, 191, 191, "the quad after glEnd");
+    VFP->Disable();
+    VFP->Free(program);
+}
+
 TEST_F(VFPTest, DisableReturnsToTheFixedFunctionPipeline) {
     const int32_t program = Build(FlatProgram("red", "1.0, 0.0, 0.0"));
     ASSERT_GT(program, 0);

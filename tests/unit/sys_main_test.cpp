@@ -1,5 +1,6 @@
 // The shared services of sys_main: text and file-name helpers, the file functions with their
-// case-insensitive path resolution, and the file and memory streams the loaders read through.
+// case-insensitive path resolution, the file and memory streams the loaders read through, and the
+// test aid's request for a frame picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,6 +201,30 @@ TEST_F(FileTest, FileAndMemoryStreamsReadOnWhereTheLastReadStopped) {
         EXPECT_EQ(s->Size(), 13);
         EXPECT_EQ(s->Position(), 0);
         EXPECT_EQ(ReadHeaderSkipRest(*s), "HEAD|payload");
+    }
+}
+
+// ORVEX_TEST_SHOT's value: a frame number from 1 and a file name after spaces, or no request at all.
+TEST(ShotRequestTest, OnlyAFrameFromOneAndAFileMakeARequest) {
+    const std::pair<const char*, os::ShotRequest> cases[] = {
+        {"60 /tmp/frame.bmp", {60, "/tmp/frame.bmp"}},
+        {"1   name with spaces.bmp", {1, "name with spaces.bmp"}},
+        {"2147483647 f", {INT32_MAX, "f"}},
+        {nullptr, {}},
+        {"", {}},
+        {"60", {}},
+        {"60 ", {}},
+        {"60x /tmp/frame.bmp", {}},
+        {"  +60 /tmp/frame.bmp", {60, "/tmp/frame.bmp"}},
+        {"0 /tmp/frame.bmp", {}},
+        {"-5 /tmp/frame.bmp", {}},
+        {"2147483648 f", {}},
+        {"/tmp/frame.bmp 60", {}},
+    };
+    for (const auto& [value, want] : cases) {
+        const os::ShotRequest got = os::ParseShotRequest(value);
+        EXPECT_EQ(got.Frame, want.Frame) << (value ? value : "(unset)");
+        EXPECT_EQ(got.File, want.File) << (value ? value : "(unset)");
     }
 }
 
