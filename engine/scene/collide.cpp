@@ -61,21 +61,48 @@ bool Corners(const TMesh& Mesh, size_t Face, TVec3 (&P)[3]) {
     return true;
 }
 
-// Möller and Trumbore's test, both sides: the distance along unit D when below Best.
-bool RayHitsTriangle(const TVec3& O, const TVec3& D, const TVec3& A, const TVec3& B, const TVec3& C,
-                     float& Best) {
-    const TVec3 e1 = B - A, e2 = C - A;
-    const TVec3 p = Cross(D, e2);
-    const float det = Dot(e1, p);
-    if (!(std::fabs(det) > 0)) return false;
-    const float inv = 1.0f / det;
-    const TVec3 s = O - A;
-    const float u = Dot(s, p) * inv;
-    if (!(u >= 0 && u <= 1)) return false;
-    const TVec3 q = Cross(s, e1);
-    const float v = Dot(D, q) * inv;
-    if (!(v >= 0 && u + v <= 1)) return false;
-    const float t = Dot(e2, q) * inv;
+// A ray made ready for Woop, Benthin and Wald's watertight triangle test: moved to the origin and
+// sheared so that it runs along its longest axis (Kz). Triangles that share an edge or a vertex
+// compute the same edge function for it, so a ray through that edge or vertex meets one of them.
+struct TRayTest {
+    TVec3 Origin;
+    int Kx = 0, Ky = 1, Kz = 2;
+    float Sx = 0, Sy = 0, Sz = 1;
+    TRayTest(const TVec3& O, const TVec3& D) : Origin(O) {
+        const float ax = std::fabs(D.x), ay = std::fabs(D.y), az = std::fabs(D.z);
+        Kz = ax > ay ? (ax > az ? 0 : 2) : (ay > az ? 1 : 2);
+        Kx = (Kz + 1) % 3;
+        Ky = (Kx + 1) % 3;
+        const float dz = Axis(D, Kz);
+        Sx = Axis(D, Kx) / dz;
+        Sy = Axis(D, Ky) / dz;
+        Sz = 1.0f / dz;
+    }
+};
+
+// An edge function of the sheared corners, in double where float gives exactly zero: the sign of
+// a ray that grazes an edge is then told for certain, and alike for both triangles along it.
+inline float EdgeFunction(float Ax, float Ay, float Bx, float By) { return Ax * By - Ay * Bx; }
+
+// The watertight test, both sides: the distance along the ray when below Best. An edge or vertex
+// the ray passes through exactly counts as met.
+bool RayHitsTriangle(const TRayTest& R, const TVec3& A, const TVec3& B, const TVec3& C, float& Best) {
+    const TVec3 a = A - R.Origin, b = B - R.Origin, c = C - R.Origin;
+    const float az = Axis(a, R.Kz), bz = Axis(b, R.Kz), cz = Axis(c, R.Kz);
+    const float ax = Axis(a, R.Kx) - R.Sx * az, ay = Axis(a, R.Ky) - R.Sy * az;
+    const float bx = Axis(b, R.Kx) - R.Sx * bz, by = Axis(b, R.Ky) - R.Sy * bz;
+    const float cx = Axis(c, R.Kx) - R.Sx * cz, cy = Axis(c, R.Ky) - R.Sy * cz;
+    float u = EdgeFunction(cx, cy, bx, by), v = EdgeFunction(ax, ay, cx, cy),
+          w = EdgeFunction(bx, by, ax, ay);
+    if (u == 0 || v == 0 || w == 0) {
+        u = float(double(cx) * by - double(cy) * bx);
+        v = float(double(ax) * cy - double(ay) * cx);
+        w = float(double(bx) * ay - double(by) * ax);
+    }
+    if ((u < 0 || v < 0 || w < 0) && (u > 0 || v > 0 || w > 0)) return false;
+    const float det = u + v + w;
+    if (!(det != 0)) return false;
+    const float t = (u * az + v * bz + w * cz) * R.Sz / det;
     if (!(t >= 0 && t < Best)) return false;
     Best = t;
     return true;
@@ -95,7 +122,9 @@ bool RayEntersBox(const TVec3& O, const TVec3& Inv, const TBox& Box, float Best,
         t1 = std::min(t1, f);
     }
     Enter = t0;
-    return t0 <= t1;
+    // The slabs' rounding could pass by a box whose side or corner the ray just touches, where it
+    // meets a triangle's edge or vertex: the far end is moved out by more than that rounding.
+    return t0 <= t1 * (1 + 3 * 0x1p-23f);
 }
 
 // ---- The hierarchy's build ------------------------------------------------------------------
@@ -630,6 +659,7 @@ bool RayTree(const TMesh& Mesh, const TMeshShape& Shape, const TVec3& Origin, co
              float& Best, int32_t& Face) {
     if (Shape.Nodes.empty()) return false;
     const TVec3 inv = {1.0f / Direction.x, 1.0f / Direction.y, 1.0f / Direction.z};
+    const TRayTest ray(Origin, Direction);
     uint32_t stack[64];
     int depth = 0;
     stack[depth++] = 0;
@@ -643,7 +673,7 @@ bool RayTree(const TMesh& Mesh, const TMeshShape& Shape, const TVec3& Origin, co
                 const uint32_t f = Shape.Order[node.Start + k];
                 TVec3 p[3];
                 Corners(Mesh, f, p);
-                if (RayHitsTriangle(Origin, Direction, p[0], p[1], p[2], Best)) {
+                if (RayHitsTriangle(ray, p[0], p[1], p[2], Best)) {
                     Face = static_cast<int32_t>(f);
                     found = true;
                 }
@@ -671,10 +701,11 @@ bool RayTree(const TMesh& Mesh, const TMeshShape& Shape, const TVec3& Origin, co
 
 bool RayEveryFace(const TMesh& Mesh, const TVec3& Origin, const TVec3& Direction, float& Best,
                   int32_t& Face) {
+    const TRayTest ray(Origin, Direction);
     bool found = false;
     for (size_t f = 0; f < Mesh.Faces.size(); ++f) {
         TVec3 p[3];
-        if (Corners(Mesh, f, p) && RayHitsTriangle(Origin, Direction, p[0], p[1], p[2], Best)) {
+        if (Corners(Mesh, f, p) && RayHitsTriangle(ray, p[0], p[1], p[2], Best)) {
             Face = static_cast<int32_t>(f);
             found = true;
         }
@@ -797,7 +828,7 @@ bool RayTriangle(const TRay& Ray, const TVec3& A, const TVec3& B, const TVec3& C
     TVec3 d;
     if (!RayInput(Ray, d) || !Finite(A) || !Finite(B) || !Finite(C)) return false;
     float best = INFINITY;
-    if (!RayHitsTriangle(Ray.Origin, d, A, B, C, best)) return false;
+    if (!RayHitsTriangle(TRayTest(Ray.Origin, d), A, B, C, best)) return false;
     TVec3 n = Unit(Cross(B - A, C - A));
     if (Dot(n, d) > 0) n = n * -1.0f;
     Hit = THit{};
