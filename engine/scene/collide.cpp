@@ -711,8 +711,8 @@ void BuildTree(const TMesh& Mesh, TMeshShape& Shape) {
     // Whether the face's corners are in the vertex list and finite; Sum is their sum.
     auto usable = [&](size_t F, TVec3& Sum) {
         const TFace& face = Mesh.Faces[F];
-        if ((static_cast<uint32_t>(face[0]) >= vertexCount) |
-            (static_cast<uint32_t>(face[1]) >= vertexCount) | (static_cast<uint32_t>(face[2]) >= vertexCount))
+        if (static_cast<uint32_t>(face[0]) >= vertexCount || static_cast<uint32_t>(face[1]) >= vertexCount ||
+            static_cast<uint32_t>(face[2]) >= vertexCount)
             return false;
         const TVec3 &a = vertices[face[0]], &b = vertices[face[1]], &c = vertices[face[2]];
         Sum = a + b + c;
@@ -723,12 +723,12 @@ void BuildTree(const TMesh& Mesh, TMeshShape& Shape) {
     auto touch = [&](const TFace& A, const TFace& B) {
         bool shared = false;
         for (int i = 0; i < 3; ++i)
-            shared |= (A[i] == B[0]) | (A[i] == B[1]) | (A[i] == B[2]);
+            shared = shared || A[i] == B[0] || A[i] == B[1] || A[i] == B[2];
         if (shared) return true;
         for (int i = 0; i < 3; ++i)
             for (int k = 0; k < 3; ++k) {
                 const TVec3 &p = vertices[A[i]], &q = vertices[B[k]];
-                shared |= (p.x == q.x) & (p.y == q.y) & (p.z == q.z);
+                shared = shared || (p.x == q.x && p.y == q.y && p.z == q.z);
             }
         return shared;
     };
