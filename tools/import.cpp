@@ -111,7 +111,7 @@ const char Usage[] =
     "The model is read in a process of its own that can open no file outside the model's folder.\n"
     "A damaged or hostile model, a file it names outside its folder, a reader that crashes or\n"
     "runs out of time or memory, or a model over the limits (256 MiB file, 4000000 triangles,\n"
-    "4096 meshes, 8192-pixel textures, 8192-corner faces; for animated models 4096 nodes, 256\n"
+    "65536 meshes, 8192-pixel textures, 8192-corner faces; for animated models 4096 nodes, 256\n"
     "bones a mesh, 1024 clips, 4000000 key frames, clips of an hour) is refused with one line on stderr and\n"
     "exit code 1, and nothing is written.\n";
 

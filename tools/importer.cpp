@@ -592,7 +592,9 @@ private:
         };
         for (const auto& [name, bytes] : Files) {
             const fs::path temporary = OutDir / ("." + name + ".part");
-            const int32_t handle = os::FileCreateNew(temporary.c_str());
+            // The names are the tool's own: a lookup ignoring case would read the whole folder
+            // for each new file, the square of the files for a scene of many meshes.
+            const int32_t handle = os::FileCreateNew(temporary.c_str(), true);
             if (handle < 0) {
                 const int error = errno;
                 throw refuse(OutDir / name, error == EEXIST
@@ -613,7 +615,7 @@ private:
             if (done != bytes.size()) throw refuse(OutDir / name, std::strerror(error ? error : ENOSPC));
         }
         for (size_t i = 0; i < Files.size(); ++i)
-            if (!os::FileReplace(made[i].c_str(), (OutDir / Files[i].first).c_str()))
+            if (!os::FileReplace(made[i].c_str(), (OutDir / Files[i].first).c_str(), true))
                 throw refuse(OutDir / Files[i].first, std::strerror(errno));
     }
 

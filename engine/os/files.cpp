@@ -190,15 +190,16 @@ int32_t FileOpenLocked(const char* Name) {
     return fd;
 }
 
-int32_t FileCreateNew(const char* Name) {
+int32_t FileCreateNew(const char* Name, bool AsWritten) {
     if (Unnamed(Name)) return -1;
-    const std::string path = ResolvePath(Name);
+    const std::string path = AsWritten ? std::string(Name) : ResolvePath(Name);
     return Retry(
         [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); });
 }
 
-bool FileReplace(const char* From, const char* To) {
+bool FileReplace(const char* From, const char* To, bool AsWritten) {
     if (Unnamed(From) || Unnamed(To)) return false;
+    if (AsWritten) return ::rename(From, To) == 0;
     return ::rename(ResolvePath(From).c_str(), ResolvePath(To).c_str()) == 0;
 }
 

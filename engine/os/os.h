@@ -51,11 +51,13 @@ int32_t FileOpen(const char* Name, bool Rewrite);
 /// and -1 with errno EWOULDBLOCK, the file untouched, when another open handle holds the lock.
 int32_t FileOpenLocked(const char* Name);
 /// Creates Name for writing only if nothing of that name exists (no file, folder or link; a
-/// link is never followed). -1 on failure, with errno set.
-int32_t FileCreateNew(const char* Name);
+/// link is never followed). -1 on failure, with errno set. AsWritten takes the name as given, not
+/// looked up ignoring case: for a writer of many files into one folder, where each lookup of a new
+/// name reads the whole folder.
+int32_t FileCreateNew(const char* Name, bool AsWritten = false);
 /// Puts the file From in the place of To, replacing a file or link of that name at once (a link
-/// is replaced, not followed). False, with errno set, when it cannot.
-bool FileReplace(const char* From, const char* To);
+/// is replaced, not followed). False, with errno set, when it cannot. AsWritten as for FileCreateNew.
+bool FileReplace(const char* From, const char* To, bool AsWritten = false);
 /// What ReadWholeFile found at a name.
 enum class WholeFile { Read, Missing, NotRegular, TooLarge, Unreadable };
 /// Reads the whole of Path (a link is followed) into Text when it is a regular file of at most

@@ -87,9 +87,11 @@ TCornerKey CornerKey(const TVec3& Position, const TVec3* Normal, const TVec2* Te
             Normal ? Load<uint64_t>(&Normal->y) : 0, Tex ? Load<uint64_t>(Tex) : 0};
 }
 
-uint64_t CornerHash(const TCornerKey& Key) {
+// Seed is the process's own (TCornerMerge::Seed), so a file cannot be made of corners that all
+// land in one run of the table.
+uint64_t CornerHash(const TCornerKey& Key, uint64_t Seed) {
     const uint64_t hash =
-        FoldedProduct(Key.PositionXY ^ 0x9E3779B97F4A7C15ull, Key.PositionZNormalX ^ 0xBF58476D1CE4E5B9ull) ^
+        FoldedProduct(Key.PositionXY ^ Seed, Key.PositionZNormalX ^ 0xBF58476D1CE4E5B9ull) ^
         FoldedProduct(Key.NormalYZ ^ 0x94D049BB133111EBull, Key.Tex ^ 0xD6E8FEB86659FD93ull);
     return FoldedProduct(hash, 0xFF51AFD7ED558CCDull);
 }
@@ -208,6 +210,11 @@ struct TASE::TCornerMerge {
     /// so most probes need no comparison.
     std::vector<uint64_t> Slots, Spare;
     size_t Mask = 0;
+    /// The hash's key: where this record and the code lie, which the system places anew for each
+    /// process, mixed with a constant that keeps it odd and never zero.
+    const uint64_t Seed = FoldedProduct(reinterpret_cast<uintptr_t>(this) ^ 0x9E3779B97F4A7C15ull,
+                                        reinterpret_cast<uintptr_t>(&CornerHash) | 1) |
+                          1;
     std::vector<TCorner> Vertices; ///< the distinct corners, in the order the faces first name them
     size_t VertexCount = 0;
     std::vector<int32_t> Indexes; ///< a vertex per corner, read while the unit compiles
@@ -286,7 +293,7 @@ struct TASE::TCornerMerge {
         for (size_t s = 0; s <= Mask; ++s) {
             const uint64_t slot = Spare[s];
             if (slot == 0) continue;
-            size_t i = size_t(CornerHash(KeyOf(Vertices[uint32_t(slot) - 1]))) & mask;
+            size_t i = size_t(CornerHash(KeyOf(Vertices[uint32_t(slot) - 1]), Seed)) & mask;
             while (Slots[i] != 0)
                 i = (i + 1) & mask;
             Slots[i] = slot;
@@ -343,7 +350,7 @@ struct TASE::TCornerMerge {
                 size_t i = 0;
                 uint64_t tag = 0;
                 if (!apart) {
-                    const uint64_t hash = CornerHash(keys[k]);
+                    const uint64_t hash = CornerHash(keys[k], Seed);
                     tag = hash & TagBits;
                     i = size_t(hash) & mask;
                     uint64_t slot = 0;

@@ -19,7 +19,7 @@ using namespace geom;
 
 namespace {
 
-constexpr uint32_t LeafSize = 4;
+constexpr uint32_t LeafSize = 8;
 // Surfaces facing up within 45 degrees carry a walker.
 constexpr double GroundNormalY = 0.7071;
 
@@ -61,22 +61,50 @@ bool Corners(const TMesh& Mesh, size_t Face, TVec3 (&P)[3]) {
     return true;
 }
 
-// Möller and Trumbore's test, both sides: the distance along unit D when below Best.
-bool RayHitsTriangle(const TVec3& O, const TVec3& D, const TVec3& A, const TVec3& B, const TVec3& C,
-                     float& Best) {
-    const TVec3 e1 = B - A, e2 = C - A;
-    const TVec3 p = Cross(D, e2);
-    const float det = Dot(e1, p);
-    if (!(std::fabs(det) > 0)) return false;
-    const float inv = 1.0f / det;
-    const TVec3 s = O - A;
-    const float u = Dot(s, p) * inv;
-    if (!(u >= 0 && u <= 1)) return false;
-    const TVec3 q = Cross(s, e1);
-    const float v = Dot(D, q) * inv;
-    if (!(v >= 0 && u + v <= 1)) return false;
-    const float t = Dot(e2, q) * inv;
-    if (!(t >= 0 && t < Best)) return false;
+// A ray made ready for Woop, Benthin and Wald's watertight triangle test: moved to the origin and
+// sheared so that it runs along its longest axis (Kz). Triangles that share an edge or a vertex
+// compute the same edge function for it, so a ray through that edge or vertex meets one of them.
+struct TRayTest {
+    TVec3 Origin;
+    int Kx = 0, Ky = 1, Kz = 2;
+    float Sx = 0, Sy = 0, Sz = 1;
+    TRayTest(const TVec3& O, const TVec3& D) : Origin(O) {
+        const float ax = std::fabs(D.x), ay = std::fabs(D.y), az = std::fabs(D.z);
+        Kz = ax > ay ? (ax > az ? 0 : 2) : (ay > az ? 1 : 2);
+        Kx = (Kz + 1) % 3;
+        Ky = (Kx + 1) % 3;
+        const float dz = Axis(D, Kz);
+        Sx = Axis(D, Kx) / dz;
+        Sy = Axis(D, Ky) / dz;
+        Sz = 1.0f / dz;
+    }
+};
+
+// An edge function of the sheared corners, in double where float gives exactly zero: the sign of
+// a ray that grazes an edge is then told for certain, and alike for both triangles along it.
+inline float EdgeFunction(float Ax, float Ay, float Bx, float By) { return Ax * By - Ay * Bx; }
+
+// The watertight test, both sides: the distance along the ray when below Best (or equal to it, when
+// Tie). An edge or vertex the ray passes through exactly counts as met.
+bool RayHitsTriangle(const TRayTest& R, const TVec3& A, const TVec3& B, const TVec3& C, float& Best,
+                     bool Tie = false) {
+    const TVec3 a = A - R.Origin, b = B - R.Origin, c = C - R.Origin;
+    const float az = Axis(a, R.Kz), bz = Axis(b, R.Kz), cz = Axis(c, R.Kz);
+    const float ax = Axis(a, R.Kx) - R.Sx * az, ay = Axis(a, R.Ky) - R.Sy * az;
+    const float bx = Axis(b, R.Kx) - R.Sx * bz, by = Axis(b, R.Ky) - R.Sy * bz;
+    const float cx = Axis(c, R.Kx) - R.Sx * cz, cy = Axis(c, R.Ky) - R.Sy * cz;
+    float u = EdgeFunction(cx, cy, bx, by), v = EdgeFunction(ax, ay, cx, cy),
+          w = EdgeFunction(bx, by, ax, ay);
+    if (u == 0 || v == 0 || w == 0) {
+        u = float(double(cx) * by - double(cy) * bx);
+        v = float(double(ax) * cy - double(ay) * cx);
+        w = float(double(bx) * ay - double(by) * ax);
+    }
+    if ((u < 0 || v < 0 || w < 0) && (u > 0 || v > 0 || w > 0)) return false;
+    const float det = u + v + w;
+    if (!(det != 0)) return false;
+    const float t = (u * az + v * bz + w * cz) * R.Sz / det;
+    if (!(t >= 0 && (t < Best || (Tie && t == Best)))) return false;
     Best = t;
     return true;
 }
@@ -95,19 +123,33 @@ bool RayEntersBox(const TVec3& O, const TVec3& Inv, const TBox& Box, float Best,
         t1 = std::min(t1, f);
     }
     Enter = t0;
-    return t0 <= t1;
+    // The slabs' rounding could pass by a box whose side or corner the ray just touches, where it
+    // meets a triangle's edge or vertex: the far end is moved out by more than that rounding.
+    return t0 <= t1 * (1 + 3 * 0x1p-23f);
 }
 
 // ---- The hierarchy's build ------------------------------------------------------------------
 //
-// The faces are sorted along a Morton curve through their centres (30 bits, 10 an axis, radix
-// sorted in three passes), then split top-down where the codes' highest differing bit changes, so
-// each split divides the range's cell in two. A run of faces sharing one code is given codes
+// The hierarchy is made of pieces: a face, or two consecutive faces that share a corner (as a
+// mesh's faces mostly come, two to a quad), which halves what is sorted and split. One pass over the
+// faces makes each piece's key, the Morton code of its centre (30 bits, 10 an axis); the keys are
+// radix sorted in three passes, and the pieces' boxes made in the keys' order, so that the build
+// reads them in sequence. Ranges are split top-down where the codes' highest differing bit changes,
+// so each split divides the range's cell in two. A run of pieces sharing one code is given codes
 // anew within the box of its own centres and sorted again, until it fits a leaf or its centres
-// coincide. Keys, nodes and the order live in arrays sized once for the mesh.
+// coincide.
 
-// A face's key: its code above, its index below; sorting keys sorts by code, then by index.
+// A piece's key: its code, then whether it is two faces, then its first face; sorting keys sorts
+// by code, then by face.
 using TKey = uint64_t;
+constexpr int CodeShift = 33;
+
+TKey KeyOf(uint32_t Code, bool Pair, uint32_t Face) {
+    return TKey(Code) << CodeShift | TKey(Pair) << 32 | Face;
+}
+uint32_t CodeOf(TKey Key) { return uint32_t(Key >> CodeShift); }
+uint32_t FaceOf(TKey Key) { return uint32_t(Key); }
+uint32_t FacesOf(TKey Key) { return 1 + uint32_t(Key >> 32 & 1); }
 
 // Each ten-bit cell number with its bits spread to every third bit.
 constexpr std::array<uint32_t, 1024> Spread = [] {
@@ -128,19 +170,19 @@ struct TGrid {
         const float longest = std::max({extent.x, extent.y, extent.z});
         Scale = longest > 0 ? 1023.99f / longest : 0.0f;
     }
-    // The code of a face's three corners' sum (three times its centre, as Low and Scale expect).
-    uint32_t Code(const TVec3& Sum) const {
+    uint32_t Code(const TVec3& Centre) const {
         auto cell = [this](float v, float low) {
-            const float c = (v * (1.0f / 3) - low) * Scale;
-            // A sum beyond the float range (or its NaN in a point-sized box) takes an end cell.
+            const float c = (v - low) * Scale;
+            // A centre beyond the float range (or its NaN in a point-sized box) takes an end cell.
             return c >= 0 ? uint32_t(std::min(c, 1023.0f)) : 0u;
         };
-        return Spread[cell(Sum.x, Low.x)] << 2 | Spread[cell(Sum.y, Low.y)] << 1 | Spread[cell(Sum.z, Low.z)];
+        return Spread[cell(Centre.x, Low.x)] << 2 | Spread[cell(Centre.y, Low.y)] << 1 |
+               Spread[cell(Centre.z, Low.z)];
     }
 };
 
-uint32_t CodeOf(TKey Key) { return uint32_t(Key >> 32); }
-uint32_t FaceOf(TKey Key) { return uint32_t(Key); }
+// Halved first, so that the sum of two large coordinates does not overflow.
+TVec3 Centre(const TBox& Box) { return Box.Min * 0.5f + Box.Max * 0.5f; }
 
 // Sorts Keys[0 .. Count) by code, stably, through Scratch (as long): three passes of ten bits.
 void RadixSort(TKey* Keys, TKey* Scratch, size_t Count) {
@@ -174,49 +216,110 @@ void RadixSort(TKey* Keys, TKey* Scratch, size_t Count) {
     if (from != Keys) std::copy(from, from + Count, Keys);
 }
 
-// How many faces ahead a leaf asks for the faces it will read.
-constexpr uint32_t Ahead = 16;
-
 // Past this depth ranges are halved by count, which keeps the tree within the queries' stacks.
 constexpr int CodeDepth = 32;
 
+// What a build works in, kept on its thread from one build to the next while it is small: the
+// scene's meshes then reuse its pages rather than each fault in fresh ones, which on a virtual
+// machine cost more than the build's own work.
+struct TBuildLists {
+    std::vector<TKey> Keys, Spare;
+    std::vector<TBox> Boxes;      ///< the pieces' boxes, in the keys' order
+    std::vector<uint32_t> Places; ///< where each piece's faces start in the order, in the keys' order
+    std::vector<TBvhNode> Nodes;
+
+    size_t Bytes() const {
+        return (Keys.capacity() + Spare.capacity()) * sizeof(TKey) + Boxes.capacity() * sizeof(TBox) +
+               Places.capacity() * sizeof(uint32_t) + Nodes.capacity() * sizeof(TBvhNode);
+    }
+};
+constexpr size_t KeptBuildBytes = 16 << 20;
+
+// A list of at least Count elements, growing (never shrinking) a reused one.
+template <typename T> T* AtLeast(std::vector<T>& List, size_t Count) {
+    if (List.size() < Count) List.resize(Count);
+    return List.data();
+}
+
+inline void GrowByFace(TBox& Box, const TVec3* Vertices, const TFace& Face) {
+    for (int k = 0; k < 3; ++k)
+        GrowFinite(Box, Vertices[Face[k]]);
+}
+
 class TBuilder {
 public:
-    TBuilder(const TMesh& Mesh, TMeshShape& Shape, std::vector<TKey>& Keys)
-        : Mesh(Mesh), Shape(Shape), Keys(Keys), Scratch(Keys.size()) {}
+    /// Lists.Keys[0 .. Count) name pieces of Mesh whose corners are finite and in its vertex list.
+    TBuilder(const TMesh& Mesh, TBuildLists& Lists, uint32_t Count)
+        : Mesh(Mesh), Lists(Lists), Keys(Lists.Keys.data()), Spare(AtLeast(Lists.Spare, Count)),
+          Boxes(AtLeast(Lists.Boxes, Count)), Places(AtLeast(Lists.Places, size_t(Count) + 1)) {
+        // At most one node for each piece and one fewer above them.
+        Lists.Nodes.reserve(2 * size_t(Count) - 1);
+        Lists.Nodes.clear();
+    }
+
+    /// Sorts the keys, builds the tree over them into Lists.Nodes and writes the faces in the
+    /// leaves' order to Order (as many as the pieces hold).
+    void Run(uint32_t Count, uint32_t* FaceOrder) {
+        Order = FaceOrder;
+        RadixSort(Keys, Spare, Count);
+        Gather(0, Count);
+        Places[Count] = Place(0, Count, 0);
+        Build(0, Count, 0);
+    }
+
+private:
+    // The pieces' boxes in the keys' order, for Keys[Begin .. End).
+    void Gather(uint32_t Begin, uint32_t End) {
+        const TVec3* vertices = Mesh.Vertices.data();
+        const TFace* faces = Mesh.Faces.data();
+        for (uint32_t i = Begin; i < End; ++i) {
+            const uint32_t face = FaceOf(Keys[i]);
+            const TVec3& first = vertices[faces[face][0]];
+            TBox box = {first, first};
+            GrowByFace(box, vertices, faces[face]);
+            if (FacesOf(Keys[i]) == 2) GrowByFace(box, vertices, faces[face + 1]);
+            Boxes[i] = box;
+        }
+    }
+
+    // Writes the faces of Keys[Begin .. End) to the order from First on, and where each piece's
+    // faces start; returns where the next piece's would.
+    uint32_t Place(uint32_t Begin, uint32_t End, uint32_t First) {
+        uint32_t place = First;
+        for (uint32_t i = Begin; i < End; ++i) {
+            Places[i] = place;
+            const uint32_t face = FaceOf(Keys[i]);
+            Order[place++] = face;
+            if (FacesOf(Keys[i]) == 2) Order[place++] = face + 1;
+        }
+        return place;
+    }
 
     void Build(uint32_t Begin, uint32_t End, int Depth) {
-        const size_t index = Shape.Nodes.size();
-        Shape.Nodes.emplace_back();
-        if (End - Begin <= LeafSize) {
-            // Only a leaf reads its triangles' corners; an inner node's box is its children's.
-            // Leaves come in the keys' order: the faces a few leaves on are fetched meanwhile.
-            for (uint32_t i = Begin; i < End && i + Ahead < Keys.size(); ++i)
-                __builtin_prefetch(&Mesh.Faces[FaceOf(Keys[i + Ahead])]);
-            TBox box = Nothing;
-            for (uint32_t i = Begin; i < End; ++i) {
-                TVec3 p[3];
-                Corners(Mesh, FaceOf(Keys[i]), p);
-                for (const TVec3& c : p)
-                    GrowFinite(box, c);
+        std::vector<TBvhNode>& nodes = Lists.Nodes;
+        const size_t index = nodes.size();
+        nodes.emplace_back();
+        if (Places[End] - Places[Begin] <= LeafSize || End - Begin == 1) {
+            // Only a leaf reads pieces' boxes; an inner node's box is its children's.
+            TBox box = Boxes[Begin];
+            for (uint32_t i = Begin + 1; i < End; ++i) {
+                GrowFinite(box, Boxes[i].Min);
+                GrowFinite(box, Boxes[i].Max);
             }
-            Shape.Nodes[index] = {box, Begin, End - Begin};
+            nodes[index] = {box, Places[Begin], Places[End] - Places[Begin]};
             return;
         }
         const uint32_t middle = Split(Begin, End, Depth);
         Build(Begin, middle, Depth + 1);
-        const uint32_t right = static_cast<uint32_t>(Shape.Nodes.size());
+        const uint32_t right = static_cast<uint32_t>(nodes.size());
         Build(middle, End, Depth + 1);
-        TBox box = Shape.Nodes[index + 1].Box;
-        GrowFinite(box, Shape.Nodes[right].Box.Min);
-        GrowFinite(box, Shape.Nodes[right].Box.Max);
-        Shape.Nodes[index] = {box, right, 0};
+        TBox box = nodes[index + 1].Box;
+        GrowFinite(box, nodes[right].Box.Min);
+        GrowFinite(box, nodes[right].Box.Max);
+        nodes[index] = {box, right, 0};
     }
 
-    TKey* ScratchData() { return Scratch.data(); }
-
-private:
-    // Where to divide Keys[Begin .. End) (more than a leaf): at the first key whose code has the
+    // Where to divide Keys[Begin .. End) (more than one piece): at the first key whose code has the
     // range's highest differing bit set.
     uint32_t Split(uint32_t Begin, uint32_t End, int Depth) {
         if (Depth >= CodeDepth) return Begin + (End - Begin) / 2;
@@ -235,33 +338,30 @@ private:
         return low;
     }
 
-    // Gives the faces of a run of one code codes within the box of their own centres and sorts
-    // them; false when their centres coincide.
+    // Gives the pieces of a run of one code codes within the box of their own centres and sorts
+    // them (their faces' places in the order go with them); false when their centres coincide.
     bool Recode(uint32_t Begin, uint32_t End) {
         TBox centres = Nothing;
         for (uint32_t i = Begin; i < End; ++i)
-            GrowFinite(centres, Sum(FaceOf(Keys[i])) * (1.0f / 3));
+            GrowFinite(centres, Centre(Boxes[i]));
         const TVec3 extent = centres.Max - centres.Min;
         if (!(extent.x > 0 || extent.y > 0 || extent.z > 0)) return false;
         const TGrid grid(centres);
-        for (uint32_t i = Begin; i < End; ++i) {
-            const uint32_t face = FaceOf(Keys[i]);
-            Keys[i] = TKey(grid.Code(Sum(face))) << 32 | face;
-        }
-        RadixSort(Keys.data() + Begin, Scratch.data(), End - Begin);
+        for (uint32_t i = Begin; i < End; ++i)
+            Keys[i] = KeyOf(grid.Code(Centre(Boxes[i])), FacesOf(Keys[i]) == 2, FaceOf(Keys[i]));
+        RadixSort(Keys + Begin, Spare, End - Begin);
+        Gather(Begin, End);
+        Place(Begin, End, Places[Begin]);
         return CodeOf(Keys[Begin]) != CodeOf(Keys[End - 1]);
     }
 
-    TVec3 Sum(uint32_t Face) const {
-        TVec3 p[3];
-        Corners(Mesh, Face, p);
-        return p[0] + p[1] + p[2];
-    }
-
     const TMesh& Mesh;
-    TMeshShape& Shape;
-    std::vector<TKey>& Keys;
-    std::vector<TKey> Scratch;
+    TBuildLists& Lists;
+    TKey* Keys;
+    TKey* Spare;
+    TBox* Boxes;
+    uint32_t* Places;
+    uint32_t* Order = nullptr;
 };
 
 // Calls Visit(face) for each face whose leaf box overlaps Query.
@@ -602,27 +702,56 @@ void BuildTree(const TMesh& Mesh, TMeshShape& Shape) {
         for (const TVec3& v : Mesh.Vertices)
             if (Finite(v)) GrowFinite(box, v);
     const TGrid grid(box);
-    std::vector<TKey> keys(Mesh.Faces.size());
-    size_t count = 0;
-    for (size_t f = 0; f < Mesh.Faces.size(); ++f) {
-        TVec3 p[3];
-        if (!Corners(Mesh, f, p)) continue;
-        const TVec3 sum = p[0] + p[1] + p[2];
+    const size_t faces = Mesh.Faces.size();
+    thread_local std::unique_ptr<TBuildLists> kept;
+    std::unique_ptr<TBuildLists> lists = kept ? std::move(kept) : std::make_unique<TBuildLists>();
+    TKey* keys = AtLeast(lists->Keys, faces);
+    const TVec3* vertices = Mesh.Vertices.data();
+    const uint32_t vertexCount = static_cast<uint32_t>(Mesh.Vertices.size());
+    // Whether the face's corners are in the vertex list and finite; Sum is their sum.
+    auto usable = [&](size_t F, TVec3& Sum) {
+        const TFace& face = Mesh.Faces[F];
+        if (static_cast<uint32_t>(face[0]) >= vertexCount || static_cast<uint32_t>(face[1]) >= vertexCount ||
+            static_cast<uint32_t>(face[2]) >= vertexCount)
+            return false;
+        const TVec3 &a = vertices[face[0]], &b = vertices[face[1]], &c = vertices[face[2]];
+        Sum = a + b + c;
         // A finite sum is finite corners but where finite corners' sum overflows.
-        if (!Finite(sum) && !(Finite(p[0]) && Finite(p[1]) && Finite(p[2]))) continue;
-        keys[count++] = TKey(grid.Code(sum)) << 32 | f;
+        return Finite(Sum) || (Finite(a) && Finite(b) && Finite(c));
+    };
+    // Whether two faces share a corner, by index or by place (a mesh of a vertex per corner).
+    auto touch = [&](const TFace& A, const TFace& B) {
+        bool shared = false;
+        for (int i = 0; i < 3; ++i)
+            shared = shared || A[i] == B[0] || A[i] == B[1] || A[i] == B[2];
+        if (shared) return true;
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const TVec3 &p = vertices[A[i]], &q = vertices[B[k]];
+                shared = shared || (p.x == q.x && p.y == q.y && p.z == q.z);
+            }
+        return shared;
+    };
+    uint32_t count = 0, held = 0;
+    for (size_t f = 0; f < faces;) {
+        TVec3 sum;
+        if (!usable(f, sum)) {
+            ++f;
+            continue;
+        }
+        TVec3 next;
+        const bool pair = f + 1 < faces && usable(f + 1, next) && touch(Mesh.Faces[f], Mesh.Faces[f + 1]);
+        const TVec3 centre = pair ? (sum + next) * (1.0f / 6) : sum * (1.0f / 3);
+        keys[count++] = KeyOf(grid.Code(centre), pair, uint32_t(f));
+        held += pair ? 2 : 1;
+        f += pair ? 2 : 1;
     }
-    keys.resize(count);
     if (count > 0) {
-        TBuilder builder(Mesh, Shape, keys);
-        RadixSort(keys.data(), builder.ScratchData(), count);
-        // At most one node for each face and one fewer above them.
-        Shape.Nodes.reserve(2 * count - 1);
-        builder.Build(0, static_cast<uint32_t>(count), 0);
-        Shape.Order.resize(count);
-        for (size_t i = 0; i < count; ++i)
-            Shape.Order[i] = FaceOf(keys[i]);
+        Shape.Order.resize(held);
+        TBuilder(Mesh, *lists, count).Run(count, Shape.Order.data());
+        Shape.Nodes.assign(lists->Nodes.begin(), lists->Nodes.end());
     }
+    if (lists->Bytes() <= KeptBuildBytes) kept = std::move(lists);
     Shape.Built = true;
 }
 
@@ -630,6 +759,7 @@ bool RayTree(const TMesh& Mesh, const TMeshShape& Shape, const TVec3& Origin, co
              float& Best, int32_t& Face) {
     if (Shape.Nodes.empty()) return false;
     const TVec3 inv = {1.0f / Direction.x, 1.0f / Direction.y, 1.0f / Direction.z};
+    const TRayTest ray(Origin, Direction);
     uint32_t stack[64];
     int depth = 0;
     stack[depth++] = 0;
@@ -643,7 +773,9 @@ bool RayTree(const TMesh& Mesh, const TMeshShape& Shape, const TVec3& Origin, co
                 const uint32_t f = Shape.Order[node.Start + k];
                 TVec3 p[3];
                 Corners(Mesh, f, p);
-                if (RayHitsTriangle(Origin, Direction, p[0], p[1], p[2], Best)) {
+                // Of faces met at one distance (through an edge they share) the first is named,
+                // whichever order the tree holds them in.
+                if (RayHitsTriangle(ray, p[0], p[1], p[2], Best, found && f < uint32_t(Face))) {
                     Face = static_cast<int32_t>(f);
                     found = true;
                 }
@@ -671,10 +803,11 @@ bool RayTree(const TMesh& Mesh, const TMeshShape& Shape, const TVec3& Origin, co
 
 bool RayEveryFace(const TMesh& Mesh, const TVec3& Origin, const TVec3& Direction, float& Best,
                   int32_t& Face) {
+    const TRayTest ray(Origin, Direction);
     bool found = false;
     for (size_t f = 0; f < Mesh.Faces.size(); ++f) {
         TVec3 p[3];
-        if (Corners(Mesh, f, p) && RayHitsTriangle(Origin, Direction, p[0], p[1], p[2], Best)) {
+        if (Corners(Mesh, f, p) && RayHitsTriangle(ray, p[0], p[1], p[2], Best)) {
             Face = static_cast<int32_t>(f);
             found = true;
         }
@@ -797,7 +930,7 @@ bool RayTriangle(const TRay& Ray, const TVec3& A, const TVec3& B, const TVec3& C
     TVec3 d;
     if (!RayInput(Ray, d) || !Finite(A) || !Finite(B) || !Finite(C)) return false;
     float best = INFINITY;
-    if (!RayHitsTriangle(Ray.Origin, d, A, B, C, best)) return false;
+    if (!RayHitsTriangle(TRayTest(Ray.Origin, d), A, B, C, best)) return false;
     TVec3 n = Unit(Cross(B - A, C - A));
     if (Dot(n, d) > 0) n = n * -1.0f;
     Hit = THit{};

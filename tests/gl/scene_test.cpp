@@ -222,4 +222,56 @@ TEST_F(SceneGLTest, OneSceneDrawnAtTwoPlacementsAppearsAtBoth) {
     EXPECT_EQ(SceneDrawCounts(ASE.Get()).Drawn, 0);
 }
 
+// A scaled placement lengthens the normals with the positions; the light sees them made unit
+// again, so a cube drawn three times larger (or at a third), seen from three times as far, is
+// lit as the unscaled one is, and the normalising is left as it was found.
+TEST_F(SceneGLTest, AScaledPlacementIsLitAsTheUnscaledOne) {
+    mesh_files::Mesh cube = mesh_files::Cube(1, 1);
+    cube.Color[0] = cube.Color[1] = cube.Color[2] = 1;
+    WriteFile("cube.mxs", mesh_files::MeshFile(cube));
+    WriteFile("cube.mxss", mesh_files::SceneFile({{0, "cube.mxs", ""}}));
+    const int32_t scene = TryLoadScene(ASE.Get(), "cube.mxss");
+    ASSERT_GE(scene, 0);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat none[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+    // The shades of the front and the top side's middles, seen from ahead and above.
+    auto shades = [&](float Scale) {
+        Place({0, 2 * Scale, 4 * Scale}, {0, 0, 0});
+        // A direction in the world, the same for each view.
+        const GLfloat light[4] = {-0.3f, 0.4f, 1, 0};
+        glLightfv(GL_LIGHT0, GL_POSITION, light);
+        OGL->Clear(true, true, false);
+        EXPECT_TRUE(RenderScenePlaced(ASE.Get(), scene, {{0, 0, 0}, {0, 0, 0}, Scale}));
+        EXPECT_FALSE(glIsEnabled(GL_NORMALIZE));
+        const std::vector<uint8_t> frame = Frame();
+        OGL->Swap();
+        std::vector<int> out;
+        for (const TVec3& side : {TVec3{0, 0, 0.5f}, TVec3{0, 0.5f, 0}}) {
+            TVec2 pixel;
+            EXPECT_TRUE(
+                CameraWorldToScreen(D3D.Get(), {side.x * Scale, side.y * Scale, side.z * Scale}, pixel));
+            out.push_back(Red(frame, int32_t(pixel.x), int32_t(pixel.y)));
+        }
+        return out;
+    };
+    const std::vector<int> unscaled = shades(1);
+    ASSERT_EQ(unscaled.size(), 2u);
+    // Lit, and the sides apart: the light falls on the front more than on the top.
+    EXPECT_GT(unscaled[0], unscaled[1] + 40);
+    EXPECT_GT(unscaled[1], 30);
+    for (const float scale : {3.0f, 0.3f}) {
+        SCOPED_TRACE(scale);
+        const std::vector<int> scaled = shades(scale);
+        for (size_t k = 0; k < 2; ++k)
+            EXPECT_NEAR(scaled[k], unscaled[k], 2) << k;
+    }
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHTING);
+}
+
 } // namespace

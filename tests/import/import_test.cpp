@@ -27,6 +27,7 @@
 #include "graphics/tex.h"
 #include "orvex/collide.h"
 #include "orvex/orvex.h"
+#include "orvex/scene.h"
 #include "scene/ase.h"
 #include "test_support.h"
 
@@ -666,6 +667,45 @@ TEST_F(ImportTest, ScaleUpAndSingle) {
         separate += part->FaceCount;
     }
     EXPECT_EQ(merged, separate);
+}
+
+// A scene of more mesh instances than the older limit of 4096 (one triangle placed by each of its
+// nodes) converts, and the engine loads every mesh of it; past the limit it is refused.
+TEST_F(ImportTest, ScenesOfManyMeshesConvertUpToTheLimit) {
+    auto write = [](const std::string& Name, int Nodes) {
+        std::string nodes, list;
+        for (int i = 0; i < Nodes; ++i) {
+            nodes +=
+                std::string(i ? "," : "") + "{\"mesh\":0,\"translation\":[" + std::to_string(i) + ",0,0]}";
+            list += std::string(i ? "," : "") + std::to_string(i);
+        }
+        testing_support::WriteFile(
+            Name, "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + list +
+                      "]}],\"nodes\":[" + nodes +
+                      "],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],"
+                      "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\","
+                      "\"min\":[0,0,0],\"max\":[1,1,0]}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],"
+                      "\"buffers\":[{\"byteLength\":36,\"uri\":\"data:application/octet-stream;base64,"
+                      "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA\"}]}");
+    };
+    write("many.gltf", 4100);
+    write("over.gltf", 65537);
+    const TRun many = Import("--quiet many.gltf many/m.mxss");
+    ASSERT_EQ(many.Status, 0) << many.Err;
+    ExpectRefused(Import("over.gltf over/m.mxss"), "more than the limit of 65536 meshes", "over");
+
+    ASSERT_EQ(SceneEntries("many/m.mxss").size(), 4100u);
+    StartEngine();
+    Log->SetFlush(false);
+    const int32_t scene = TryLoadScene(&Ase(), "many\\m.mxss", {});
+    ASSERT_GE(scene, 0);
+    ASSERT_EQ(SceneMeshCount(&Ase(), scene), 4100);
+    // Each mesh stands where its node put it: the last one 4099 along x.
+    TBox box;
+    TSphere sphere;
+    ASSERT_TRUE(MeshBounds(&Ase(), SceneMesh(&Ase(), scene, 4099), box, sphere));
+    EXPECT_FLOAT_EQ(box.Min.x, 4099);
+    EXPECT_FLOAT_EQ(box.Max.x, 4100);
 }
 
 // Mesh names that do not fit a scene entry are shortened the same way every time, stay apart,

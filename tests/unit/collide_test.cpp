@@ -225,6 +225,59 @@ TEST_F(CollideTest, RayThroughTheHierarchyMeetsWhatEveryFaceWouldAndNamesIt) {
     EXPECT_FALSE(RayMesh(nullptr, ground, {{0, 30, 0}, {0, -1, 0}}, hit));
 }
 
+TEST_F(CollideTest, RaysThroughSharedVerticesAndEdgesMeetTheTrianglesAroundThem) {
+    // Closed fans of triangles around a vertex at an awkward place, as a sphere's pole is: a ray
+    // that passes through the shared vertex, or along the line where two triangles meet, must
+    // meet one of them (the one it enters first, at the vertex's distance).
+    struct Case {
+        const char* name;
+        TVec3 centre;
+        float radius;
+        int32_t spokes;
+        float lift; ///< how far the centre stands above its rim, a cone's point
+    };
+    const Case cases[] = {
+        {"flat fan of seven", {0.1f, 0.7f, 0.3f}, 0.9f, 7, 0},
+        {"cone of five, far from the origin", {1234.567f, -89.01f, 4.321f}, 3.3f, 5, 1.7f},
+        {"sphere's pole of sixteen", {0, 1, 0}, 0.383f, 16, -0.076f},
+        {"small cone of eleven", {-0.003f, 0.01f, 7.77f}, 0.05f, 11, 0.03f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCorners corners;
+        std::vector<TVec3> rim;
+        for (int32_t s = 0; s < c.spokes; ++s) {
+            const double a = 2 * geom::Pi * s / c.spokes + 0.1;
+            rim.push_back({c.centre.x + c.radius * float(std::cos(a)), c.centre.y - c.lift,
+                           c.centre.z + c.radius * float(std::sin(a))});
+        }
+        for (int32_t s = 0; s < c.spokes; ++s) {
+            const TVec3 n = {0, 1, 0};
+            corners.push_back({c.centre, n, {}});
+            corners.push_back({rim[size_t((s + 1) % c.spokes)], n, {}});
+            corners.push_back({rim[size_t(s)], n, {}});
+        }
+        const int32_t fan = Add(corners);
+        int missed = 0, rays = 0;
+        for (int i = 0; i < 200; ++i) {
+            // From above at many slants, aimed at the centre, then at points on the spokes.
+            const TVec3 from = c.centre + TVec3{std::sin(float(i) * 1.3f) * 2.5f, 3.0f + float(i % 7),
+                                                std::cos(float(i) * 0.7f) * 2.5f};
+            const float along = float(i % 5) / 5.0f;
+            const TVec3 spoke = rim[size_t(i) % rim.size()];
+            const TVec3 target = c.centre + (spoke - c.centre) * along;
+            THit hit;
+            ++rays;
+            if (!RayMesh(ASE.Get(), fan, {from, target - from}, hit)) {
+                ++missed;
+                continue;
+            }
+            EXPECT_NEAR(hit.Distance, Length(target - from), 1e-4f * Length(target - from)) << i;
+        }
+        EXPECT_EQ(missed, 0) << "of " << rays << " rays";
+    }
+}
+
 TEST_F(CollideTest, BoxAndSphereOverlapsTouchingCounts) {
     const TBox unit = {{0, 0, 0}, {1, 1, 1}};
     struct Case {
