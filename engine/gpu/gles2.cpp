@@ -71,9 +71,7 @@ struct TGameArray : TArray {
 };
 constexpr GLuint MaxGameAttribs = 16;
 
-// Where a game's program takes the fixed-function state its prelude declares beyond the matrices
-// (lights, material, texture matrices, and the uniforms of the fixed fragment stage), looked up at
-// its first draw after each link; -1 where the program does not read it.
+// The fields of the prelude's light structure, as the desktop's gl_LightSourceParameters has them.
 constexpr int LightFields = 12;
 const char* const LightFieldNames[LightFields] = {"ambient",           "diffuse",
                                                   "specular",          "position",
@@ -81,6 +79,9 @@ const char* const LightFieldNames[LightFields] = {"ambient",           "diffuse"
                                                   "spotExponent",      "spotCutoff",
                                                   "spotCosCutoff",     "constantAttenuation",
                                                   "linearAttenuation", "quadraticAttenuation"};
+// Where a game's program takes the fixed-function state its prelude declares beyond the matrices
+// (lights, material, texture matrices, and the uniforms of the fixed fragment stage), looked up at
+// its first draw after each link; -1 where the program does not read it.
 struct TGameUniforms {
     GLint TextureMatrix = -1, ModelAmbient = -1;
     GLint Material[5] = {-1, -1, -1, -1, -1}; ///< emission, ambient, diffuse, specular, shininess
@@ -2361,14 +2362,15 @@ void OrvexGlInterleavedArrays(GLenum format, GLsizei stride, const GLvoid* point
         return;
     }
     const GLsizei s = stride ? stride : 8 * sizeof(float);
-    const auto* base = static_cast<const uint8_t*>(pointer);
+    // An offset into a buffer when one is bound: counted as an integer, not added to a null pointer.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(pointer);
     S.ColorArray.Enabled = false;
     S.TexArray[S.ClientUnit].Enabled = true;
     S.NormalArray.Enabled = true;
     S.Vertex.Enabled = true;
-    SetPointer(S.TexArray[S.ClientUnit], 2, GL_FLOAT, s, base);
-    SetPointer(S.NormalArray, 3, GL_FLOAT, s, base + 2 * sizeof(float));
-    SetPointer(S.Vertex, 3, GL_FLOAT, s, base + 5 * sizeof(float));
+    SetPointer(S.TexArray[S.ClientUnit], 2, GL_FLOAT, s, pointer);
+    SetPointer(S.NormalArray, 3, GL_FLOAT, s, reinterpret_cast<const void*>(base + 2 * sizeof(float)));
+    SetPointer(S.Vertex, 3, GL_FLOAT, s, reinterpret_cast<const void*>(base + 5 * sizeof(float)));
 }
 
 void OrvexGlClientActiveTexture(GLenum texture) {
