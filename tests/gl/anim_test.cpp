@@ -15,6 +15,7 @@
 #include "anim_files.h"
 #include "gl_support.h"
 #include "gpu/gpu.h"
+#include "graphics/ogl.h"
 #include "orvex/anim.h"
 #include "scene/actors.h"
 #include "scene/anim.h"
@@ -270,7 +271,8 @@ TEST_F(AnimTest, AFrameAllocatesNothing) {
 }
 
 void AnimTest::ExpectTheShaderToDrawTheCpuPathsPixels() {
-    if (!AnimGpuSkinningAvailable()) GTEST_SKIP() << "the skinning shader does not run on this backend";
+    if (!ShadingLanguageSupported) GTEST_SKIP() << "the driver runs no GLSL";
+    ASSERT_TRUE(AnimGpuSkinningAvailable()) << "the shader runs on either backend where the driver has GLSL";
     WriteFile("wide.mxa", anim_files::Bytes(anim_files::Strip(2)));
     const int32_t wide = AnimLoad("wide.mxa");
     const int32_t actor = AnimCreate(wide);
