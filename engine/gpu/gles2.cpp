@@ -65,6 +65,32 @@ struct TArray {
     GLuint Buffer = 0; ///< the array buffer bound when the pointer was given: Pointer is an offset in it
 };
 
+// An array of a game program's own attribute (glVertexAttribPointerARB), by location.
+struct TGameArray : TArray {
+    GLboolean Normalized = GL_FALSE;
+};
+constexpr GLuint MaxGameAttribs = 16;
+
+// The fields of the prelude's light structure, as the desktop's gl_LightSourceParameters has them.
+constexpr int LightFields = 12;
+const char* const LightFieldNames[LightFields] = {"ambient",           "diffuse",
+                                                  "specular",          "position",
+                                                  "halfVector",        "spotDirection",
+                                                  "spotExponent",      "spotCutoff",
+                                                  "spotCosCutoff",     "constantAttenuation",
+                                                  "linearAttenuation", "quadraticAttenuation"};
+// Where a game's program takes the fixed-function state its prelude declares beyond the matrices
+// (lights, material, texture matrices, and the uniforms of the fixed fragment stage), looked up at
+// its first draw after each link; -1 where the program does not read it.
+struct TGameUniforms {
+    GLint TextureMatrix = -1, ModelAmbient = -1;
+    GLint Material[5] = {-1, -1, -1, -1, -1}; ///< emission, ambient, diffuse, specular, shininess
+    GLint Light[MaxLights][LightFields] = {};
+    GLint TexEnv = -1, Fog = -1, FogColor = -1, AlphaTest = -1;
+    bool Lit = false; ///< reads a light or the material at all
+    TProgram Sent;    ///< the values last given, so that a draw sends only those that changed
+};
+
 struct TTexture {
     GLsizei Width = 0, Height = 0;
     GLint InternalFormat = 0; ///< as the game gave it
@@ -129,6 +155,8 @@ struct TClientAttribFrame {
     TArray Vertex, NormalArray, ColorArray, TexArray[Units];
     GLenum ClientUnit = 0;
     GLuint ArrayBuffer = 0, ElementBuffer = 0;
+    std::array<TGameArray, MaxGameAttribs> GameArrays;
+    uint32_t GameArraysOn = 0;
 };
 
 // Both attribute stacks are as deep as OpenGL implementations make them at least.
@@ -194,6 +222,12 @@ struct TState {
     std::vector<TClientAttribFrame> ClientAttribStack;
     // programs of the game
     GLuint GameProgram = 0;
+    std::array<TGameArray, MaxGameAttribs> GameArrays;
+    uint32_t GameArraysOn = 0;     ///< a bit per location whose array is enabled
+    GLuint MaxAttribs = AttrCount; ///< the locations the driver has, at most MaxGameAttribs
+    /// Per program: bit 0 a vertex shader attached, 1 a fragment shader, 2 the fixed fragment stage.
+    std::unordered_map<GLuint, uint8_t> Stages;
+    std::unordered_map<GLuint, TGameUniforms> GameUniforms;
     // feedback
     GLenum RenderMode = GL_RENDER;
     GLfloat* FeedbackBuffer = nullptr;
@@ -206,6 +240,7 @@ struct TState {
     GLuint QuadIndices = 0;    ///< 0 1 2 0 2 3, 4 5 6 4 6 7, ...: quads as triangles
     size_t QuadIndexQuads = 0; ///< how many quads QuadIndices holds
     GLuint StreamIndices = 0;  ///< indices made on the CPU for one draw
+    GLuint GameStream = 0;     ///< a game's arrays gathered on the CPU for one draw
     bool UintIndices = false;  ///< the driver draws 32-bit indices
     GLuint EnabledAttribs = 0; ///< a bit per attribute location with its array enabled
     GLuint GenericStream = 0;  ///< per-vertex values of generic attributes given inside glBegin
@@ -663,6 +698,109 @@ bool UsePipeline() {
     return true;
 }
 
+TGameUniforms& GameUniformsOf(GLuint P) {
+    auto [entry, made] = S.GameUniforms.try_emplace(P);
+    TGameUniforms& u = entry->second;
+    if (!made) return u;
+    const auto at = [P](const std::string& Name) { return Es.GetUniformLocation(P, Name.c_str()); };
+    u.TextureMatrix = at("orvex_TextureMatrix");
+    u.ModelAmbient = at("orvex_LightModel.ambient");
+    static const char* const material[5] = {"emission", "ambient", "diffuse", "specular", "shininess"};
+    for (int f = 0; f < 5; ++f) {
+        u.Material[f] = at(std::string("orvex_FrontMaterial.") + material[f]);
+        u.Lit = u.Lit || u.Material[f] >= 0;
+    }
+    for (int i = 0; i < MaxLights; ++i)
+        for (int f = 0; f < LightFields; ++f) {
+            u.Light[i][f] = at("orvex_LightSource[" + std::to_string(i) + "]." + LightFieldNames[f]);
+            u.Lit = u.Lit || u.Light[i][f] >= 0;
+        }
+    u.TexEnv = at("orvex_TexEnv");
+    u.Fog = at("orvex_Fog");
+    u.FogColor = at("orvex_FogColor");
+    u.AlphaTest = at("orvex_AlphaTest");
+    // The fixed fragment stage's samplers read units 0 and 1 for good.
+    const GLint sampler0 = at("orvex_Sampler0"), sampler1 = at("orvex_Sampler1");
+    if (sampler0 >= 0) Es.Uniform1i(sampler0, 0);
+    if (sampler1 >= 0) Es.Uniform1i(sampler1, 1);
+    return u;
+}
+
+// A game's program, current: the lights, material and texture matrices of the present state, as
+// its prelude's gl_LightSource, gl_FrontMaterial, gl_LightModel and gl_TextureMatrix; and, when
+// the backend completed it with the fixed fragment stage, that stage's textures, fog and alpha test.
+void FeedGameState(GLuint P) {
+    TGameUniforms& u = GameUniformsOf(P);
+    const TProgram& sent = u.Sent;
+    if (u.TextureMatrix >= 0) {
+        // The backend keeps one texture matrix stack, which both units' matrices read.
+        const TMatrix& t = S.Texture.back();
+        if (Changed(sent, u.TextureMatrix, t.data(), 16)) {
+            float both[32];
+            std::copy(t.begin(), t.end(), both);
+            std::copy(t.begin(), t.end(), both + 16);
+            Es.UniformMatrix4fv(u.TextureMatrix, 2, GL_FALSE, both);
+        }
+    }
+    if (u.Lit) {
+        const TMaterial& m = S.Lighting.Front;
+        Uniform4(sent, u.ModelAmbient, S.Lighting.ModelAmbient);
+        Uniform4(sent, u.Material[0], m.Emission);
+        Uniform4(sent, u.Material[1], m.Ambient);
+        Uniform4(sent, u.Material[2], m.Diffuse);
+        Uniform4(sent, u.Material[3], m.Specular);
+        Uniform1(sent, u.Material[4], m.Shininess);
+        for (int i = 0; i < MaxLights; ++i) {
+            const TLight& l = S.Lighting.Lights[i];
+            const GLint* at = u.Light[i];
+            Uniform4(sent, at[0], l.Ambient);
+            Uniform4(sent, at[1], l.Diffuse);
+            Uniform4(sent, at[2], l.Specular);
+            Uniform4(sent, at[3], l.Position);
+            if (at[4] >= 0) {
+                // The half vector of an infinite viewer: between the light's direction and the eye's z.
+                const float* p = l.Position;
+                const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                float h[4] = {0, 0, 1, 1};
+                if (length > 0) h[0] = p[0] / length, h[1] = p[1] / length, h[2] = p[2] / length + 1;
+                const float hl = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+                if (hl > 0) h[0] /= hl, h[1] /= hl, h[2] /= hl;
+                Uniform4(sent, at[4], h);
+            }
+            Uniform3(sent, at[5], l.SpotDirection[0], l.SpotDirection[1], l.SpotDirection[2]);
+            Uniform1(sent, at[6], l.SpotExponent);
+            Uniform1(sent, at[7], l.SpotCutoff);
+            if (at[8] >= 0) Uniform1(sent, at[8], std::cos(l.SpotCutoff * float(M_PI / 180.0)));
+            Uniform1(sent, at[9], l.Attenuation[0]);
+            Uniform1(sent, at[10], l.Attenuation[1]);
+            Uniform1(sent, at[11], l.Attenuation[2]);
+        }
+    }
+    if (u.TexEnv >= 0) {
+        float env[2][4] = {};
+        for (int unit = 0; unit < Units; ++unit) {
+            TBase base;
+            if (!UnitTextures(unit, base)) continue;
+            env[unit][0] = 1;
+            env[unit][1] = base != BaseAlpha;
+            env[unit][2] = base == BaseAlpha || base == BaseLuminanceAlpha || base == BaseRGBA;
+            env[unit][3] = S.TexEnv[unit] == GL_REPLACE;
+        }
+        if (Changed(sent, u.TexEnv, &env[0][0], 8)) Es.Uniform4fv(u.TexEnv, 2, &env[0][0]);
+    }
+    if (u.Fog >= 0) {
+        const float range = S.FogEnd - S.FogStart;
+        const bool on = S.Enables.Fog && S.FogMode == GL_LINEAR;
+        Uniform3(sent, u.Fog, on ? 1.0f : 0.0f, S.FogEnd, range != 0 ? 1.0f / range : 0.0f);
+        Uniform4(sent, u.FogColor, S.FogColor);
+    }
+    if (u.AlphaTest >= 0) {
+        const bool on = S.Enables.AlphaTest && S.AlphaFunc != GL_ALWAYS;
+        Uniform2(sent, u.AlphaTest, on ? float(S.AlphaFunc - GL_NEVER + 1) : 0.0f,
+                 std::clamp(S.AlphaRef, 0.0f, 1.0f));
+    }
+}
+
 // A game's program: the matrices it may read, under the names its translated source gives them.
 void FeedGameProgram() {
     const GLuint p = S.GameProgram;
@@ -677,6 +815,7 @@ void FeedGameProgram() {
     set("orvex_ModelViewProjectionMatrix", mvp.data());
     const GLint normal = Es.GetUniformLocation(p, "orvex_NormalMatrix");
     if (normal >= 0) Es.UniformMatrix3fv(normal, 1, GL_FALSE, NormalMatrix(mv).data());
+    FeedGameState(p);
 }
 
 void FeedbackVertex(const TVertex& V) {
@@ -708,8 +847,9 @@ void FeedbackToken(float Token) {
 }
 
 // Turns a primitive's vertices into what ES draws: triangles (quads split), lines (the edges of
-// polygons in line mode) or points.
-template <typename T> GLenum Assemble(GLenum Mode, const std::vector<T>& In, std::vector<T>& Out) {
+// polygons in line mode) or points. (Also the vertices' indexes, for a game's arrays gathered
+// alongside.)
+template <typename TV> GLenum Assemble(GLenum Mode, const std::vector<TV>& In, std::vector<TV>& Out) {
     Out.clear();
     const bool polygons = Mode == GL_QUADS || Mode == GL_TRIANGLES;
     const GLenum polygonMode = S.PolygonMode[0];
@@ -747,11 +887,13 @@ void SetAttribArray(GLuint Location, bool On) {
 }
 
 std::vector<TVertex> Assembled;
+std::vector<GLint> AssembledIndices;
 
-// Draws assembled triangles, lines or points with the program of the present state.
-void Submit(GLenum Mode, const std::vector<TVertex>& Vertices);
+// Draws assembled triangles, lines or points with the program of the present state; a game's
+// arrays, when Indices gives the array vertex each one came from.
+void Submit(GLenum Mode, const std::vector<TVertex>& Vertices, const std::vector<GLint>* Indices = nullptr);
 
-void Draw(GLenum Mode, const std::vector<TVertex>& Vertices) {
+void Draw(GLenum Mode, const std::vector<TVertex>& Vertices, const std::vector<GLint>* Indices = nullptr) {
     if (Vertices.empty() || !S.Started) return;
     if (S.RenderMode == GL_FEEDBACK) {
         // Polygons in line or point mode are fed back as their edges or corners, each polygon's
@@ -778,7 +920,8 @@ void Draw(GLenum Mode, const std::vector<TVertex>& Vertices) {
         return;
     }
     const GLenum mode = Assemble(Mode, Vertices, Assembled);
-    Submit(mode, Assembled);
+    if (Indices) Assemble(Mode, *Indices, AssembledIndices);
+    Submit(mode, Assembled, Indices ? &AssembledIndices : nullptr);
 }
 
 // Immediate-mode primitives waiting to be drawn as one: consecutive glBegin/glEnd pairs that
@@ -811,7 +954,70 @@ bool AttribUsed(GLuint A) {
     return !S.GameProgram || Es.GetAttribLocation(S.GameProgram, AttribNames[A]) == GLint(A);
 }
 
-void Submit(GLenum Mode, const std::vector<TVertex>& Vertices) {
+// The game's array that feeds location L in this draw, or null: the game's program is current, the
+// array enabled, and L not one of the backend's inputs that the program reads.
+const TGameArray* GameArrayAt(GLuint L) {
+    if (!S.GameProgram || !(S.GameArraysOn >> L & 1) || (L < AttrCount && AttribUsed(L))) return nullptr;
+    return &S.GameArrays[L];
+}
+
+bool GameArraysInUse() { return S.GameProgram && S.GameArraysOn; }
+
+std::vector<uint8_t> GameGathered;
+
+enum class TGameFeed : uint8_t { None, Direct, Gathered };
+
+// Gives each location that is not the backend's input in this draw what it reads: the game's array
+// from vertex First on (Direct), the game's arrays' vertices that Indices names gathered into the
+// side stream (Gathered), or its current value (glVertexAttrib*): the array off.
+void FeedGameArrays(TGameFeed Feed, GLint First, const std::vector<GLint>* Indices) {
+    if (!S.GameProgram && !(S.EnabledAttribs >> AttrCount)) return;
+    size_t offsets[MaxGameAttribs] = {};
+    if (Feed == TGameFeed::Gathered) {
+        GameGathered.clear();
+        for (GLuint l = 0; l < S.MaxAttribs; ++l) {
+            const TGameArray* g = GameArrayAt(l);
+            if (!g) continue;
+            size_t available = 0;
+            const uint8_t* base = ArrayBase(*g, available);
+            const size_t bytes = size_t(TypeBytes(g->Type)) * size_t(g->Size);
+            const size_t stride = g->Stride ? size_t(g->Stride) : bytes;
+            // Each array's vertices one after the other, tightly; a vertex past the array's end reads 0.
+            offsets[l] = GameGathered.size();
+            GameGathered.resize(offsets[l] + Indices->size() * bytes, 0);
+            uint8_t* out = GameGathered.data() + offsets[l];
+            for (size_t v = 0; v < Indices->size(); ++v, out += bytes) {
+                const size_t at = size_t((*Indices)[v]) * stride;
+                if (base && (*Indices)[v] >= 0 && at + bytes <= available) std::memcpy(out, base + at, bytes);
+            }
+        }
+        if (!GameGathered.empty()) {
+            if (!S.GameStream) Es.GenBuffers(1, &S.GameStream);
+            Es.BindBuffer(GL_ARRAY_BUFFER, S.GameStream);
+            Es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(GameGathered.size()), GameGathered.data(),
+                          GL_STREAM_DRAW);
+        }
+    }
+    for (GLuint l = 0; l < S.MaxAttribs; ++l) {
+        // Values given vertex by vertex inside glBegin have their own array (EndWithGenericValues).
+        if ((l < AttrCount && AttribUsed(l)) || (S.GenericArrays >> l & 1)) continue;
+        const TGameArray* g = Feed == TGameFeed::None ? nullptr : GameArrayAt(l);
+        SetAttribArray(l, g != nullptr);
+        if (!g) continue;
+        if (Feed == TGameFeed::Gathered) {
+            Es.VertexAttribPointer(l, g->Size, g->Type, g->Normalized, 0,
+                                   reinterpret_cast<const void*>(offsets[l]));
+            continue;
+        }
+        const size_t stride = g->Stride ? size_t(g->Stride) : size_t(TypeBytes(g->Type)) * size_t(g->Size);
+        Es.BindBuffer(GL_ARRAY_BUFFER, g->Buffer);
+        Es.VertexAttribPointer(
+            l, g->Size, g->Type, g->Normalized, g->Stride,
+            reinterpret_cast<const void*>(reinterpret_cast<size_t>(g->Pointer) + size_t(First) * stride));
+    }
+}
+
+void Submit(GLenum Mode, const std::vector<TVertex>& Vertices, const std::vector<GLint>* Indices) {
     if (Vertices.empty() || !UseStateProgram()) return;
     Es.BindBuffer(GL_ARRAY_BUFFER, S.Stream);
     Es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(Vertices.size() * sizeof(TVertex)), Vertices.data(),
@@ -829,6 +1035,7 @@ void Submit(GLenum Mode, const std::vector<TVertex>& Vertices) {
             Es.VertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride,
                                    reinterpret_cast<const void*>(offsets[a]));
     }
+    FeedGameArrays(Indices ? TGameFeed::Gathered : TGameFeed::None, 0, Indices);
     // The driver's texture bindings are S.Bound already: every call that changes one binds it.
     Es.DrawArrays(Mode, 0, GLsizei(Vertices.size()));
 }
@@ -863,6 +1070,18 @@ bool DriverReads(GLint Last) {
         if (reinterpret_cast<size_t>(a->Pointer) + size_t(Last) * stride + bytes > found->second.size())
             return false;
     }
+    // A game's array in client memory is read where it is, as the driver reads it; one in a buffer
+    // must hold vertex Last.
+    for (GLuint l = 0; GameArraysInUse() && l < S.MaxAttribs; ++l) {
+        const TGameArray* g = GameArrayAt(l);
+        if (!g || !g->Buffer) continue;
+        auto found = S.Buffers.find(g->Buffer);
+        const size_t bytes = size_t(TypeBytes(g->Type)) * size_t(g->Size);
+        const size_t stride = g->Stride ? size_t(g->Stride) : bytes;
+        if (found == S.Buffers.end() ||
+            reinterpret_cast<size_t>(g->Pointer) + size_t(Last) * stride + bytes > found->second.size())
+            return false;
+    }
     return true;
 }
 
@@ -889,6 +1108,7 @@ bool PointAtBuffers(GLint First) {
             i, a->Size, a->Type, a->Type == GL_UNSIGNED_BYTE ? GL_TRUE : GL_FALSE, GLsizei(a->Stride),
             reinterpret_cast<const void*>(reinterpret_cast<size_t>(a->Pointer) + size_t(First) * stride));
     }
+    FeedGameArrays(TGameFeed::Direct, First, nullptr);
     return true;
 }
 
@@ -980,14 +1200,19 @@ bool DrawElementsFromBuffers(GLenum Mode, GLsizei Count, GLenum Type, const uint
 }
 
 std::vector<TVertex> Gathered;
+std::vector<GLint> GatheredIndices; ///< each gathered vertex's index, while a game's arrays are in use
 
 void DrawArraysRange(GLenum Mode, GLint First, GLsizei Count) {
     if (S.Started && DrawArraysFromBuffers(Mode, First, Count)) return;
+    const bool game = GameArraysInUse();
     Gathered.clear();
+    GatheredIndices.clear();
     Gathered.reserve(size_t(std::max(Count, 0)));
-    for (GLint i = First; i < First + Count; ++i)
+    for (GLint i = First; i < First + Count; ++i) {
         Gathered.push_back(ArrayVertex(i));
-    Draw(Mode, Gathered);
+        if (game) GatheredIndices.push_back(i);
+    }
+    Draw(Mode, Gathered, game ? &GatheredIndices : nullptr);
 }
 
 // ---- enables ------------------------------------------------------------------------------
@@ -1444,6 +1669,7 @@ void OrvexGlPushClientAttrib(GLbitfield mask) {
     std::copy(S.TexArray, S.TexArray + Units, frame.TexArray);
     frame.ClientUnit = S.ClientUnit;
     frame.ArrayBuffer = S.ArrayBuffer, frame.ElementBuffer = S.ElementBuffer;
+    frame.GameArrays = S.GameArrays, frame.GameArraysOn = S.GameArraysOn;
     S.ClientAttribStack.push_back(frame);
 }
 
@@ -1462,6 +1688,7 @@ void OrvexGlPopClientAttrib() {
     // A buffer deleted since the push is not bound again, as the name no longer names a buffer.
     S.ArrayBuffer = S.Buffers.count(frame.ArrayBuffer) ? frame.ArrayBuffer : 0;
     S.ElementBuffer = S.Buffers.count(frame.ElementBuffer) ? frame.ElementBuffer : 0;
+    S.GameArrays = frame.GameArrays, S.GameArraysOn = frame.GameArraysOn;
 }
 
 // ---- matrices -------------------------------------------------------------------------------
@@ -2208,14 +2435,15 @@ void OrvexGlInterleavedArrays(GLenum format, GLsizei stride, const GLvoid* point
         return;
     }
     const GLsizei s = stride ? stride : 8 * sizeof(float);
-    const auto* base = static_cast<const uint8_t*>(pointer);
+    // An offset into a buffer when one is bound: counted as an integer, not added to a null pointer.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(pointer);
     S.ColorArray.Enabled = false;
     S.TexArray[S.ClientUnit].Enabled = true;
     S.NormalArray.Enabled = true;
     S.Vertex.Enabled = true;
-    SetPointer(S.TexArray[S.ClientUnit], 2, GL_FLOAT, s, base);
-    SetPointer(S.NormalArray, 3, GL_FLOAT, s, base + 2 * sizeof(float));
-    SetPointer(S.Vertex, 3, GL_FLOAT, s, base + 5 * sizeof(float));
+    SetPointer(S.TexArray[S.ClientUnit], 2, GL_FLOAT, s, pointer);
+    SetPointer(S.NormalArray, 3, GL_FLOAT, s, reinterpret_cast<const void*>(base + 2 * sizeof(float)));
+    SetPointer(S.Vertex, 3, GL_FLOAT, s, reinterpret_cast<const void*>(base + 5 * sizeof(float)));
 }
 
 void OrvexGlClientActiveTexture(GLenum texture) {
@@ -2253,7 +2481,9 @@ void OrvexGlDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* 
     if (S.Started && count > 0 && size_t(count) * bytes <= available &&
         DrawElementsFromBuffers(mode, count, type, base, reinterpret_cast<size_t>(indices)))
         return;
+    const bool game = GameArraysInUse();
     Gathered.clear();
+    GatheredIndices.clear();
     for (GLsizei i = 0; i < count && (size_t(i) + 1) * bytes <= available; ++i) {
         GLint index = 0;
         if (type == GL_UNSIGNED_BYTE) index = base[i];
@@ -2268,8 +2498,9 @@ void OrvexGlDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* 
             index = GLint(v);
         }
         Gathered.push_back(ArrayVertex(index));
+        if (game) GatheredIndices.push_back(index);
     }
-    Draw(mode, Gathered);
+    Draw(mode, Gathered, game ? &GatheredIndices : nullptr);
 }
 
 void OrvexGlGenBuffers(GLsizei n, GLuint* buffers) {
@@ -2535,13 +2766,32 @@ void OrvexGlCompileShaderARB(GLhandleARB shaderObj) {
 }
 void OrvexGlAttachObjectARB(GLhandleARB containerObj, GLhandleARB obj) {
     DrawBatch();
+    uint8_t& stages = S.Stages[containerObj];
+    const bool vertex = VertexShader(obj);
+    // A fragment shader of the game's takes the place of the fixed stage the backend gave the program.
+    if (!vertex && (stages & 4) && S.Started) {
+        Es.DetachShader(containerObj, FixedFragmentShader());
+        stages = uint8_t(stages & ~4);
+    }
     Es.AttachShader(containerObj, obj);
+    stages = uint8_t(stages | (vertex ? 1 : 2));
 }
 
 void OrvexGlLinkProgramARB(GLhandleARB programObj) {
     DrawBatch();
+    // ES links no program without a fragment shader: one of vertex shaders only gets the fixed
+    // pipeline's fragment stage, as desktop GL gives it.
+    uint8_t& stages = S.Stages[programObj];
+    if (stages == 1 && S.Started) {
+        const GLuint fixed = FixedFragmentShader();
+        if (fixed) {
+            Es.AttachShader(programObj, fixed);
+            stages = uint8_t(stages | 4);
+        }
+    }
     BindGameAttributes(programObj);
     Es.LinkProgram(programObj);
+    S.GameUniforms.erase(programObj);
 }
 
 void OrvexGlUseProgramObjectARB(GLhandleARB programObj) {
@@ -2554,6 +2804,8 @@ void OrvexGlDeleteObjectARB(GLhandleARB obj) {
     if (Es.IsProgram(obj)) {
         if (S.GameProgram == obj) S.GameProgram = 0;
         if (CurrentProgram == obj) CurrentProgram = 0;
+        S.Stages.erase(obj);
+        S.GameUniforms.erase(obj);
         Es.DeleteProgram(obj);
     } else if (Es.IsShader(obj)) {
         Es.DeleteShader(obj);
@@ -2668,6 +2920,9 @@ bool Start() {
     std::copy(viewport, viewport + 4, S.Viewport);
     std::copy(viewport, viewport + 4, S.Scissor);
     Es.GenBuffers(1, &S.Stream);
+    GLint attribs = 0;
+    Es.GetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attribs);
+    S.MaxAttribs = std::clamp(GLuint(std::max(attribs, 0)), GLuint(AttrCount), MaxGameAttribs);
     // 32-bit indices: core in OpenGL ES 3, an extension of ES 2.
     const char* extensions = reinterpret_cast<const char*>(Es.GetString(GL_EXTENSIONS));
     S.UintIndices = (version && std::strncmp(version, "OpenGL ES 2", 11) != 0) ||
@@ -2680,7 +2935,7 @@ void Stop() {
     if (!S.Started) return;
     DrawBatch();
     ForgetPrograms();
-    for (GLuint buffer : {S.Stream, S.QuadIndices, S.StreamIndices, S.GenericStream})
+    for (GLuint buffer : {S.Stream, S.QuadIndices, S.StreamIndices, S.GameStream, S.GenericStream})
         if (buffer) Es.DeleteBuffers(1, &buffer);
     S = TState{};
 }
@@ -2707,20 +2962,55 @@ void* ProcAddress(const char* Name) {
 } // namespace gpu
 
 // ============================================================================================
-// Arrays of a game's own attributes: the backend's draws stream only its own inputs, so these
-// calls keep ES's arrays as they are (GameVertexArrays says so, and the engine keeps to its own
-// inputs here). Uniform arrays go to the game's program as the single uniforms do.
+// Arrays of a game's own attributes: kept as the client arrays are, and fed by each draw while a
+// game's program is current (FeedGameArrays), from their buffers or client memory where the
+// driver reads the draw itself, gathered on the CPU with the rest of its vertices otherwise. Uniform
+// arrays go to the game's program as the single uniforms do.
 
 extern "C" {
 
 void OrvexGlUniform4fvARB(GLint location, GLsizei count, const GLfloat* value) {
-    Es.UseProgram(S.GameProgram);
+    DrawBatch();
+    UseProgram(S.GameProgram);
     Es.Uniform4fv(location, count, value);
 }
-void OrvexGlVertexAttribPointerARB(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*) {}
-void OrvexGlEnableVertexAttribArrayARB(GLuint) {}
-void OrvexGlDisableVertexAttribArrayARB(GLuint) {}
+
+void OrvexGlVertexAttribPointerARB(GLuint index, GLint size, GLenum type, GLboolean normalized,
+                                   GLsizei stride, const void* pointer) {
+    DrawBatch();
+    if (index >= S.MaxAttribs || size < 1 || size > 4 || stride < 0) {
+        SetError(GL_INVALID_VALUE);
+        return;
+    }
+    // The types an ES driver reads.
+    if (type != GL_BYTE && type != GL_UNSIGNED_BYTE && type != GL_SHORT && type != GL_UNSIGNED_SHORT &&
+        type != GL_FLOAT) {
+        SetError(GL_INVALID_ENUM);
+        return;
+    }
+    TGameArray& a = S.GameArrays[index];
+    SetPointer(a, size, type, stride, pointer);
+    a.Normalized = normalized ? GL_TRUE : GL_FALSE;
+}
+
+void OrvexGlEnableVertexAttribArrayARB(GLuint index) {
+    DrawBatch();
+    if (index >= S.MaxAttribs) {
+        SetError(GL_INVALID_VALUE);
+        return;
+    }
+    S.GameArraysOn |= 1u << index;
+}
+
+void OrvexGlDisableVertexAttribArrayARB(GLuint index) {
+    DrawBatch();
+    if (index >= S.MaxAttribs) {
+        SetError(GL_INVALID_VALUE);
+        return;
+    }
+    S.GameArraysOn &= ~(1u << index);
+}
 
 } // extern "C"
 
-bool gpu::GameVertexArrays() { return false; }
+bool gpu::GameVertexArrays() { return true; }

@@ -24,7 +24,7 @@ namespace gles2 {
     X(BindRenderbuffer) X(BindTexture) X(BlendFunc) X(BufferData) X(BufferSubData)                           \
     X(CheckFramebufferStatus) X(Clear) X(ClearColor) X(CompileShader) X(CopyTexImage2D) X(CreateProgram)     \
     X(CreateShader) X(CullFace) X(DeleteBuffers) X(DeleteFramebuffers) X(DeleteProgram)                      \
-    X(DeleteRenderbuffers) X(DeleteShader) X(DeleteTextures) X(DepthFunc) X(Disable)                         \
+    X(DeleteRenderbuffers) X(DeleteShader) X(DeleteTextures) X(DepthFunc) X(DetachShader) X(Disable)         \
     X(DisableVertexAttribArray) X(DrawArrays) X(DrawElements) X(Enable) X(EnableVertexAttribArray)           \
     X(Finish) X(Flush) X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers)                      \
     X(GenFramebuffers) X(GenRenderbuffers) X(GenTextures) X(GetAttribLocation) X(GetError) X(GetFloatv)      \
@@ -118,5 +118,9 @@ void ForgetPrograms();
 std::string GameShaderSource(const char* Source, bool Vertex);
 /// Binds the backend's attribute names to their locations in a game's program before it links.
 void BindGameAttributes(GLuint Program);
+/// The fragment shader that completes a game's program of a vertex shader only, as the fixed
+/// pipeline's fragment stage does on desktop GL (textures, fog, alpha test, set by uniforms);
+/// compiled at first use and kept until ForgetPrograms, 0 when the driver refuses it.
+GLuint FixedFragmentShader();
 
 } // namespace gles2

@@ -26,6 +26,7 @@ uint64_t TProgramKey::Packed() const {
 namespace {
 
 std::unordered_map<uint64_t, std::unique_ptr<TProgram>> Programs;
+GLuint FixedFragment = 0; ///< FixedFragmentShader's, once made
 
 const char* const VertexInputs = "attribute vec4 orvex_Vertex;\n"
                                  "attribute vec3 orvex_Normal;\n"
@@ -34,6 +35,14 @@ const char* const VertexInputs = "attribute vec4 orvex_Vertex;\n"
                                  "attribute vec4 orvex_MultiTexCoord1;\n";
 
 std::string N(int I) { return std::to_string(I); }
+
+// What a game's vertex shader writes for the fragment stage (gl_BackColor is kept but not
+// passed on: a program's colour is its front colour) and what its fragment shader reads.
+const char* const VertexOutputs = "varying vec4 orvex_FrontColor;\nvec4 orvex_BackColor;\n"
+                                  "varying vec4 orvex_TexCoord[2];\nvarying float orvex_FogFragCoord;\n";
+const char* const FragmentInputs = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\n"
+                                   "precision mediump float;\n#endif\nvarying vec4 orvex_FrontColor;\n"
+                                   "varying vec4 orvex_TexCoord[2];\nvarying float orvex_FogFragCoord;\n";
 
 // The colour one side of a vertex gets from its lights: OpenGL 1.1's lighting equation, with
 // the half vector of an infinite viewer and no separate specular colour.
@@ -243,6 +252,8 @@ void ForgetPrograms() {
     for (auto& entry : Programs)
         if (entry.second && entry.second->Name && Es.DeleteProgram) Es.DeleteProgram(entry.second->Name);
     Programs.clear();
+    if (FixedFragment && Es.DeleteShader) Es.DeleteShader(FixedFragment);
+    FixedFragment = 0;
 }
 
 std::string GameShaderSource(const char* Source, bool Vertex) {
@@ -259,21 +270,92 @@ std::string GameShaderSource(const char* Source, bool Vertex) {
         prelude +=
             "uniform mat4 orvex_ModelViewMatrix;\nuniform mat4 orvex_ProjectionMatrix;\n"
             "uniform mat4 orvex_ModelViewProjectionMatrix;\nuniform mat3 orvex_NormalMatrix;\n"
-            "varying vec4 orvex_FrontColor;\nvarying vec4 orvex_TexCoord0;\n"
+            "uniform mat4 orvex_TextureMatrix[2];\n" +
+            std::string(VertexOutputs) +
+            // GLSL ES has no built-in lighting state: the desktop's structures under names of the
+            // backend's, which it fills at each draw.
+            "struct orvex_LightSourceParameters {\n"
+            "    vec4 ambient; vec4 diffuse; vec4 specular; vec4 position; vec4 halfVector;\n"
+            "    vec3 spotDirection; float spotExponent; float spotCutoff; float spotCosCutoff;\n"
+            "    float constantAttenuation; float linearAttenuation; float quadraticAttenuation;\n"
+            "};\n"
+            "uniform orvex_LightSourceParameters orvex_LightSource[" +
+            N(MaxLights) +
+            "];\n"
+            "struct orvex_MaterialParameters {\n"
+            "    vec4 emission; vec4 ambient; vec4 diffuse; vec4 specular; float shininess;\n"
+            "};\n"
+            "uniform orvex_MaterialParameters orvex_FrontMaterial;\n"
+            "struct orvex_LightModelParameters { vec4 ambient; };\n"
+            "uniform orvex_LightModelParameters orvex_LightModel;\n"
             "#define gl_Vertex orvex_Vertex\n#define gl_Normal orvex_Normal\n#define gl_Color orvex_Color\n"
             "#define gl_MultiTexCoord0 orvex_MultiTexCoord0\n#define gl_MultiTexCoord1 orvex_MultiTexCoord1\n"
             "#define gl_ModelViewMatrix orvex_ModelViewMatrix\n"
             "#define gl_ProjectionMatrix orvex_ProjectionMatrix\n"
             "#define gl_ModelViewProjectionMatrix orvex_ModelViewProjectionMatrix\n"
-            "#define gl_NormalMatrix orvex_NormalMatrix\n#define gl_FrontColor orvex_FrontColor\n"
+            "#define gl_NormalMatrix orvex_NormalMatrix\n#define gl_TextureMatrix orvex_TextureMatrix\n"
+            "#define gl_FrontColor orvex_FrontColor\n#define gl_BackColor orvex_BackColor\n"
+            "#define gl_TexCoord orvex_TexCoord\n#define gl_FogFragCoord orvex_FogFragCoord\n"
+            "#define gl_LightSource orvex_LightSource\n#define gl_FrontMaterial orvex_FrontMaterial\n"
+            "#define gl_LightModel orvex_LightModel\n"
             "#define ftransform() (orvex_ModelViewProjectionMatrix * orvex_Vertex)\n";
     } else {
-        prelude +=
-            "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n"
-            "#endif\nvarying vec4 orvex_FrontColor;\nvarying vec4 orvex_TexCoord0;\n"
-            "#define gl_Color orvex_FrontColor\n";
+        prelude += FragmentInputs;
+        prelude += "#define gl_Color orvex_FrontColor\n#define gl_TexCoord orvex_TexCoord\n"
+                   "#define gl_FogFragCoord orvex_FogFragCoord\n";
     }
     return prelude + "#line 1\n" + text;
+}
+
+namespace {
+
+const char* FixedFragmentSource() {
+    // Unlike the generated programs', this one's texture environments, fog and alpha test are
+    // uniforms: it serves every state, with the same arithmetic.
+    static const std::string source =
+        std::string("#version 100\n") + FragmentInputs +
+        "uniform sampler2D orvex_Sampler0;\nuniform sampler2D orvex_Sampler1;\n"
+        "uniform vec4 orvex_TexEnv[2];\n" // textured, colour, alpha, replace: 1 or 0 each
+        "uniform vec3 orvex_Fog;\n"       // on, end, 1 / (end - start)
+        "uniform vec4 orvex_FogColor;\n"
+        "uniform vec2 orvex_AlphaTest;\n" // the function's index from GL_NEVER + 1 (0: off), reference
+        "vec4 orvex_Texture(vec4 c, vec4 t, vec4 env) {\n"
+        "    if (env.w > 0.5) {\n"
+        "        if (env.y > 0.5) c.rgb = t.rgb;\n"
+        "        if (env.z > 0.5) c.a = t.a;\n"
+        "    } else {\n"
+        "        if (env.y > 0.5) c.rgb *= t.rgb;\n"
+        "        if (env.z > 0.5) c.a *= t.a;\n"
+        "    }\n"
+        "    return c;\n"
+        "}\n"
+        "void main() {\n"
+        "    vec4 c = orvex_FrontColor;\n"
+        "    if (orvex_TexEnv[0].x > 0.5)\n"
+        "        c = orvex_Texture(c, texture2D(orvex_Sampler0, orvex_TexCoord[0].xy), orvex_TexEnv[0]);\n"
+        "    if (orvex_TexEnv[1].x > 0.5)\n"
+        "        c = orvex_Texture(c, texture2D(orvex_Sampler1, orvex_TexCoord[1].xy), orvex_TexEnv[1]);\n"
+        "    if (orvex_Fog.x > 0.5)\n"
+        "        c.rgb = mix(orvex_FogColor.rgb, c.rgb, clamp((orvex_Fog.y - orvex_FogFragCoord) * "
+        "orvex_Fog.z, "
+        "0.0, 1.0));\n"
+        "    float f = orvex_AlphaTest.x, r = orvex_AlphaTest.y;\n"
+        "    if (f > 0.5) {\n"
+        "        bool pass = f < 1.5 ? false : f < 2.5 ? c.a < r : f < 3.5 ? c.a == r : f < 4.5 ? c.a <= r "
+        ":\n"
+        "                    f < 5.5 ? c.a > r : f < 6.5 ? c.a != r : f < 7.5 ? c.a >= r : true;\n"
+        "        if (!pass) discard;\n"
+        "    }\n"
+        "    gl_FragColor = c;\n"
+        "}\n";
+    return source.c_str();
+}
+
+} // namespace
+
+GLuint FixedFragmentShader() {
+    if (!FixedFragment) FixedFragment = Compile(GL_FRAGMENT_SHADER, FixedFragmentSource());
+    return FixedFragment;
 }
 
 } // namespace gles2

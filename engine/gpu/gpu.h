@@ -20,7 +20,7 @@ bool ExtensionNamed(const char* Name);
 /// it ("glActiveTextureARB"); null when the name is not in the subset or the driver lacks it.
 void* ProcAddress(const char* Name);
 /// Whether a program of the game's may take attributes of its own from arrays
-/// (glVertexAttribPointerARB): gl1 when the driver has the call; gles2 streams only its own inputs.
+/// (glVertexAttribPointerARB): gl1 when the driver has the call; gles2 always, its draws feed them.
 bool GameVertexArrays();
 
 } // namespace gpu

@@ -171,7 +171,8 @@ void Upload(TPart& Part, const TAnimMesh& Mesh, THolds What) {
 }
 
 // The skinning shader: a vertex program only, so texturing, fog and the alpha test stay the fixed
-// pipeline's. It blends the joint matrices as SkinMesh does, then lights the vertex with OpenGL
+// pipeline's (on gles2, the backend's fixed fragment stage). One text serves both backends: it
+// reads the desktop's built-in state, which gles2's GLSL ES prelude declares and fills. It blends the joint matrices as SkinMesh does, then lights the vertex with OpenGL
 // 1.1's equation (an infinite viewer, one-sided), the arithmetic of the fixed pipeline, so that its
 // pixels match the CPU path's within rounding. One program is built for each combination of the
 // state that shapes the code (lighting, colour material, normalising, the lights that are on), so
@@ -365,11 +366,14 @@ void DrawThroughShader(const TSkinProgram& Gpu, TActor& A, TModelSlot& Slot, siz
         A.Joints[j] = Multiply(A.Globals[size_t(mesh.Joints[j].Node)], mesh.Joints[j].InverseBind);
     glUniform4fvARB(Gpu.Joints, GLsizei(mesh.Joints.size() * 3), &A.Joints[0].M[0][0]);
     const GLuint buffer = Slot.SkinBuffers[Mesh];
-    const uint8_t* base = buffer ? nullptr : Slot.SkinAttributes[Mesh].data();
+    // In a buffer the pointers are offsets into it, counted as integers (no arithmetic on null).
+    const uintptr_t base = buffer ? 0 : reinterpret_cast<uintptr_t>(Slot.SkinAttributes[Mesh].data());
     const size_t count = mesh.Positions.size();
     if (ext::glBindBufferARB) ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
-    glVertexAttribPointerARB(GLuint(Gpu.JointAttribute), 4, GL_UNSIGNED_BYTE, GL_FALSE, 0, base);
-    glVertexAttribPointerARB(GLuint(Gpu.WeightAttribute), 4, GL_FLOAT, GL_FALSE, 0, base + count * 4);
+    glVertexAttribPointerARB(GLuint(Gpu.JointAttribute), 4, GL_UNSIGNED_BYTE, GL_FALSE, 0,
+                             reinterpret_cast<const void*>(base));
+    glVertexAttribPointerARB(GLuint(Gpu.WeightAttribute), 4, GL_FLOAT, GL_FALSE, 0,
+                             reinterpret_cast<const void*>(base + count * 4));
     if (ext::glBindBufferARB) ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glEnableVertexAttribArrayARB(GLuint(Gpu.JointAttribute));
     glEnableVertexAttribArrayARB(GLuint(Gpu.WeightAttribute));
@@ -383,7 +387,8 @@ void DrawThroughShader(const TSkinProgram& Gpu, TActor& A, TModelSlot& Slot, siz
 void AnimReleaseAll() {
     Models.clear();
     Actors.clear();
-    // The programs go with the context.
+    // The programs go with the context. It lives from the window's creation to shut-down (a display
+    // mode change keeps it), so the programs and the models' attribute buffers are only cleared here.
     SkinPrograms.clear();
 }
 

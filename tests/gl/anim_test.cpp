@@ -2,7 +2,7 @@
 // steps of the clock that reached it, a cross-fade blends the two clips' poses, looping and playing
 // once, a bone's placed matrix, the pictures of two poses, bounds that follow the pose, and frames
 // whose work up to the draw call allocates nothing once the character exists; the skinning shader's
-// pictures against the CPU's.
+// pictures against the CPU's, with buffer objects and without.
 #include <orvex/gl.h>
 
 #include <algorithm>
@@ -14,6 +14,8 @@
 
 #include "anim_files.h"
 #include "gl_support.h"
+#include "gpu/gpu.h"
+#include "graphics/ogl.h"
 #include "orvex/anim.h"
 #include "scene/actors.h"
 #include "scene/anim.h"
@@ -41,6 +43,11 @@ void operator delete(void* P, std::size_t) noexcept { std::free(P); }
 namespace {
 
 constexpr int32_t W = 160, H = 160;
+
+struct TLighting {
+    const char* Name;
+    bool Lighting, ColorMaterial, SecondLight, Normalize;
+};
 
 class AnimTest : public GLTest {
 protected:
@@ -119,6 +126,8 @@ protected:
         glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
         return rgb;
     }
+    /// Draws a character through the shader and on the CPU at several poses and lightings.
+    void ExpectTheShaderToDrawTheCpuPathsPixels();
     int32_t Model = 0;
 };
 
@@ -261,13 +270,9 @@ TEST_F(AnimTest, AFrameAllocatesNothing) {
 #endif
 }
 
-struct TLighting {
-    const char* Name;
-    bool Lighting, ColorMaterial, SecondLight, Normalize;
-};
-
-TEST_F(AnimTest, TheSkinningShaderDrawsTheCpuPathsPixels) {
-    if (!AnimGpuSkinningAvailable()) GTEST_SKIP() << "the skinning shader does not run on this backend";
+void AnimTest::ExpectTheShaderToDrawTheCpuPathsPixels() {
+    if (!ShadingLanguageSupported) GTEST_SKIP() << "the driver runs no GLSL";
+    ASSERT_TRUE(AnimGpuSkinningAvailable()) << "the shader runs on either backend where the driver has GLSL";
     WriteFile("wide.mxa", anim_files::Bytes(anim_files::Strip(2)));
     const int32_t wide = AnimLoad("wide.mxa");
     const int32_t actor = AnimCreate(wide);
@@ -337,6 +342,19 @@ TEST_F(AnimTest, TheSkinningShaderDrawsTheCpuPathsPixels) {
     glDisable(GL_NORMALIZE);
     glEnable(GL_CULL_FACE);
     AnimUnload(wide);
+}
+
+TEST_F(AnimTest, TheSkinningShaderDrawsTheCpuPathsPixels) { ExpectTheShaderToDrawTheCpuPathsPixels(); }
+
+// Without buffer objects the shader's joints and weights, and the mesh, are arrays in client memory,
+// which the backend reads where the driver cannot.
+class AnimWithoutBufferObjectsTest : public AnimTest {
+    ScopedEnv Hidden{"ORVEX_GL_DISABLE", "GL_ARB_vertex_buffer_object"};
+};
+
+TEST_F(AnimWithoutBufferObjectsTest, TheSkinningShaderDrawsTheCpuPathsPixels) {
+    ASSERT_FALSE(gpu::ExtensionNamed("GL_ARB_vertex_buffer_object"));
+    ExpectTheShaderToDrawTheCpuPathsPixels();
 }
 
 TEST_F(AnimTest, BuildingASkinningShaderLeavesTheGamesProgramUnderConstructionAlone) {

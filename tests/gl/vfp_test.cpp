@@ -213,6 +213,166 @@ TEST_F(VFPTest, AnAttributeGivenBetweenVerticesGoesWithTheVerticesAfterIt) {
         ExpectPixel(int32_t(q.X) + 20, 30, q.Grey, q.Grey, q.Grey, "the quad at x " + std::to_string(q.X));
     ExpectPixel(30, 120, 191, 191, 191, "the quad after glEnd");
     VFP->Disable();
+
+TEST_F(VFPTest, AttributeArraysOfTheProgramsOwnColourEachVertex) {
+    const int32_t program = Build(Text({
+        "[VP]",
+        "attribute vec3 Paint;",
+        "void main() { gl_Position = ftransform(); gl_FrontColor = vec4(Paint, 1.0); }",
+        "[FP]",
+        "void main() { gl_FragColor = gl_Color; }",
+    }));
+    ASSERT_GT(program, 0);
+    const GLint paint = VFP->GetAttrib(program, "Paint");
+    ASSERT_GT(paint, 0);
+    // Two quads, the left red and the right blue, as the positions and paints of their corners.
+    const float positions[8][2] = {{10, 10}, {50, 10},  {50, 50},  {10, 50},
+                                   {60, 10}, {100, 10}, {100, 50}, {60, 50}};
+    float paints[8][3] = {};
+    for (int v = 0; v < 8; ++v)
+        paints[v][v < 4 ? 0 : 2] = 1;
+    // The right quad's two triangles first, so that an array read in the draw's order, not by the
+    // indexes, shows.
+    const GLubyte triangles[12] = {4, 5, 6, 4, 6, 7, 0, 1, 2, 0, 2, 3};
+    GLuint buffers[2] = {};
+    ext::glGenBuffersARB(2, buffers);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffers[0]);
+    ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof(positions), positions, GL_STATIC_DRAW_ARB);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffers[1]);
+    ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof(paints), paints, GL_STATIC_DRAW_ARB);
+    ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+
+    const struct {
+        const char* Name;
+        bool InBuffers, Indexed;
+    } cases[] = {{"client memory, quads", false, false},
+                 {"client memory, indexed triangles", false, true},
+                 {"buffer objects, quads", true, false},
+                 {"buffer objects, indexed triangles", true, true}};
+    VFP->Enable(program);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    for (const auto& c : cases) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, c.InBuffers ? buffers[0] : 0);
+        glVertexPointer(2, GL_FLOAT, 0, c.InBuffers ? nullptr : positions);
+        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, c.InBuffers ? buffers[1] : 0);
+        glVertexAttribPointerARB(GLuint(paint), 3, GL_FLOAT, GL_FALSE, 0, c.InBuffers ? nullptr : paints);
+        ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glEnableVertexAttribArrayARB(GLuint(paint));
+        if (c.Indexed)
+            glDrawElements(GL_TRIANGLES, 12, GL_UNSIGNED_BYTE, triangles);
+        else
+            glDrawArrays(GL_QUADS, 0, 8);
+        ExpectPixel(30, 30, 255, 0, 0, c.Name);
+        ExpectPixel(80, 30, 0, 0, 255, c.Name);
+        // With its array off, the attribute is its current value again.
+        glDisableVertexAttribArrayARB(GLuint(paint));
+        VFP->Attrib3f(paint, 0, 1, 0);
+        glDrawArrays(GL_QUADS, 0, 8);
+        ExpectPixel(30, 30, 0, 255, 0, c.Name);
+        ExpectPixel(80, 30, 0, 255, 0, c.Name);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    VFP->Disable();
+    ext::glDeleteBuffersARB(2, buffers);
+    VFP->Free(program);
+}
+
+// A program of a vertex shader only has the fixed pipeline's fragment stage: its textures, fog and
+// alpha test, which draw what the fixed pipeline draws.
+TEST_F(VFPTest, AVertexShaderAloneIsCompletedByTheFixedFragmentStage) {
+    const int32_t program = Build(Text({
+        "void main() {",
+        "    gl_Position = ftransform();",
+        "    gl_FrontColor = gl_Color;",
+        "    gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;",
+        "    gl_FogFragCoord = abs((gl_ModelViewMatrix * gl_Vertex).z);",
+        "}",
+    }));
+    ASSERT_GT(program, 0);
+    // A 4 by 4 texture of colours and alphas of every kind, drawn nearest over a quad of colours
+    // that vary across it.
+    uint8_t texels[16 * 4];
+    for (int i = 0; i < 16; ++i) {
+        texels[i * 4] = uint8_t(i * 16), texels[i * 4 + 1] = uint8_t(255 - i * 13);
+        texels[i * 4 + 2] = uint8_t(i % 3 * 120), texels[i * 4 + 3] = uint8_t(i * 17);
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const GLfloat fogColour[4] = {0.2f, 0.6f, 1, 1};
+    glFogfv(GL_FOG_COLOR, fogColour);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 0);
+    glFogf(GL_FOG_END, 2);
+    glAlphaFunc(GL_GREATER, 0.4f);
+
+    const struct {
+        const char* Name;
+        GLint Format; // 0: untextured
+        GLenum Environment;
+        bool Fog, AlphaTest;
+    } cases[] = {
+        {"RGBA, modulated", GL_RGBA, GL_MODULATE, false, false},
+        {"RGB, replacing", GL_RGB, GL_REPLACE, false, true},
+        {"alpha, modulated, alpha test", GL_ALPHA, GL_MODULATE, false, true},
+        {"luminance, replacing, fog", GL_LUMINANCE, GL_REPLACE, true, false},
+        {"luminance and alpha, modulated, fog and alpha test", GL_LUMINANCE_ALPHA, GL_MODULATE, true, true},
+        {"untextured, fog and alpha test", 0, GL_MODULATE, true, true}};
+    for (const auto& c : cases) {
+        if (c.Format) {
+            // The texture's own layout from the RGBA texels: the first components of each.
+            const int components = c.Format == GL_RGBA              ? 4
+                                   : c.Format == GL_RGB             ? 3
+                                   : c.Format == GL_LUMINANCE_ALPHA ? 2
+                                                                    : 1;
+            std::vector<uint8_t> pixels;
+            for (int i = 0; i < 16; ++i)
+                for (int k = 0; k < components; ++k)
+                    pixels.push_back(
+                        texels[i * 4 +
+                               (c.Format == GL_ALPHA || (c.Format == GL_LUMINANCE_ALPHA && k == 1) ? 3 : k)]);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, c.Format, 4, 4, 0, GLenum(c.Format), GL_UNSIGNED_BYTE,
+                         pixels.data());
+            glEnable(GL_TEXTURE_2D);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(c.Environment));
+        }
+        c.Fog ? glEnable(GL_FOG) : glDisable(GL_FOG);
+        c.AlphaTest ? glEnable(GL_ALPHA_TEST) : glDisable(GL_ALPHA_TEST);
+        std::vector<uint8_t> pictures[2];
+        for (int path = 0; path < 2; ++path) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            if (path == 1) VFP->Enable(program);
+            glBegin(GL_QUADS);
+            const float corners[4][2] = {{10, 10}, {90, 10}, {90, 90}, {10, 90}};
+            for (int v = 0; v < 4; ++v) {
+                glColor4f(v == 1 ? 0.3f : 1, v == 2 ? 0.4f : 0.9f, v == 3 ? 0.2f : 0.7f, v == 0 ? 0.3f : 1);
+                glTexCoord2f(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f);
+                glVertex3f(corners[v][0], corners[v][1], -0.5f);
+            }
+            glEnd();
+            if (path == 1) VFP->Disable();
+            pictures[path].resize(size_t(W) * H * 3);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, pictures[path].data());
+        }
+        int worst = 0, lit = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i) {
+            worst = std::max(worst, std::abs(int(pictures[0][i]) - int(pictures[1][i])));
+            lit += pictures[0][i] != 0;
+        }
+        EXPECT_LE(worst, 1) << c.Name;
+        EXPECT_GT(lit, 80 * 80) << c.Name;
+        glDisable(GL_TEXTURE_2D);
+    }
+    glDisable(GL_FOG);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDeleteTextures(1, &texture);
     VFP->Free(program);
 }
 
@@ -261,8 +421,6 @@ TEST_F(VFPTest, FilesAreReadThroughTheFileFunctionsAndSectionsChosenByName) {
 }
 
 TEST_F(VFPTest, SectionsOfOneKindShareAProgramAndUnheadedLinesAreAVertexShader) {
-    if (std::string(gpu::Backend()) == "gles2")
-        GTEST_SKIP() << "GLSL ES links one shader of each stage into a program, and needs both stages";
     // A helper in one vertex section, its caller in another: the link needs both.
     const std::string split = Text({
         "[VP lib]",
@@ -278,8 +436,10 @@ TEST_F(VFPTest, SectionsOfOneKindShareAProgramAndUnheadedLinesAreAVertexShader) 
     const struct {
         const std::string* Source;
         int R, G, B;
-    } cases[] = {{&split, 0, 255, 255}, {&bare, 255, 255, 0}};
+        bool TwoOfAStage; ///< GLSL ES links one shader of each stage into a program
+    } cases[] = {{&split, 0, 255, 255, true}, {&bare, 255, 255, 0, false}};
     for (const auto& c : cases) {
+        if (c.TwoOfAStage && std::string(gpu::Backend()) == "gles2") continue;
         const int32_t program = Build(*c.Source);
         ASSERT_GT(program, 0);
         VFP->Enable(program);
