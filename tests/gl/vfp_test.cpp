@@ -213,6 +213,8 @@ TEST_F(VFPTest, AnAttributeGivenBetweenVerticesGoesWithTheVerticesAfterIt) {
         ExpectPixel(int32_t(q.X) + 20, 30, q.Grey, q.Grey, q.Grey, "the quad at x " + std::to_string(q.X));
     ExpectPixel(30, 120, 191, 191, 191, "the quad after glEnd");
     VFP->Disable();
+    VFP->Free(program);
+}
 
 TEST_F(VFPTest, AttributeArraysOfTheProgramsOwnColourEachVertex) {
     const int32_t program = Build(Text({
