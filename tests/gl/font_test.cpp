@@ -252,15 +252,15 @@ TEST_F(FontTest, GlyphsLargerThanTheirCellDrawOnlyTheirOwnCell) {
         ExpectSame(Reds(), Expected(atlas, code, 20, 10), Wnd->Width());
     }
     // The pen still moves by the whole advance.
-    ASSERT_GT(atlas.Advances['W'], 32);
+    ASSERT_GT(atlas.Advances[uint8_t('W')], 32);
     ClearForText();
     OGL->TextOut(font, "WW", 20, 10);
     std::vector<uint8_t> both = Expected(atlas, 'W', 20, 10);
-    const std::vector<uint8_t> second = Expected(atlas, 'W', 20 + atlas.Advances['W'], 10);
+    const std::vector<uint8_t> second = Expected(atlas, 'W', 20 + atlas.Advances[uint8_t('W')], 10);
     for (size_t i = 0; i < both.size(); ++i)
         both[i] = std::max(both[i], second[i]);
     ExpectSame(Reds(), both, Wnd->Width());
-    EXPECT_EQ(OGL->TextWidth(font, "WW"), 2 * atlas.Advances['W']);
+    EXPECT_EQ(OGL->TextWidth(font, "WW"), 2 * atlas.Advances[uint8_t('W')]);
 }
 
 TEST_F(FontTest, TextOutInsideAListBeingCompiledDrawsWhenThatListIsCalled) {
@@ -290,7 +290,7 @@ TEST_F(FontTest, AFontMeasuredBeforeItIsFirstWrittenDrawsItsGlyphs) {
     const int32_t font = OGL->FontCreate("DejaVu Sans", 16);
     os::FontAtlas atlas;
     ASSERT_TRUE(os::RasterizeFont("DejaVu Sans", 21, Cp1251CodePoints(), atlas));
-    EXPECT_EQ(OGL->TextWidth(font, "Qg"), atlas.Advances['Q'] + atlas.Advances['g']);
+    EXPECT_EQ(OGL->TextWidth(font, "Qg"), atlas.Advances[uint8_t('Q')] + atlas.Advances[uint8_t('g')]);
     ClearForText();
     OGL->TextOut(font, "g", 40, 30);
     ExpectSame(Reds(), Expected(atlas, 'g', 40, 30), Wnd->Width());
