@@ -26,7 +26,8 @@ template <typename F> void TimeKinds(const std::vector<const char*>& Names, doub
             Frame(int(kind));
             const auto start = Clock::now();
             int n = 0;
-            while (std::chrono::duration<double>(Clock::now() - start).count() < Seconds / double(6 * kinds)) {
+            while (std::chrono::duration<double>(Clock::now() - start).count() <
+                   Seconds / double(6 * kinds)) {
                 Frame(int(kind));
                 ++n;
             }

@@ -21,8 +21,9 @@ struct TObstacle {
     float X, Y, Z, Yaw, Scale;
 };
 const TObstacle Obstacles[] = {
-    {"crate", -2.5f, 1, -6, 0, 2},    {"crate", -4.5f, 1, -6, 0, 2},   {"crate", 4, 1, -4, 25, 2},
-    {"duck", 0.8f, 0.3f, -11, -30, 1.2f}, {"wuson", -7, 0, -1, 60, 1.5f}, {"rock", 1, 0, 12, 0, 1},
+    {"crate", -2.5f, 1, -6, 0, 2},  {"crate", -4.5f, 1, -6, 0, 2},
+    {"crate", 4, 1, -4, 25, 2},     {"duck", 0.8f, 0.3f, -11, -30, 1.2f},
+    {"wuson", -7, 0, -1, 60, 1.5f}, {"rock", 1, 0, 12, 0, 1},
     {"crate", 8, 1, 9, 10, 2},
 };
 
@@ -44,9 +45,9 @@ int Draw(const std::string& Folder, double Seconds) {
     Trilinear(smgr->addSkyBoxSceneNode(texture("1_up.jpg"), texture("1_down.jpg"), texture("1_rigth.jpg"),
                                        texture("1_left.jpg"), texture("1_front.jpg"), texture("1_back.jpg")));
     // The ground: 80 by 80 in 16 by 16 squares, the texture repeating every 4 units.
-    scene::IAnimatedMesh* plane = smgr->addHillPlaneMesh("ground", core::dimension2df(5, 5),
-                                                         core::dimension2du(16, 16), nullptr, 0,
-                                                         core::dimension2df(0, 0), core::dimension2df(20, 20));
+    scene::IAnimatedMesh* plane =
+        smgr->addHillPlaneMesh("ground", core::dimension2df(5, 5), core::dimension2du(16, 16), nullptr, 0,
+                               core::dimension2df(0, 0), core::dimension2df(20, 20));
     scene::ISceneNode* ground = smgr->addMeshSceneNode(plane->getMesh(0));
     ground->setMaterialTexture(0, texture("ground1.jpg"));
     Trilinear(ground);
@@ -61,10 +62,9 @@ int Draw(const std::string& Folder, double Seconds) {
         scene::IAnimatedMesh* mesh = smgr->getMesh((Folder + "/" + o.File + ".obj").c_str());
         if (!mesh) return 4;
         mesh->setHardwareMappingHint(scene::EHM_STATIC);
-        scene::ISceneNode* node = smgr->addMeshSceneNode(mesh->getMesh(0), nullptr, -1,
-                                                         core::vector3df(-o.X, o.Y, o.Z),
-                                                         core::vector3df(0, -o.Yaw, 0),
-                                                         core::vector3df(o.Scale, o.Scale, o.Scale));
+        scene::ISceneNode* node =
+            smgr->addMeshSceneNode(mesh->getMesh(0), nullptr, -1, core::vector3df(-o.X, o.Y, o.Z),
+                                   core::vector3df(0, -o.Yaw, 0), core::vector3df(o.Scale, o.Scale, o.Scale));
         node->setMaterialFlag(video::EMF_NORMALIZE_NORMALS, true);
         // The rock's file stands with z up, as the engine's conversion is told.
         if (std::string(o.File) == "rock") node->setRotation(core::vector3df(-90, 0, 0));
@@ -72,12 +72,12 @@ int Draw(const std::string& Folder, double Seconds) {
     driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, true);
 
     smgr->setAmbientLight(video::SColorf(0.35f, 0.35f, 0.4f));
-    scene::ILightSceneNode* light = smgr->addLightSceneNode(nullptr, core::vector3df(-20, 40, 30),
-                                                            video::SColorf(1, 0.95f, 0.85f), 100);
+    scene::ILightSceneNode* light =
+        smgr->addLightSceneNode(nullptr, core::vector3df(-20, 40, 30), video::SColorf(1, 0.95f, 0.85f), 100);
     // The engine's light does not fade with distance.
     light->getLightData().Attenuation = core::vector3df(1, 0, 0);
-    scene::ICameraSceneNode* camera = smgr->addCameraSceneNode(nullptr, core::vector3df(0, 2.5f, 6),
-                                                               core::vector3df(0, 1, 0));
+    scene::ICameraSceneNode* camera =
+        smgr->addCameraSceneNode(nullptr, core::vector3df(0, 2.5f, 6), core::vector3df(0, 1, 0));
     camera->setFOV(45 * core::DEGTORAD);
     camera->setAspectRatio(800.0f / 600.0f);
     camera->setNearValue(0.1f);
@@ -100,7 +100,8 @@ int Draw(const std::string& Folder, double Seconds) {
         smgr->drawAll();
         if (Kind == 1) {
             const video::SColor white(255, 255, 255, 255);
-            font->draw(L"12 meshes drawn, 3 culled  (60 frames a second)", core::recti(10, 10, 790, 30), white);
+            font->draw(L"12 meshes drawn, 3 culled  (60 frames a second)", core::recti(10, 10, 790, 30),
+                       white);
             font->draw(L"Picked: nothing", core::recti(10, 30, 790, 50), white);
             font->draw(L"Arrows, W/A/S/D or a pad's stick walk; click picks; Escape quits",
                        core::recti(10, 50, 790, 70), white);

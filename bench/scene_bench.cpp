@@ -39,9 +39,9 @@ struct TObstacle {
     TPlace Place;
 };
 const TObstacle Obstacles[] = {
-    {"crate", {{-2.5f, 1, -6}, {0, 0, 0}, 2}},     {"crate", {{-4.5f, 1, -6}, {0, 0, 0}, 2}},
-    {"crate", {{4, 1, -4}, {0, 25, 0}, 2}},        {"duck", {{0.8f, 0.3f, -11}, {0, -30, 0}, 1.2f}},
-    {"wuson", {{-7, 0, -1}, {0, 60, 0}, 1.5f}},    {"rock", {{1, 0, 12}, {0, 0, 0}, 1}},
+    {"crate", {{-2.5f, 1, -6}, {0, 0, 0}, 2}},  {"crate", {{-4.5f, 1, -6}, {0, 0, 0}, 2}},
+    {"crate", {{4, 1, -4}, {0, 25, 0}, 2}},     {"duck", {{0.8f, 0.3f, -11}, {0, -30, 0}, 1.2f}},
+    {"wuson", {{-7, 0, -1}, {0, 60, 0}, 1.5f}}, {"rock", {{1, 0, 12}, {0, 0, 0}, 1}},
     {"crate", {{8, 1, 9}, {0, 10, 0}, 2}},
 };
 const TPlace PlatformPlace = {{0, 0.15f, -10}, {0, 0, 0}, 1};
@@ -161,7 +161,8 @@ void DrawTheScene(benchmark::State& State) {
 BENCHMARK(DrawTheScene)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 bool Export(const std::string& Model, const std::string& Name) {
-    return std::system(("assimp export " + Model + " " + Folder + "/" + Name + ".obj > /dev/null").c_str()) == 0;
+    return std::system(("assimp export " + Model + " " + Folder + "/" + Name + ".obj > /dev/null").c_str()) ==
+           0;
 }
 
 } // namespace
