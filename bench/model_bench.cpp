@@ -59,7 +59,9 @@ int ChildDraw(const char* Scene, double Seconds, bool KeepNormals) {
     const float eye[3] = {centre[0], centre[1] + radius * 0.6f, centre[2] + radius * 2.4f};
     OGL->Set3D(45, radius * 0.05f, radius * 10);
     auto frame = [&](int kind) {
-        OGL->Clear(true, true, false);
+        // The whole depth and stencil buffer, as Irrlicht clears its depth buffer (it has no stencil):
+        // depth alone in a buffer that packs both is a read and a write of every pixel.
+        OGL->Clear(true, true, true);
         glLoadIdentity();
         const float sign = kind == 2 ? -1.0f : 1.0f;
         gluLookAt(eye[0], eye[1], eye[2], eye[0] + sign * (centre[0] - eye[0]),
