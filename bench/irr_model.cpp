@@ -6,29 +6,20 @@
 //                                  the window alone)
 #include <irrlicht.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "big_grid.h"
+#include "frame_turns.h"
+#include "irr_device.h"
 #include "proc_memory.h"
 
 using namespace irr;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-IrrlichtDevice* Open() {
-    SIrrlichtCreationParameters p;
-    p.DriverType = video::EDT_OPENGL;
-    p.WindowSize = core::dimension2d<u32>(640, 480);
-    p.Bits = 32;
-    p.Vsync = false;
-    p.LoggingLevel = ELL_WARNING;
-    return createDeviceEx(p);
-}
+IrrlichtDevice* Open() { return irr_device::Open(640, 480); }
 
 void Frame(IrrlichtDevice* Device) {
     Device->run();
@@ -57,23 +48,11 @@ int Draw(const char* Model, double Seconds) {
     camera->setPosition(eye);
     smgr->addLightSceneNode(nullptr, eye, video::SColorf(1, 1, 1), radius * 10);
     // Three ways a frame goes, in turns: without the model, the model in view, looking away.
-    double total[3] = {}, frames[3] = {};
-    for (int round = 0; round < 6; ++round)
-        for (int kind = 0; kind < 3; ++kind) {
-            node->setVisible(kind != 0);
-            camera->setTarget(kind == 2 ? eye + (eye - centre) : centre);
-            Frame(device);
-            const auto start = Clock::now();
-            int n = 0;
-            while (std::chrono::duration<double>(Clock::now() - start).count() < Seconds / 18) {
-                Frame(device);
-                ++n;
-            }
-            total[kind] += std::chrono::duration<double>(Clock::now() - start).count();
-            frames[kind] += n;
-        }
-    std::printf("empty %.4f inview %.4f outview %.4f\n", 1000 * total[0] / frames[0],
-                1000 * total[1] / frames[1], 1000 * total[2] / frames[2]);
+    frame_turns::TimeKinds({"empty", "inview", "outview"}, Seconds, [&](int Kind) {
+        node->setVisible(Kind != 0);
+        camera->setTarget(Kind == 2 ? eye + (eye - centre) : centre);
+        Frame(device);
+    });
     device->drop();
     return 0;
 }

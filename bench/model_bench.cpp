@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,14 +22,13 @@
 #include <vector>
 
 #include "big_grid.h"
+#include "frame_turns.h"
 #include "orvex/orvex.h"
 #include "orvex/scene.h"
 #include "proc_memory.h"
 #include "scene/ase.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 bool OpenWindow() {
     OrvexStartup("XLOG.txt");
@@ -61,7 +59,9 @@ int ChildDraw(const char* Scene, double Seconds, bool KeepNormals) {
     const float eye[3] = {centre[0], centre[1] + radius * 0.6f, centre[2] + radius * 2.4f};
     OGL->Set3D(45, radius * 0.05f, radius * 10);
     auto frame = [&](int kind) {
-        OGL->Clear(true, true, false);
+        // The whole depth and stencil buffer, as Irrlicht clears its depth buffer (it has no stencil):
+        // depth alone in a buffer that packs both is a read and a write of every pixel.
+        OGL->Clear(true, true, true);
         glLoadIdentity();
         const float sign = kind == 2 ? -1.0f : 1.0f;
         gluLookAt(eye[0], eye[1], eye[2], eye[0] + sign * (centre[0] - eye[0]),
@@ -69,21 +69,7 @@ int ChildDraw(const char* Scene, double Seconds, bool KeepNormals) {
         if (kind != 0) ASE->RenderScene(scene);
         OGL->Swap();
     };
-    double total[3] = {}, frames[3] = {};
-    for (int round = 0; round < 6; ++round)
-        for (int kind = 0; kind < 3; ++kind) {
-            frame(kind);
-            const auto start = Clock::now();
-            int n = 0;
-            while (std::chrono::duration<double>(Clock::now() - start).count() < Seconds / 18) {
-                frame(kind);
-                ++n;
-            }
-            total[kind] += std::chrono::duration<double>(Clock::now() - start).count();
-            frames[kind] += n;
-        }
-    std::printf("empty %.4f inview %.4f outview %.4f\n", 1000 * total[0] / frames[0],
-                1000 * total[1] / frames[1], 1000 * total[2] / frames[2]);
+    frame_turns::TimeKinds({"empty", "inview", "outview"}, Seconds, frame);
     OrvexShutdown();
     return 0;
 }
@@ -108,27 +94,8 @@ int ChildMemory(const char* Mesh) {
     return 0;
 }
 
-// What the children print: the named figures, in order.
-std::vector<double> Run(const std::string& Command, const std::vector<std::string>& Names) {
-    std::vector<double> figures;
-    std::FILE* out = popen(Command.c_str(), "r");
-    if (!out) return figures;
-    char text[512] = {};
-    const size_t got = std::fread(text, 1, sizeof(text) - 1, out);
-    text[got] = 0;
-    pclose(out);
-    for (const std::string& name : Names) {
-        const char* at = std::strstr(text, (name + " ").c_str());
-        if (!at) return {};
-        figures.push_back(std::atof(at + name.size() + 1));
-    }
-    return figures;
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values.empty() ? 0 : Values[Values.size() / 2];
-}
+using frame_turns::Median;
+using frame_turns::Run;
 
 std::string Self, Folder;
 

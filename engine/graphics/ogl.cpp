@@ -82,26 +82,29 @@ int32_t Since(int32_t now, int32_t then) {
     return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
 }
 
-// One glyph as its display list holds it: the quad of its cell, then the pen moved by its advance.
-// A glyph's quad and its texture window stay inside its 32 by 32 cell, where the rasteriser has
-// cut it off: a larger face shows the part of each glyph that fits, never a neighbour's. The pen
-// still moves by the whole advance.
-void GlyphCommands(const TFont& Font, int C) {
+// One glyph's quad, its left edge at Pen: the quad of its cell. A glyph's quad and its texture
+// window stay inside its 32 by 32 cell, where the rasteriser has cut it off: a larger face shows the
+// part of each glyph that fits, never a neighbour's.
+void GlyphQuad(const TFont& Font, int C, float Pen) {
     const float cy = static_cast<float>(std::clamp(Font.LineHeight, 0, 32));
     const float u = static_cast<float>(C % 16) / 16.0f, v = static_cast<float>(C / 16) / 16.0f;
-    const float advance = static_cast<float>(Font.Advances[C]);
     const float cx = static_cast<float>(std::clamp(Font.Advances[C], 0, 32));
-    glBegin(GL_QUADS);
     glTexCoord2f(u, 1 - v);
-    glVertex2f(0, 0);
+    glVertex2f(Pen, 0);
     glTexCoord2f(u + cx / 512, 1 - v);
-    glVertex2f(cx, 0);
+    glVertex2f(Pen + cx, 0);
     glTexCoord2f(u + cx / 512, 1 - v - cy / 512);
-    glVertex2f(cx, cy);
+    glVertex2f(Pen + cx, cy);
     glTexCoord2f(u, 1 - v - cy / 512);
-    glVertex2f(0, cy);
+    glVertex2f(Pen, cy);
+}
+
+// One glyph as its display list holds it: its quad, then the pen moved by its whole advance.
+void GlyphCommands(const TFont& Font, int C) {
+    glBegin(GL_QUADS);
+    GlyphQuad(Font, C, 0);
     glEnd();
-    glTranslatef(advance, 0, 0);
+    glTranslatef(static_cast<float>(Font.Advances[C]), 0, 0);
 }
 
 // Fills the font's reserved list names.
@@ -472,7 +475,6 @@ void TOGL::TextOut(int32_t Font, const char* Text, float X, float Y) {
     GLint building = 0;
     glGetIntegerv(GL_LIST_INDEX, &building);
     if (!font->ListsCompiled && !building && font->ListBase) CompileGlyphs(*font);
-    const bool lists = font->ListsCompiled;
     if (Reg.Tex) Reg.Tex->Enable(font->TexID, 0);
     if (!font->Pending.empty() && font->TexID) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -482,11 +484,18 @@ void TOGL::TextOut(int32_t Font, const char* Text, float X, float Y) {
     }
     glPushMatrix();
     glTranslatef(X, Y, 0);
-    for (const char* p = Text ? Text : ""; *p; ++p) {
-        if (lists)
-            glCallLists(1, GL_UNSIGNED_BYTE, p);
-        else
-            GlyphCommands(*font, static_cast<uint8_t>(*p));
+    // The line's glyphs in one primitive, each quad where its list would put it (the pen's whole
+    // pixels add up exactly either way): a software driver pays for every draw it is handed, and
+    // a list call per glyph is a draw per glyph.
+    if (Text && *Text) {
+        glBegin(GL_QUADS);
+        float pen = 0;
+        for (const char* p = Text; *p; ++p) {
+            const uint8_t c = static_cast<uint8_t>(*p);
+            GlyphQuad(*font, c, pen);
+            pen += static_cast<float>(font->Advances[c]);
+        }
+        glEnd();
     }
     glPopMatrix();
     glPopAttrib();

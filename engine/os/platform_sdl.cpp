@@ -12,6 +12,10 @@
 #include <X11/Xutil.h>
 #endif
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -206,6 +210,19 @@ using ContextPtr = std::unique_ptr<void, ContextDeleter>;
 
 constexpr Uint32 SubSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 constexpr Uint32 HiddenGLWindow = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+
+/// A software driver (llvmpipe) takes a frame's binned triangles and shaded vertices from the heap
+/// and frees them when the frame is drawn: megabytes for a model of a hundred thousand triangles.
+/// glibc gives free memory at the heap's top back to the system above 128 KiB until a large block
+/// has been freed, so a frame could return them and fault them in again, page by page, in the next
+/// one. The threshold is set to the highest glibc's own adjustment reaches (twice its 32 MiB
+/// largest heap block), once, before the first context.
+void KeepFrameHeap() {
+#if defined(__GLIBC__)
+    static const bool kept = mallopt(M_TRIM_THRESHOLD, 64 << 20) != 0;
+    (void)kept;
+#endif
+}
 
 /// The surface every window of the engine asks for; SDL reads these when it picks the visual
 /// (at window creation) and again when it creates a context.
@@ -552,6 +569,7 @@ public:
             return GLResult::NoSurface;
         }
         Context_.reset();
+        KeepFrameHeap();
         // A probe since WindowCreate may have reset the attributes the context is made from.
         SetSurfaceAttributes(Samples_);
         ContextPtr context(SDL_GL_CreateContext(Window_.get()));

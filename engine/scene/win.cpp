@@ -37,6 +37,24 @@ constexpr int32_t CursorSize = 32;
 constexpr float CheckCellTop = 64;
 constexpr float RadioCellTop = 96;
 
+/// Glyph C of the window's font with its left edge at Pen: the 16 by 16 cell at column C mod 16,
+/// row C div 16 counted from the top of the font image, centred on its width (Widths[C]).
+void GlyphQuad(const uint8_t* Widths, int32_t C, float Pen) {
+    const double w = Widths[C];
+    const double u = (C % 16) / 16.0, v = (C / 16) / 16.0, d = (16 - w) / 2 / 256;
+    const float s1 = static_cast<float>(u + d), s2 = static_cast<float>(u + d + w / 256 + 1.0 / 512);
+    const float t1 = static_cast<float>(v), t2 = static_cast<float>(v + 0.0625);
+    const float right = static_cast<float>(w);
+    glTexCoord2f(s1, t1);
+    glVertex2f(Pen, 0);
+    glTexCoord2f(s1, t2);
+    glVertex2f(Pen, 16);
+    glTexCoord2f(s2, t2);
+    glVertex2f(Pen + right, 16);
+    glTexCoord2f(s2, t1);
+    glVertex2f(Pen + right, 0);
+}
+
 /// One atlas rectangle (in texels) onto one window rectangle. With y growing downward the corners
 /// go counter-clockwise on the screen, so the quad faces the viewer and survives back-face culling.
 void Region(float X1, float Y1, float X2, float Y2, float S1, float T1, float S2, float T2) {
@@ -333,8 +351,17 @@ void TGuiWin::DrawText(int64_t TextX, int64_t TextTop, const std::string& Text) 
     glPushMatrix();
     glTranslatef(static_cast<float>(TextX), static_cast<float>(TextTop), TextDepth);
     glListBase(FirstList);
-    glCallLists(static_cast<GLsizei>(std::min<size_t>(Text.size(), INT32_MAX)), GL_UNSIGNED_BYTE,
-                Text.data());
+    // The glyphs in one primitive, each where its list would put it (the pen's whole pixels add up
+    // exactly either way): a list call per glyph would hand the driver a draw per glyph.
+    const size_t count = std::min<size_t>(Text.size(), INT32_MAX);
+    glBegin(GL_QUADS);
+    float pen = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t c = static_cast<uint8_t>(Text[i]);
+        GlyphQuad(GlyphWidths, c, pen);
+        pen += static_cast<float>(GlyphWidths[c]) + 1;
+    }
+    glEnd();
     glPopMatrix();
     BindSkin();
 }
@@ -385,26 +412,13 @@ void TGuiWin::LoadFont() {
         FontTex = Reg.Tex->LoadFromFile(FontImageFile, false, false, 0);
     }
 
-    // Glyph i fills the 16 by 16 cell at column i mod 16, row i div 16 counted from the top of the
-    // font image, centred on its width; each glyph leaves the pen one pixel after itself.
+    // Each glyph leaves the pen one pixel after itself.
     for (int32_t i = 0; i < 256; ++i) {
-        const double w = GlyphWidths[i];
-        const double u = (i % 16) / 16.0, v = (i / 16) / 16.0, d = (16 - w) / 2 / 256;
-        const float s1 = static_cast<float>(u + d), s2 = static_cast<float>(u + d + w / 256 + 1.0 / 512);
-        const float t1 = static_cast<float>(v), t2 = static_cast<float>(v + 0.0625);
-        const float right = static_cast<float>(w);
         glNewList(FirstList + static_cast<GLuint>(i), GL_COMPILE);
         glBegin(GL_QUADS);
-        glTexCoord2f(s1, t1);
-        glVertex2f(0, 0);
-        glTexCoord2f(s1, t2);
-        glVertex2f(0, 16);
-        glTexCoord2f(s2, t2);
-        glVertex2f(right, 16);
-        glTexCoord2f(s2, t1);
-        glVertex2f(right, 0);
+        GlyphQuad(GlyphWidths, i, 0);
         glEnd();
-        glTranslatef(right + 1, 0, 0);
+        glTranslatef(static_cast<float>(GlyphWidths[i]) + 1, 0, 0);
         glEndList();
     }
 }

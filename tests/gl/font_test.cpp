@@ -295,3 +295,34 @@ TEST_F(FontTest, AFontMeasuredBeforeItIsFirstWrittenDrawsItsGlyphs) {
     OGL->TextOut(font, "g", 40, 30);
     ExpectSame(Reds(), Expected(atlas, 'g', 40, 30), Wnd->Width());
 }
+
+TEST_F(FontTest, ALineDrawsThePixelsOfItsGlyphListsCalledOneByOne) {
+    // A face at 40 points passes the 32-pixel cell; the line starts between pixels, under a scale.
+    const int32_t font = OGL->FontCreate("DejaVu Sans", 40);
+    const char text[] = "Wg, AQ7 \xC6\xFF|";
+    for (float scale : {1.0f, 0.7f, 1.3f}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        ClearForText();
+        glScalef(scale, scale, 1);
+        OGL->TextOut(font, text, 10.5f, 20.25f);
+        const std::vector<uint8_t> drawn = Reds();
+        ASSERT_TRUE(Context->Fonts.at(size_t(font))->ListsCompiled);
+        ClearForText();
+        glScalef(scale, scale, 1);
+        glPushAttrib(GL_ENABLE_BIT);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GEQUAL, 0.1f);
+        Context->Blend(1);
+        Tex->Enable(TextureOf(font), 0);
+        glPushMatrix();
+        glTranslatef(10.5f, 20.25f, 0);
+        glListBase(Context->Fonts.at(size_t(font))->ListBase);
+        glCallLists(GLsizei(sizeof(text) - 1), GL_UNSIGNED_BYTE, text);
+        glPopMatrix();
+        glPopAttrib();
+        const std::vector<uint8_t> listed = Reds();
+        EXPECT_GT(std::count_if(listed.begin(), listed.end(), [](uint8_t r) { return r > 0; }), 500);
+        EXPECT_EQ(drawn, listed);
+    }
+}
