@@ -237,7 +237,9 @@ TReaderOutcome RunReader(const TReaderLimits& Limits, const TModelFolder& Folder
     if (timedOut || malformed) ::kill(child, SIGKILL);
     ::close(socket);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {}
+    outcome.PeakKiB = usage.ru_maxrss;
 
     using TEnd = TReaderOutcome::TEnd;
     if (!fileRefusal.empty()) {

@@ -295,6 +295,7 @@ public:
                                       : TAnimationMode::Auto};
         TReaderOutcome outcome =
             RunReader(Opt.Limits, *Folder, [&job](int Socket) { return RunModelReader(Socket, job); });
+        Sum.ReaderPeakKiB = outcome.PeakKiB;
         using TEnd = TReaderOutcome::TEnd;
         const std::string reader = "refused: the " + Format + " reader ";
         switch (outcome.End) {
