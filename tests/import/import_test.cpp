@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
