@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
                         double(summary.Radius));
     }
     if (memoryReport) {
-        // Each process's own peak: the two are at their largest at different moments.
+        // Each process's own peak, as the system counts it: their sum bounds what both held at once.
         rusage self{};
         getrusage(RUSAGE_SELF, &self);
         std::printf("orvex-import: peak resident memory: tool %ld KiB, reader %lld KiB\n", self.ru_maxrss,
