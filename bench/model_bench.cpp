@@ -4,7 +4,8 @@
 // the engine and with `assimp export` to OBJ for Irrlicht. Frames of 640 by 480, lit: the model in
 // view, the camera turned away from it, and without it; then the resident memory a 4-million-
 // triangle mesh adds (big_grid.h), loaded from its file by the engine and built in one 32-bit-index
-// buffer by Irrlicht, in static hardware buffers and in memory alone. Needs an X display.
+// buffer by Irrlicht, in static hardware buffers and in memory alone; and orvex-import's peak memory
+// converting nearly as large a grid from a PLY file, against the files it writes. Needs an X display.
 //   model_bench --child draw SCENE SECONDS | --child memory MESH   (the engine's side)
 #include <benchmark/benchmark.h>
 
@@ -23,10 +24,10 @@
 
 #include "big_grid.h"
 #include "frame_turns.h"
+#include "orvex/collide.h"
 #include "orvex/orvex.h"
 #include "orvex/scene.h"
 #include "proc_memory.h"
-#include "scene/ase.h"
 
 namespace {
 
@@ -44,15 +45,11 @@ int ChildDraw(const char* Scene, double Seconds, bool KeepNormals) {
     options.KeepNormals = KeepNormals;
     const int32_t scene = TryLoadScene(ASE.Get(), Scene, options);
     if (scene < 0) return 4;
-    auto* ase = dynamic_cast<TASE*>(ASE.Get());
-    // The scene's bounds as drawn: the file's z axis turned up, (x, y, z) to (x, z, -y).
-    float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
-    for (int32_t i = 0; i < SceneMeshCount(ASE.Get(), scene); ++i)
-        for (const TVec3& v : ase->Meshes[size_t(SceneMesh(ASE.Get(), scene, i))]->Vertices) {
-            const float p[3] = {v.x, v.z, -v.y};
-            for (int k = 0; k < 3; ++k)
-                low[k] = std::min(low[k], p[k]), high[k] = std::max(high[k], p[k]);
-        }
+    // The scene's bounds as drawn (the file's z axis turned up); its meshes keep no positions.
+    TBox box;
+    TSphere sphere;
+    if (!SceneBounds(ASE.Get(), scene, box, sphere)) return 4;
+    const float low[3] = {box.Min.x, box.Min.y, box.Min.z}, high[3] = {box.Max.x, box.Max.y, box.Max.z};
     const float centre[3] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
     const float dx = high[0] - low[0], dy = high[1] - low[1], dz = high[2] - low[2];
     const float radius = std::sqrt(dx * dx + dy * dy + dz * dz) / 2;
@@ -161,6 +158,62 @@ void LargeMeshMemory(benchmark::State& State) {
 }
 BENCHMARK(LargeMeshMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The importer's peak: the large grid (one cell a side smaller, within its triangle limit) as a
+// binary PLY converted by orvex-import, each of its two processes' peak resident size (the tool
+// and the reader it runs Assimp in) against the size of the files it writes.
+void ImportPeak(benchmark::State& State) {
+    for (auto _ : State) {
+        std::filesystem::remove_all("imported");
+        const std::string command =
+            std::string(ORVEX_IMPORT_TOOL) +
+            " --quiet --memory-report --time-limit 600 --memory-limit 8192 --output-limit 8192 "
+            "grid.ply imported/grid.mxss";
+        const auto peaks = Run(command, {"tool", "reader"});
+        uint64_t written = 0;
+        std::error_code error;
+        for (const auto& file : std::filesystem::directory_iterator("imported", error))
+            written += file.file_size();
+        if (peaks.size() != 2 || written == 0) {
+            State.SkipWithError("the grid was not converted");
+            return;
+        }
+        const double files = double(written) / 1024;
+        State.counters["files_MiB"] = files / 1024;
+        State.counters["tool_peak_MiB"] = peaks[0] / 1024;
+        State.counters["reader_peak_MiB"] = peaks[1] / 1024;
+        State.counters["tool_vs_files"] = peaks[0] / files;
+        State.counters["both_vs_files"] = (peaks[0] + peaks[1]) / files;
+    }
+    std::filesystem::remove_all("imported");
+}
+BENCHMARK(ImportPeak)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The importer's grid as a binary PLY: shared vertices with their normals, three-cornered faces.
+void WritePlyGrid(const std::string& Name) {
+    constexpr int32_t across = big_grid::ImportCells, side = across + 1;
+    const int64_t vertices = int64_t(side) * side, triangles = int64_t(across) * across * 2;
+    std::FILE* out = std::fopen(Name.c_str(), "wb");
+    std::fprintf(out,
+                 "ply\nformat binary_little_endian 1.0\nelement vertex %lld\nproperty float x\nproperty "
+                 "float y\nproperty float z\nproperty float nx\nproperty float ny\nproperty float nz\n"
+                 "element face %lld\nproperty list uchar int vertex_indices\nend_header\n",
+                 static_cast<long long>(vertices), static_cast<long long>(triangles));
+    for (int32_t row = 0; row < side; ++row)
+        for (int32_t column = 0; column < side; ++column) {
+            float v[6];
+            big_grid::Vertex(column, row, v, v + 3, across);
+            std::fwrite(v, 4, 6, out);
+        }
+    for (int64_t t = 0; t < triangles; ++t) {
+        uint8_t face[13] = {3};
+        int32_t corners[3];
+        big_grid::Triangle(t, corners, across);
+        std::memcpy(face + 1, corners, 12);
+        std::fwrite(face, 1, 13, out);
+    }
+    std::fclose(out);
+}
+
 // The large grid as a mesh file: shared vertices, a normal for every corner.
 void WriteGrid(const std::string& Name) {
     std::FILE* out = std::fopen(Name.c_str(), "wb");
@@ -219,6 +272,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     WriteGrid("grid.mxs");
+    WritePlyGrid("grid.ply");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::current_path("/");

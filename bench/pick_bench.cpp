@@ -1,6 +1,8 @@
 // A ray against a 110 450-triangle mesh through its bounding-volume hierarchy (RayMesh), against
-// the same ray tested on every face (the reference); and the hierarchy's build against the mesh's
-// load (IASE.LoadMesh). Each pair runs back to back in every iteration; the ratio is the median.
+// the same ray tested on every face (the reference); the hierarchy's build against the mesh's load
+// (IASE.LoadMesh), from the bounds the load made, as the first query builds it; and the read-back of
+// the positions and faces a loaded mesh gave up to the driver, which that query makes first, against
+// the load. Each pair runs back to back in every iteration; the ratio is the median.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -59,6 +61,8 @@ void BuildAgainstLoad(benchmark::State& state) {
         state,
         [&] {
             TMeshShape shape;
+            const TMeshShape& loaded = ShapeOf(TheMesh());
+            shape.Empty = loaded.Empty, shape.Box = loaded.Box, shape.Sphere = loaded.Sphere;
             BuildTree(TheMesh(), shape);
             benchmark::DoNotOptimize(shape.Nodes.data());
         },
@@ -70,8 +74,40 @@ void BuildAgainstLoad(benchmark::State& state) {
         });
 }
 
+void ReadBackAgainstLoad(benchmark::State& state) {
+    auto* ase = static_cast<TASE*>(ASE.Get());
+    // Meshes loaded and not yet read back, and those read back, which the next load frees first.
+    std::vector<int32_t> loaded, read;
+    auto drop = [&](int32_t Index) {
+        VBO->Free(ase->Meshes[size_t(Index)]->VBOUnit);
+        ase->Meshes[size_t(Index)].reset();
+    };
+    auto load = [&] {
+        for (int32_t index : read)
+            drop(index);
+        read.clear();
+        loaded.push_back(ASE->LoadMesh(MeshName, false));
+        if (!ase->Meshes[size_t(loaded.back())]->ShapeListsReleased)
+            state.SkipWithError("the mesh kept its positions and faces");
+    };
+    load();
+    bench_pairs::Pair(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(TASE::ShapeLists(*ase->Meshes[size_t(loaded.front())]));
+            read.push_back(loaded.front());
+            loaded.erase(loaded.begin());
+        },
+        load);
+    for (int32_t index : loaded)
+        drop(index);
+    for (int32_t index : read)
+        drop(index);
+}
+
 BENCHMARK(RayAgainstMesh)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BuildAgainstLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadBackAgainstLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // SMD, MD5, IQM, BVH) into an .mxss scene, its .mxs meshes and textures, or an animated .mxa. The command line and the program's allocator live here;
 // the conversion in importer.cpp.
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -103,6 +104,7 @@ const char Usage[] =
     "  --memory-limit M  MiB of memory the reader may hold (default 1024)\n"
     "  --output-limit M  MiB the reader may hand back (default 512)\n"
     "  --quiet       print nothing on success\n"
+    "  --memory-report   print the most memory the tool and the reader each held resident\n"
     "  --help        print this text\n"
     "\n"
     "Lines and points are dropped and counted, and so is a texture that is missing, leaves the\n"
@@ -131,7 +133,7 @@ int Fail(const std::string& Line, int Code) {
 
 int main(int argc, char** argv) {
     TImportOptions options;
-    bool quiet = false;
+    bool quiet = false, memoryReport = false;
     std::string files[2];
     int fileCount = 0;
     for (int i = 1; i < argc; ++i) {
@@ -141,6 +143,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--quiet" || a == "-q") {
             quiet = true;
+        } else if (a == "--memory-report") {
+            memoryReport = true;
         } else if (a == "--single") {
             options.Single = true;
         } else if (a == "--strict") {
@@ -195,6 +199,13 @@ int main(int argc, char** argv) {
                         double(summary.BoxMax[0]), double(summary.BoxMax[1]), double(summary.BoxMax[2]),
                         double(summary.Centre[0]), double(summary.Centre[1]), double(summary.Centre[2]),
                         double(summary.Radius));
+    }
+    if (memoryReport) {
+        // Each process's own peak, as the system counts it: their sum bounds what both held at once.
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        std::printf("orvex-import: peak resident memory: tool %ld KiB, reader %lld KiB\n", self.ru_maxrss,
+                    static_cast<long long>(summary.ReaderPeakKiB));
     }
     return 0;
 }

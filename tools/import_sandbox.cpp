@@ -237,7 +237,9 @@ TReaderOutcome RunReader(const TReaderLimits& Limits, const TModelFolder& Folder
     if (timedOut || malformed) ::kill(child, SIGKILL);
     ::close(socket);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {}
+    outcome.PeakKiB = usage.ru_maxrss;
 
     using TEnd = TReaderOutcome::TEnd;
     if (!fileRefusal.empty()) {
@@ -267,13 +269,18 @@ TReaderOutcome RunReader(const TReaderLimits& Limits, const TModelFolder& Folder
 }
 
 bool SendFrame(int Socket, TFrameKind Kind, const TWireBytes& Payload) {
-    const TWireBytes frame = EncodeFrame(Kind, Payload.data(), Payload.size());
-    size_t done = 0;
-    while (done < frame.size()) {
-        const ssize_t n = ::write(Socket, frame.data() + done, frame.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
+    // The frame's head, then the payload where it lies: a model is not copied to be sent.
+    const TWireBytes head = FrameHeader(Kind, Payload.size());
+    for (const TWireBytes* part : {&head, &Payload}) {
+        const uint8_t* bytes = part->data();
+        const size_t count = part->size();
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::write(Socket, bytes + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += size_t(n);
+        }
     }
     return true;
 }

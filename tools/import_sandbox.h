@@ -21,8 +21,9 @@ struct TReaderLimits {
 struct TReaderOutcome {
     enum class TEnd { Model, Refused, FileRefused, Crashed, OutOfTime, OutOfMemory, Malformed };
     TEnd End = TEnd::Crashed;
-    TWireBytes Model; ///< Model: what it sent, not yet checked
-    std::string Line; ///< Refused: its line; FileRefused: the file and why; Malformed: what was wrong
+    TWireBytes Model;    ///< Model: what it sent, not yet checked
+    std::string Line;    ///< Refused: its line; FileRefused: the file and why; Malformed: what was wrong
+    int64_t PeakKiB = 0; ///< the most memory its process held resident, as the system counted it
 };
 
 /// The exit code of a reader whose memory ran out (see SetReaderMemoryBudget).

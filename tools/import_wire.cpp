@@ -95,12 +95,17 @@ bool Unit(float V) { return std::isfinite(V) && V >= 0 && V <= 1; }
 
 } // namespace
 
-TWireBytes EncodeFrame(TFrameKind Kind, const uint8_t* Payload, size_t Size) {
+TWireBytes FrameHeader(TFrameKind Kind, size_t Size) {
     TWriter w;
     w.U8(uint8_t(Kind));
     w.U32(uint32_t(Size));
-    w.Bytes(Payload, Size);
     return w.Out;
+}
+
+TWireBytes EncodeFrame(TFrameKind Kind, const uint8_t* Payload, size_t Size) {
+    TWireBytes frame = FrameHeader(Kind, Size);
+    frame.insert(frame.end(), Payload, Payload + Size);
+    return frame;
 }
 
 void TFrameReader::Append(const uint8_t* Data, size_t Size) {
@@ -158,6 +163,14 @@ TWireBytes EncodeOpenReply(bool Given, const TWireBytes& Bytes) {
 
 TWireBytes EncodeReadModel(const TReadModel& Model) {
     TWriter w;
+    // Sized at once, near enough: a model of millions of corners grown by doubling would hold
+    // its old and new blocks together, and more than it needs after.
+    size_t size = 64 + Model.Animated.size() + Model.AnimatedTextures.size() * 4;
+    for (const TReadTexture& t : Model.Textures)
+        size += 16 + t.Reference.size() + t.Hint.size() + t.Bytes.size();
+    for (const TReadPart& p : Model.Parts)
+        size += 64 + p.Name.size() + (p.Positions.size() + p.Normals.size() + p.Uvs.size()) * 4;
+    w.Out.reserve(size);
     w.Bytes(ModelMagic, 4);
     w.U64(Model.DroppedLines);
     w.U64(Model.DroppedPoints);

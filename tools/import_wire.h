@@ -25,6 +25,8 @@ constexpr size_t FrameHeaderBytes = 5;
 
 /// A frame as bytes.
 TWireBytes EncodeFrame(TFrameKind Kind, const uint8_t* Payload, size_t Size);
+/// The header of a frame whose payload is Size bytes, for a payload sent where it lies.
+TWireBytes FrameHeader(TFrameKind Kind, size_t Size);
 
 /// Frames taken one by one from what the reader wrote, each bounded before its payload is kept.
 class TFrameReader {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -85,10 +86,88 @@ struct TRefusal {
     std::string Line;
 };
 
-/// A mesh instance ready to encode.
+/// The files of one model, each made under a temporary name of its own, ".NAME.part", only where
+/// nothing has that name (a link planted there is never followed, and the model is refused), and
+/// written and flushed to disk as it comes; Commit renames each into place. A refusal, or staging
+/// that is never committed, leaves none of them.
+class TStaging {
+public:
+    using TSink = std::function<void(const uint8_t*, size_t)>;
+
+    explicit TStaging(fs::path Folder) : Folder(std::move(Folder)) {}
+    ~TStaging() { Discard(); }
+    TStaging(const TStaging&) = delete;
+    TStaging& operator=(const TStaging&) = delete;
+
+    void Put(const std::string& Name, const TBytes& Bytes) {
+        Put(Name, [&Bytes](const TSink& Sink) { Sink(Bytes.data(), Bytes.size()); });
+    }
+    /// The file Name, of what Write hands its sink.
+    void Put(const std::string& Name, const std::function<void(const TSink&)>& Write) {
+        std::error_code ec;
+        const fs::path target = Folder / Name;
+        if (fs::is_directory(fs::symlink_status(target, ec))) throw Refuse(target, "a folder has that name");
+        if (Made.empty() && !Folder.empty() && !fs::is_directory(Folder, ec)) {
+            fs::create_directories(Folder, ec);
+            if (ec) {
+                Discard();
+                throw TRefusal{"cannot write into " + Folder.string() + ": " + ec.message()};
+            }
+        }
+        const fs::path temporary = Folder / ("." + Name + ".part");
+        // The names are the tool's own: a lookup ignoring case would read the whole folder
+        // for each new file, the square of the files for a scene of many meshes.
+        const int32_t handle = os::FileCreateNew(temporary.c_str(), true);
+        if (handle < 0) {
+            const int error = errno;
+            throw Refuse(target, error == EEXIST ? "something is in the way at " + temporary.string()
+                                                 : std::strerror(error));
+        }
+        Made.push_back(temporary);
+        Names.push_back(target);
+        bool whole = true;
+        int error = 0;
+        Write([&](const uint8_t* Bytes, size_t Size) {
+            size_t done = 0;
+            while (whole && done < Size) {
+                const int32_t chunk = int32_t(std::min<size_t>(Size - done, 1u << 30));
+                const int32_t n = os::FileWrite(handle, Bytes + done, chunk);
+                if (n <= 0) whole = false, error = errno;
+                done += size_t(std::max(n, 0));
+            }
+        });
+        os::FileFlush(handle);
+        os::FileClose(handle);
+        if (!whole) throw Refuse(target, std::strerror(error ? error : ENOSPC));
+    }
+
+    void Commit() {
+        for (size_t i = 0; i < Made.size(); ++i)
+            if (!os::FileReplace(Made[i].c_str(), Names[i].c_str(), true))
+                throw Refuse(Names[i], std::strerror(errno));
+        Made.clear();
+    }
+
+private:
+    void Discard() {
+        for (const fs::path& p : Made)
+            os::FileDelete(p.c_str());
+        Made.clear();
+    }
+    TRefusal Refuse(const fs::path& Name, const std::string& Why) {
+        Discard();
+        return TRefusal{"cannot write " + Name.string() + ": " + Why};
+    }
+
+    fs::path Folder;
+    std::vector<fs::path> Made, Names; ///< each temporary, and the name it is to take
+};
+
+/// A mesh instance ready to encode, as the reader gave it: three floats a corner for positions
+/// and normals, two for texture coordinates when it is textured.
 struct TPart {
     std::string Name;
-    TMeshBuilder Mesh;
+    std::vector<float> Positions, Normals, Uvs;
     TMaterial Material;
     int Texture = -1; ///< index into the written textures, -1 for none
 };
@@ -295,6 +374,7 @@ public:
                                       : TAnimationMode::Auto};
         TReaderOutcome outcome =
             RunReader(Opt.Limits, *Folder, [&job](int Socket) { return RunModelReader(Socket, job); });
+        Sum.ReaderPeakKiB = outcome.PeakKiB;
         using TEnd = TReaderOutcome::TEnd;
         const std::string reader = "refused: the " + Format + " reader ";
         switch (outcome.End) {
@@ -340,18 +420,9 @@ private:
             part.Material.Shininess = r.Shininess;
             part.Texture = r.Texture >= 0 ? written[size_t(r.Texture)] : -1;
             const size_t corners = r.Positions.size() / 3;
-            auto& m = part.Mesh;
-            m.Positions.resize(corners);
-            m.Normals.resize(corners);
-            for (size_t c = 0; c < corners; ++c) {
-                m.Positions[c] = {r.Positions[c * 3], r.Positions[c * 3 + 1], r.Positions[c * 3 + 2]};
-                m.Normals[c] = {r.Normals[c * 3], r.Normals[c * 3 + 1], r.Normals[c * 3 + 2]};
-            }
-            if (part.Texture >= 0) {
-                m.Uvs.resize(corners);
-                for (size_t c = 0; c < corners; ++c)
-                    m.Uvs[c] = {r.Uvs[c * 2], r.Uvs[c * 2 + 1]};
-            }
+            part.Positions = std::move(r.Positions);
+            part.Normals = std::move(r.Normals);
+            if (part.Texture >= 0) part.Uvs = std::move(r.Uvs);
             r = {};
             Sum.Triangles += corners / 3;
             Parts.push_back(std::move(part));
@@ -377,11 +448,11 @@ private:
         std::string why;
         if (!FinishAnimated(Model.Animated, names, file, summary, why))
             throw TRefusal{"refused: the " + Format + " reader returned a malformed result: " + why};
-        std::vector<std::pair<std::string, TBytes>> files;
+        TStaging staging(OutDir);
         for (size_t t = 0; t < Textures.size(); ++t)
-            if (used[t]) files.emplace_back(Textures[t].Name, std::move(Textures[t].Bytes));
+            if (used[t]) staging.Put(Textures[t].Name, Textures[t].Bytes);
         const std::string name = Stem + ".mxa";
-        files.emplace_back(name, std::move(file));
+        staging.Put(name, file);
         Sum.Meshes = summary.Meshes;
         Sum.Triangles = summary.Triangles;
         Sum.Textures = uint32_t(std::count(used.begin(), used.end(), true));
@@ -389,7 +460,7 @@ private:
         Sum.Bones = summary.Bones;
         Sum.Clips = summary.Clips;
         Sum.Written = (OutDir / name).string();
-        WriteFiles(files);
+        staging.Commit();
     }
 
     /// A texture dropped: counted, and its meshes drawn with their material colour. --strict
@@ -476,23 +547,23 @@ private:
         merged.Name = Stem;
         merged.Material = Parts.front().Material;
         merged.Texture = texture;
-        for (const TPart& p : Parts) {
-            const auto& m = p.Mesh;
-            merged.Mesh.Positions.insert(merged.Mesh.Positions.end(), m.Positions.begin(), m.Positions.end());
-            merged.Mesh.Normals.insert(merged.Mesh.Normals.end(), m.Normals.begin(), m.Normals.end());
+        for (TPart& p : Parts) {
+            merged.Positions.insert(merged.Positions.end(), p.Positions.begin(), p.Positions.end());
+            merged.Normals.insert(merged.Normals.end(), p.Normals.begin(), p.Normals.end());
             if (texture >= 0) {
                 if (p.Texture == texture)
-                    merged.Mesh.Uvs.insert(merged.Mesh.Uvs.end(), m.Uvs.begin(), m.Uvs.end());
+                    merged.Uvs.insert(merged.Uvs.end(), p.Uvs.begin(), p.Uvs.end());
                 else
-                    merged.Mesh.Uvs.resize(merged.Mesh.Positions.size());
+                    merged.Uvs.resize(merged.Positions.size() / 3 * 2);
             }
+            p = {};
         }
         Parts.clear();
         Parts.push_back(std::move(merged));
     }
 
     void Write() {
-        std::vector<std::pair<std::string, TBytes>> files;
+        TStaging staging(OutDir);
         TBytes scene = {'-', 0, 0, 0};
         const uint32_t count = uint32_t(Parts.size());
         for (int i = 0; i < 4; ++i)
@@ -510,34 +581,39 @@ private:
                 Opt.Single ? Stem : Stem + "_" + std::to_string(i) + (p.Name.empty() ? "" : "_" + p.Name);
             const std::string name = EntryName(base, ".mxs");
             const bool textured = p.Texture >= 0;
-            files.emplace_back(
-                name, EncodeMxs(p.Mesh, textured ? TMeshKind::Textured : TMeshKind::Material, p.Material));
+            // Written as it is encoded, and given up: no mesh waits in memory for the others.
+            staging.Put(name, [&](const TStaging::TSink& Put) {
+                EncodeMxs(p.Positions.data(), p.Normals.data(), p.Uvs.data(), p.Positions.size() / 3,
+                          textured ? TMeshKind::Textured : TMeshKind::Material, p.Material, Put);
+            });
             scene.push_back(textured ? 1 : 0);
             putName(name);
             putName(textured ? Textures[size_t(p.Texture)].Name : std::string());
             if (textured) used[size_t(p.Texture)] = true;
-            Bound(p.Mesh);
-            p.Mesh = {};
+            Bound(p.Positions);
+            p = {};
         }
         FinishBounds();
         // A texture whose meshes have no texture coordinates is not written.
         for (size_t t = 0; t < Textures.size(); ++t)
-            if (used[t]) files.emplace_back(Textures[t].Name, std::move(Textures[t].Bytes));
-        files.emplace_back(fs::path(Opt.Output).filename().string(), std::move(scene));
+            if (used[t]) staging.Put(Textures[t].Name, Textures[t].Bytes);
+        staging.Put(fs::path(Opt.Output).filename().string(), scene);
         Sum.Meshes = count;
         Sum.Textures = uint32_t(std::count(used.begin(), used.end(), true));
-
-        WriteFiles(files);
+        staging.Commit();
     }
 
     /// Adds a written mesh's box and sphere to the scene's, from its positions as the file holds
     /// them (floats) and the engine draws them: a file's (x, y, z) at (x, z, -y).
-    void Bound(const TMeshBuilder& Mesh) {
-        if (Mesh.Positions.empty()) return;
+    void Bound(const std::vector<float>& Positions) {
+        if (Positions.size() < 3) return;
         float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-        auto drawn = [](const TVec3& P) { return std::array<float, 3>{float(P.X), float(P.Z), -float(P.Y)}; };
-        for (const TVec3& p : Mesh.Positions) {
-            const std::array<float, 3> d = drawn(p);
+        auto drawn = [&Positions](size_t C) {
+            return std::array<float, 3>{Positions[C * 3], Positions[C * 3 + 2], -Positions[C * 3 + 1]};
+        };
+        const size_t corners = Positions.size() / 3;
+        for (size_t c = 0; c < corners; ++c) {
+            const std::array<float, 3> d = drawn(c);
             for (int k = 0; k < 3; ++k)
                 lo[k] = std::min(lo[k], d[k]), hi[k] = std::max(hi[k], d[k]);
         }
@@ -545,8 +621,8 @@ private:
         for (int k = 0; k < 3; ++k)
             centre[k] = (lo[k] + hi[k]) * 0.5f;
         float radius = 0;
-        for (const TVec3& p : Mesh.Positions) {
-            const std::array<float, 3> d = drawn(p);
+        for (size_t c = 0; c < corners; ++c) {
+            const std::array<float, 3> d = drawn(c);
             radius = std::max(radius, std::sqrt((d[0] - centre[0]) * (d[0] - centre[0]) +
                                                 (d[1] - centre[1]) * (d[1] - centre[1]) +
                                                 (d[2] - centre[2]) * (d[2] - centre[2])));
@@ -568,55 +644,6 @@ private:
                                                 (s[2] - Sum.Centre[2]) * (s[2] - Sum.Centre[2])) +
                                           s[3]);
         Sum.Radius = radius * (1 + 1e-6f);
-    }
-
-    /// Each file is made under a temporary name of its own, ".NAME.part", only where nothing has
-    /// that name (a link planted there is never followed, and the model is refused), written and
-    /// flushed to disk; when all are, each is renamed into place. A refused write leaves none.
-    void WriteFiles(const std::vector<std::pair<std::string, TBytes>>& Files) {
-        std::error_code ec;
-        for (const auto& file : Files) {
-            const fs::path target = OutDir / file.first;
-            if (fs::is_directory(fs::symlink_status(target, ec)))
-                throw TRefusal{"cannot write " + target.string() + ": a folder has that name"};
-        }
-        if (!OutDir.empty() && !fs::is_directory(OutDir, ec)) {
-            fs::create_directories(OutDir, ec);
-            if (ec) throw TRefusal{"cannot write into " + OutDir.string() + ": " + ec.message()};
-        }
-        std::vector<fs::path> made;
-        auto refuse = [&](const fs::path& Name, const std::string& Why) {
-            for (const fs::path& p : made)
-                os::FileDelete(p.c_str());
-            return TRefusal{"cannot write " + Name.string() + ": " + Why};
-        };
-        for (const auto& [name, bytes] : Files) {
-            const fs::path temporary = OutDir / ("." + name + ".part");
-            // The names are the tool's own: a lookup ignoring case would read the whole folder
-            // for each new file, the square of the files for a scene of many meshes.
-            const int32_t handle = os::FileCreateNew(temporary.c_str(), true);
-            if (handle < 0) {
-                const int error = errno;
-                throw refuse(OutDir / name, error == EEXIST
-                                                ? "something is in the way at " + temporary.string()
-                                                : std::strerror(error));
-            }
-            made.push_back(temporary);
-            size_t done = 0;
-            while (done < bytes.size()) {
-                const int32_t chunk = int32_t(std::min<size_t>(bytes.size() - done, 1u << 30));
-                const int32_t n = os::FileWrite(handle, bytes.data() + done, chunk);
-                if (n <= 0) break;
-                done += size_t(n);
-            }
-            const int error = errno;
-            os::FileFlush(handle);
-            os::FileClose(handle);
-            if (done != bytes.size()) throw refuse(OutDir / name, std::strerror(error ? error : ENOSPC));
-        }
-        for (size_t i = 0; i < Files.size(); ++i)
-            if (!os::FileReplace(made[i].c_str(), (OutDir / Files[i].first).c_str(), true))
-                throw refuse(OutDir / Files[i].first, std::strerror(errno));
     }
 
     const TImportOptions& Opt;

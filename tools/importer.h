@@ -47,6 +47,7 @@ struct TImportSummary {
     bool Bounded = false;
     float BoxMin[3] = {0, 0, 0}, BoxMax[3] = {0, 0, 0}, Centre[3] = {0, 0, 0};
     float Radius = 0;
+    int64_t ReaderPeakKiB = 0; ///< the most memory the reader's process held resident
 };
 
 /// The Assimp post-processing this import asks for: triangles, split by primitive kind, flat

@@ -197,29 +197,35 @@ void TMeshBuilder::Turn(size_t Start, const TTurn& Turn) {
     }
 }
 
-TBytes EncodeMxs(const TMeshBuilder& Mesh, TMeshKind Kind, const TMaterial& Material) {
-    TBytes out;
-    auto put32 = [&out](uint32_t v) {
+uint64_t MxsSize(size_t Corners, TMeshKind Kind) {
+    const uint64_t corners = Corners, faces = corners / 3;
+    const uint64_t size = 24 + 40 + corners * 12 + faces * 12 + corners * 12;
+    return Kind == TMeshKind::Textured ? size + corners * 8 + faces * 12 : size;
+}
+
+void EncodeMxs(const float* Positions, const float* Normals, const float* Uvs, size_t Corners, TMeshKind Kind,
+               const TMaterial& Material, const std::function<void(const uint8_t*, size_t)>& Put) {
+    constexpr size_t Piece = 1 << 20;
+    std::vector<uint8_t> piece;
+    piece.reserve(Piece);
+    auto put32 = [&](uint32_t v) {
+        if (piece.size() + 4 > Piece) Put(piece.data(), piece.size()), piece.clear();
         for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(v >> (8 * i)));
+            piece.push_back(uint8_t(v >> (8 * i)));
     };
-    auto putFloat = [&put32](double v) {
-        float f = float(v);
+    auto putFloat = [&put32](float f) {
         uint32_t bits;
         std::memcpy(&bits, &f, 4);
         put32(bits);
     };
     auto putColor = [&putFloat](TColor c) {
-        putFloat(c.R);
-        putFloat(c.G);
-        putFloat(c.B);
+        putFloat(float(c.R));
+        putFloat(float(c.G));
+        putFloat(float(c.B));
     };
-    const uint32_t corners = uint32_t(Mesh.Positions.size()), faces = corners / 3;
+    const uint32_t corners = uint32_t(Corners), faces = corners / 3;
     const bool textured = Kind == TMeshKind::Textured;
-    out.push_back(47); // version
-    out.push_back(1);  // per-corner normals follow the faces
-    out.push_back(0);
-    out.push_back(0);
+    put32(47 | 1 << 8); // version; per-corner normals follow the faces
     put32(uint32_t(Kind));
     put32(corners);
     put32(faces);
@@ -229,26 +235,38 @@ TBytes EncodeMxs(const TMeshBuilder& Mesh, TMeshKind Kind, const TMaterial& Mate
     putColor(Material.Diffuse);
     putColor(Material.Specular);
     putFloat(Material.Shininess);
-    for (const TVec3& p : Mesh.Positions) {
-        putFloat(p.X);
-        putFloat(p.Y);
-        putFloat(p.Z);
-    }
+    for (size_t i = 0; i < size_t(corners) * 3; ++i)
+        putFloat(Positions[i]);
     // Corner k of triangle f is vertex 3f + k: the lists stay parallel.
     for (uint32_t i = 0; i < corners; ++i)
         put32(i);
-    for (const TVec3& n : Mesh.Normals) {
-        putFloat(n.X);
-        putFloat(n.Y);
-        putFloat(n.Z);
-    }
+    for (size_t i = 0; i < size_t(corners) * 3; ++i)
+        putFloat(Normals[i]);
     if (textured) {
-        for (const TUv& t : Mesh.Uvs) {
-            putFloat(t.U);
-            putFloat(t.V);
-        }
+        for (size_t i = 0; i < size_t(corners) * 2; ++i)
+            putFloat(Uvs[i]);
         for (uint32_t i = 0; i < corners; ++i)
             put32(i);
     }
+    if (!piece.empty()) Put(piece.data(), piece.size());
+}
+
+TBytes EncodeMxs(const TMeshBuilder& Mesh, TMeshKind Kind, const TMaterial& Material) {
+    const size_t corners = Mesh.Positions.size();
+    std::vector<float> positions, normals, uvs;
+    for (const TVec3& p : Mesh.Positions)
+        positions.insert(positions.end(), {float(p.X), float(p.Y), float(p.Z)});
+    for (const TVec3& n : Mesh.Normals)
+        normals.insert(normals.end(), {float(n.X), float(n.Y), float(n.Z)});
+    if (Kind == TMeshKind::Textured)
+        for (const TUv& t : Mesh.Uvs)
+            uvs.insert(uvs.end(), {float(t.U), float(t.V)});
+    // The builder keeps its lists parallel; the sizes are made certain before they are read.
+    normals.resize(corners * 3);
+    uvs.resize(corners * 2);
+    TBytes out;
+    out.reserve(size_t(MxsSize(corners, Kind)));
+    EncodeMxs(positions.data(), normals.data(), uvs.data(), corners, Kind, Material,
+              [&out](const uint8_t* Bytes, size_t Size) { out.insert(out.end(), Bytes, Bytes + Size); });
     return out;
 }

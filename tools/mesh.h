@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "image.h"
@@ -77,3 +79,10 @@ enum class TMeshKind : int32_t { Material = 2, Textured = 3 };
 
 /// The .mxs file: version 47, per-corner normals, the material block, then the lists.
 TBytes EncodeMxs(const TMeshBuilder& Mesh, TMeshKind Kind, const TMaterial& Material);
+/// The same file of Corners corners (three a triangle) from lists of floats, three a corner for
+/// Positions and Normals and, textured, two for Uvs; handed to Put in order, in pieces of at most
+/// 1 MiB, so that a large mesh goes out without a copy of it all.
+void EncodeMxs(const float* Positions, const float* Normals, const float* Uvs, size_t Corners, TMeshKind Kind,
+               const TMaterial& Material, const std::function<void(const uint8_t*, size_t)>& Put);
+/// The size of that file.
+uint64_t MxsSize(size_t Corners, TMeshKind Kind);

@@ -60,6 +60,7 @@ decltype(&::glDeleteBuffersARB) glDeleteBuffersARB = nullptr;
 decltype(&::glGenBuffersARB) glGenBuffersARB = nullptr;
 decltype(&::glBufferDataARB) glBufferDataARB = nullptr;
 decltype(&::glBufferSubDataARB) glBufferSubDataARB = nullptr;
+decltype(&::glGetBufferSubDataARB) glGetBufferSubDataARB = nullptr;
 } // namespace ext
 
 namespace {
@@ -273,6 +274,7 @@ void TOGL::ReadExtensions() {
         Fetch(ext::glGenBuffersARB, "glGenBuffersARB");
         Fetch(ext::glBufferDataARB, "glBufferDataARB");
         Fetch(ext::glBufferSubDataARB, "glBufferSubDataARB");
+        Fetch(ext::glGetBufferSubDataARB, "glGetBufferSubDataARB");
     }
 }
 

@@ -60,6 +60,7 @@ extern decltype(&::glDeleteBuffersARB) glDeleteBuffersARB;
 extern decltype(&::glGenBuffersARB) glGenBuffersARB;
 extern decltype(&::glBufferDataARB) glBufferDataARB;
 extern decltype(&::glBufferSubDataARB) glBufferSubDataARB;
+extern decltype(&::glGetBufferSubDataARB) glGetBufferSubDataARB;
 } // namespace ext
 
 /// One system font: 256 glyphs in a 512 by 512 luminance-alpha texture, one display list each.

@@ -462,3 +462,38 @@ bool TVBO::Rewrite(int32_t Index, uint32_t Kind, const void* Data) {
     std::memcpy(reinterpret_cast<void*>(unit->KindPtr[Kind]), Data, bytes);
     return true;
 }
+
+bool TVBO::ReadsBuffers() { return BufferObjects() && ext::glGetBufferSubDataARB; }
+
+bool TVBO::ReadBack(int32_t Index, uint32_t Kind, void* Out, size_t Bytes) {
+    TVBOunit* unit = Unit(Index);
+    if (!unit || !unit->Compiled || Kind >= VBOKinds || !unit->HasKind[Kind] || !Out) return false;
+    const bool indexes = Kind == 0;
+    const size_t count = size_t(indexes ? unit->IndexCount : unit->VertexCount);
+    const size_t size = size_t(indexes ? unit->IndexSize : ElementSize[Kind]);
+    if (Bytes != count * (indexes ? 4 : size)) return false;
+    auto* out = static_cast<uint8_t*>(Out);
+    if (unit->VertexBuffer && !unit->UploadPending) {
+        if (!ReadsBuffers()) return false;
+        const GLenum target = indexes ? GL_ELEMENT_ARRAY_BUFFER_ARB : GL_ARRAY_BUFFER_ARB;
+        ext::glBindBufferARB(target, indexes ? unit->IndexBuffer : unit->VertexBuffer);
+        ext::glGetBufferSubDataARB(target, GLintptrARB(indexes ? 0 : unit->KindPtr[Kind]),
+                                   GLsizeiptrARB(count * size), out);
+        ext::glBindBufferARB(target, 0);
+    } else {
+        const uint8_t* from =
+            indexes ? unit->IndexData.data() : static_cast<const uint8_t*>(AsPointer(unit->KindPtr[Kind]));
+        if (indexes && unit->IndexData.size() != count * size) return false;
+        std::memcpy(out, from, count * size);
+    }
+    // Narrow indexes were read into the front of Out: widened from the last, each lands at or
+    // after where it was read, past what is still to widen.
+    if (indexes && size < 4)
+        for (size_t i = count; i-- > 0;) {
+            uint16_t narrow = 0;
+            if (size == 2) std::memcpy(&narrow, out + i * 2, 2);
+            const uint32_t value = size == 1 ? out[i] : narrow;
+            std::memcpy(out + i * 4, &value, 4);
+        }
+    return true;
+}

@@ -86,6 +86,14 @@ public:
     /// move each frame; false when the unit lacks the kind or draws it from a lender's array.
     bool Rewrite(int32_t Index, uint32_t Kind, const void* Data);
 
+    /// Copies every element of kind Kind of a compiled unit into Out (Bytes long): 0 the indexes,
+    /// widened to 32 bits, 1 to 5 a vertex kind; from its buffer objects or where it keeps them in
+    /// memory. False, copying nothing, when the unit lacks the kind, Bytes is not their size, or
+    /// the driver cannot read its buffers back.
+    bool ReadBack(int32_t Index, uint32_t Kind, void* Out, size_t Bytes);
+    /// Whether ReadBack can read units in buffer objects back.
+    static bool ReadsBuffers();
+
     /// The unit at Index, or null when the index names no slot or an empty one.
     TVBOunit* Unit(int32_t Index);
 

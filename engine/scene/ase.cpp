@@ -618,6 +618,30 @@ void TASE::ReleaseDrawLists(TMesh& Mesh) {
     TArray<TFace>().swap(Mesh.TexFaces);
     Reg.VBO->DropIndexCopy(Mesh.VBOUnit);
     Mesh.DrawListsReleased = true;
+    // The bounds come from every vertex of the file, a read-back from the vertices faces use.
+    if (!TVBO::ReadsBuffers() || unit->IndexCount != int64_t(Mesh.Faces.size()) * 3) return;
+    ShapeOf(Mesh);
+    TArray<TVec3>().swap(Mesh.Vertices);
+    TArray<TFace>().swap(Mesh.Faces);
+    Mesh.ShapeListsReleased = true;
+}
+
+bool TASE::ShapeLists(TMesh& Mesh) {
+    if (!Mesh.ShapeListsReleased) return !Mesh.Faces.empty() && !Mesh.Vertices.empty();
+    TVBOunit* unit = Reg.VBO && WindowUp() ? Reg.VBO->Unit(Mesh.VBOUnit) : nullptr;
+    if (!unit || !unit->Compiled || unit->Faulty || unit->IndexCount % 3 != 0) return false;
+    TArray<TVec3> vertices;
+    TArray<TFace> faces;
+    vertices.resize(size_t(unit->VertexCount));
+    faces.resize(size_t(unit->IndexCount / 3));
+    if (!Reg.VBO->ReadBack(Mesh.VBOUnit, 1, vertices.data(), vertices.size() * sizeof(TVec3)) ||
+        !Reg.VBO->ReadBack(Mesh.VBOUnit, 0, faces.data(), faces.size() * sizeof(TFace)) ||
+        !IndexesBelow(faces, unit->VertexCount))
+        return false;
+    Mesh.Vertices = std::move(vertices);
+    Mesh.Faces = std::move(faces);
+    Mesh.ShapeListsReleased = false;
+    return true;
 }
 
 int32_t TASE::LoadMesh(const char* FileName, bool CalcNormals) {

@@ -30,8 +30,9 @@ struct TUnitLists {
 
 /// One decoded mesh file. A refused or empty file leaves every count 0 and every array empty.
 /// Once the driver holds the mesh's unit in buffer objects, Normals, TexVerts and TexFaces are
-/// released (DrawListsReleased): only the unit draws them. Vertices and Faces stay, for whatever
-/// reads the mesh's shape.
+/// released (DrawListsReleased): only the unit draws them. Vertices and Faces go too where the
+/// driver can read its buffers back (ShapeListsReleased), the bounds made first: the first ray or
+/// sweep reads them back from the unit (TASE::ShapeLists).
 struct TMesh {
     bool Used = false;
     int32_t VBOUnit = 0;
@@ -59,6 +60,8 @@ struct TMesh {
     /// client arrays); empty once it is in buffer objects.
     TUnitLists UnitLists;
     bool DrawListsReleased = false;
+    /// Vertices and Faces are given up until TASE::ShapeLists reads them back from the unit.
+    bool ShapeListsReleased = false;
     /// What drawing the mesh face by face leaves current: its last corner's normal and texture
     /// coordinate, set again after the unit's arrays, which leave them alone.
     bool EndsWithNormal = false;
@@ -116,6 +119,11 @@ public:
     /// Merges the mesh's corners into the working lists: identical ones share a vertex. False, with
     /// nothing merged, for more corners than 32-bit indexes can name.
     bool MergeCorners(const TMesh& Mesh);
+    /// Mesh's Vertices and Faces for the queries of its shape: where they were given up, read back
+    /// from its unit, the unit's vertex positions with each face's corners in the file's face order
+    /// (so every face keeps its number and its corners' positions). False, both lists empty, when
+    /// they cannot be read (no window, the unit freed, or a driver that reads back nothing whole).
+    static bool ShapeLists(TMesh& Mesh);
     /// Draws the mesh's arrays with one glBegin/glEnd pair a face: for a mesh without a unit.
     static void DrawFaces(const TMesh& Mesh);
     /// Item Item of Scene as RenderScene draws it; false, drawing nothing, for an index of neither.
@@ -142,6 +150,7 @@ private:
     /// Loads the texture a scene item names (group 1, as the scene loader does) and forgets the name.
     void LoadItemTexture(TScnItem& Item);
     /// Gives up the lists only the unit draws once the driver holds them (the unit is in buffer
-    /// objects), and the unit's copy of its indexes, which a whole mesh's draw never reads.
+    /// objects), and the unit's copy of its indexes, which a whole mesh's draw never reads; and the
+    /// positions and faces, its bounds made first, when the driver can read them back.
     void ReleaseDrawLists(TMesh& Mesh);
 };

@@ -28,7 +28,13 @@ TASE* Of(IASE* Meshes) { return dynamic_cast<TASE*>(Meshes); }
 TMesh* MeshOf(TASE* Ase, int32_t Mesh) {
     if (!Ase || Mesh < 0 || size_t(Mesh) >= Ase->Meshes.size() || !Ase->Meshes[size_t(Mesh)]) return nullptr;
     TMesh* mesh = Ase->Meshes[size_t(Mesh)].get();
-    return mesh->Faces.empty() || mesh->Vertices.empty() ? nullptr : mesh;
+    return mesh->ShapeListsReleased || !(mesh->Faces.empty() || mesh->Vertices.empty()) ? mesh : nullptr;
+}
+
+// MeshOf for the queries that read its faces, with its lists read back where they were given up.
+TMesh* ShapedMeshOf(TASE* Ase, int32_t Mesh) {
+    TMesh* mesh = MeshOf(Ase, Mesh);
+    return mesh && TASE::ShapeLists(*mesh) ? mesh : nullptr;
 }
 
 const TScn* SceneOf(TASE* Ase, int32_t Scene) {
@@ -941,9 +947,10 @@ bool RayTriangle(const TRay& Ray, const TVec3& A, const TVec3& B, const TVec3& C
 }
 
 bool RayMesh(IASE* Meshes, int32_t Mesh, const TRay& Ray, THit& Hit, const TPlace* Place) {
-    TMesh* mesh = MeshOf(Of(Meshes), Mesh);
     TVec3 d;
-    if (!mesh || (Place && !Valid(*Place)) || !RayInput(Ray, d)) return false;
+    if ((Place && !Valid(*Place)) || !RayInput(Ray, d)) return false;
+    TMesh* mesh = ShapedMeshOf(Of(Meshes), Mesh);
+    if (!mesh) return false;
     float best = INFINITY;
     return RayPlaced(*mesh, Mesh, TFrame(Place), Ray.Origin, d, best, Hit);
 }
@@ -958,7 +965,7 @@ bool RayScene(IASE* Meshes, int32_t Scene, const TRay& Ray, THit& Hit, const TPl
     bool found = false;
     for (size_t i = 0; i < scene->Items.size(); ++i) {
         const int32_t index = scene->Items[i].Mesh;
-        TMesh* mesh = MeshOf(ase, index);
+        TMesh* mesh = ShapedMeshOf(ase, index);
         if (mesh && RayPlaced(*mesh, index, frame, Ray.Origin, d, best, Hit)) {
             Hit.Item = static_cast<int32_t>(i);
             found = true;
@@ -984,9 +991,8 @@ TMove MeshSlide(IASE* Meshes, int32_t Mesh, const TSphere& Sphere, const TVec3& 
                 const TPlace* Place) {
     if (!SlideInputs(Sphere, Motion)) return TMove{Finite(Sphere.Center) ? Sphere.Center : TVec3{0, 0, 0}};
     TWorld world;
-    TMesh* mesh = MeshOf(Of(Meshes), Mesh);
-    if (mesh && (!Place || Valid(*Place)))
-        world.Add(*mesh, TFrame(Place), Reach(Sphere.Center, Sphere.Radius, Motion, StepHeight));
+    TMesh* mesh = !Place || Valid(*Place) ? ShapedMeshOf(Of(Meshes), Mesh) : nullptr;
+    if (mesh) world.Add(*mesh, TFrame(Place), Reach(Sphere.Center, Sphere.Radius, Motion, StepHeight));
     return Slide(world, Sphere, Motion, StepHeight);
 }
 
@@ -1000,7 +1006,7 @@ TMove SceneSlide(IASE* Meshes, int32_t Scene, const TSphere& Sphere, const TVec3
         const TFrame frame(Place);
         const TBox reach = Reach(Sphere.Center, Sphere.Radius, Motion, StepHeight);
         for (const TScnItem& item : scene->Items)
-            if (TMesh* mesh = MeshOf(ase, item.Mesh)) world.Add(*mesh, frame, reach);
+            if (TMesh* mesh = ShapedMeshOf(ase, item.Mesh)) world.Add(*mesh, frame, reach);
     }
     return Slide(world, Sphere, Motion, StepHeight);
 }

@@ -21,6 +21,7 @@
 #include "picture_files.h"
 #include "graphics/tex.h"
 #include "graphics/vbo.h"
+#include "orvex/collide.h"
 #include "orvex/scene.h"
 
 using namespace testing_support;
@@ -224,27 +225,70 @@ TEST_F(ASETest, BothPathsDrawTheIndexedBufferWithThePixelsOfAFaceByFaceDraw) {
     }
 }
 
-// The driver holds a unit made with the window open at once: the mesh keeps its positions and
-// faces and gives up the lists only the unit draws, and the unit its copy of the indexes; drawing
-// goes on from the buffer objects. The last corner's normal and texture coordinate stay current
-// after the draw, as after a draw face by face.
+// The driver holds a unit made with the window open at once: the mesh gives up the lists only the
+// unit draws, and the unit its copy of the indexes; its positions and faces go too, its bounds made
+// first from every vertex of the file (one that no face names among them). The first ray reads
+// them back from the buffer objects, for indexes of one, two and four bytes: every face keeps its
+// number and its corners' positions. Drawing goes on from the buffer objects; the last corner's
+// normal and texture coordinate stay current after the draw, as after a draw face by face.
 TEST_F(ASETest, ListsTheDriverHoldsAreGivenUp) {
+    struct Case {
+        const char* name;
+        mesh_files::Mesh file;
+        int32_t indexSize;
+    };
+    const Case cases[] = {{"a dome, byte indexes", Dome(3, 6), 1},
+                          {"a grid, two-byte indexes", mesh_files::Grid(200, 200), 2},
+                          {"a grid, four-byte indexes", mesh_files::Grid(260, 260), 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mesh_files::Mesh file = c.file;
+        // Drawn at (3, 5, 4), beyond every face.
+        file.Vertices.push_back({3, -4, 5});
+        const int32_t mesh = Load("shape.mxs", file);
+        TMesh& m = *ase->Meshes.at(size_t(mesh));
+        EXPECT_TRUE(m.DrawListsReleased);
+        EXPECT_TRUE(m.Normals.empty() && m.TexVerts.empty() && m.TexFaces.empty());
+        EXPECT_TRUE(m.UnitLists.Positions.empty() && m.UnitLists.Normals.empty());
+        EXPECT_TRUE(m.ShapeListsReleased);
+        EXPECT_TRUE(m.Vertices.empty() && m.Faces.empty());
+        const TVBOunit* unit = static_cast<TVBO*>(VBO.Get())->Unit(m.VBOUnit);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_NE(unit->VertexBuffer, 0u);
+        EXPECT_EQ(unit->IndexSize, c.indexSize);
+        EXPECT_TRUE(unit->IndexCopy.empty() && unit->IndexData.empty() && unit->VertexData.empty());
+        EXPECT_TRUE(MeshBuffer(ASE.Get(), mesh).InDriver);
+        TBox box;
+        TSphere sphere;
+        ASSERT_TRUE(MeshBounds(ASE.Get(), mesh, box, sphere));
+        EXPECT_EQ(box.Max.x, 3.0f);
+        EXPECT_EQ(box.Max.y, 5.0f);
+        EXPECT_EQ(box.Max.z, 4.0f);
+
+        // Straight down onto the face under (0.31, 0.17) in the file's x-y plane.
+        const TRay ray = {{0.31f, 3, -0.17f}, {0, -1, 0}};
+        THit hit;
+        ASSERT_TRUE(RayMesh(ASE.Get(), mesh, ray, hit));
+        EXPECT_FALSE(m.ShapeListsReleased);
+        ASSERT_EQ(m.Faces.size(), c.file.Faces.size());
+        size_t moved = 0;
+        for (size_t f = 0; f < m.Faces.size(); ++f)
+            for (size_t k = 0; k < 3; ++k)
+                moved += std::memcmp(&m.Vertices.at(size_t(m.Faces[f][k])),
+                                     &file.Vertices[size_t(file.Faces[f][k])], 12) != 0;
+        EXPECT_EQ(moved, 0u) << "corners read back in other places";
+        const Face& met = file.Faces.at(size_t(hit.Triangle));
+        auto drawn = [&](int32_t v) {
+            const TVec3& p = file.Vertices[size_t(v)];
+            return TVec3{p.x, p.z, -p.y};
+        };
+        THit alone;
+        ASSERT_TRUE(RayTriangle(ray, drawn(met[0]), drawn(met[1]), drawn(met[2]), alone));
+        EXPECT_EQ(alone.Distance, hit.Distance);
+    }
+
     const mesh_files::Mesh file = Dome(3, 6);
     const int32_t mesh = Load("dome.mxs", file);
-    const TMesh& m = *ase->Meshes.at(size_t(mesh));
-    EXPECT_TRUE(m.DrawListsReleased);
-    EXPECT_TRUE(m.Normals.empty() && m.TexVerts.empty() && m.TexFaces.empty());
-    EXPECT_TRUE(m.UnitLists.Positions.empty() && m.UnitLists.Normals.empty());
-    ASSERT_EQ(m.Vertices.size(), file.Vertices.size());
-    EXPECT_EQ(std::memcmp(m.Vertices.data(), file.Vertices.data(), file.Vertices.size() * 12), 0);
-    ASSERT_EQ(m.Faces.size(), file.Faces.size());
-    EXPECT_TRUE(std::equal(m.Faces.begin(), m.Faces.end(), file.Faces.begin()));
-    const TVBOunit* unit = static_cast<TVBO*>(VBO.Get())->Unit(m.VBOUnit);
-    ASSERT_NE(unit, nullptr);
-    EXPECT_NE(unit->VertexBuffer, 0u);
-    EXPECT_TRUE(unit->IndexCopy.empty() && unit->IndexData.empty() && unit->VertexData.empty());
-    EXPECT_TRUE(MeshBuffer(ASE.Get(), mesh).InDriver);
-
     for (bool useVBO : {false, true}) {
         SCOPED_TRACE(useVBO ? "unit" : "face-by-face path");
         Perspective();

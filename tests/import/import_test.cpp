@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -594,7 +595,7 @@ TEST_F(ImportTest, HelpQuietAndBadUsage) {
     const TRun help = Import("--help");
     EXPECT_EQ(help.Status, 0);
     for (const char* option : {"--scale", "--up", "--single", "--strict", "--time-limit", "--memory-limit",
-                               "--output-limit", "--quiet", "--help"})
+                               "--output-limit", "--quiet", "--memory-report", "--help"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 
     const TRun quiet = Import("--quiet " + Quoted(Model("OBJ/box.obj")) + " q/box.mxss");
@@ -615,6 +616,42 @@ TEST_F(ImportTest, HelpQuietAndBadUsage) {
     }
     ExpectRefused(Import(box + " b/x.obj"), ".mxss", "b");
     EXPECT_FALSE(fs::exists("b"));
+}
+
+// --memory-report gives each process's own peak: the reader's holds the whole file it read, the
+// tool's the model's corners as the reader sent them (positions and normals, 24 bytes a corner).
+TEST_F(ImportTest, MemoryReportGivesEachProcesssPeak) {
+    constexpr int32_t cells = 400, side = cells + 1;
+    const int64_t triangles = int64_t(cells) * cells * 2;
+    std::string ply = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(side * side) +
+                      "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\nproperty "
+                      "float ny\nproperty float nz\nelement face " +
+                      std::to_string(triangles) + "\nproperty list uchar int vertex_indices\nend_header\n";
+    auto put = [&ply](const void* Bytes, size_t Size) { ply.append(static_cast<const char*>(Bytes), Size); };
+    for (int32_t v = 0; v < side * side; ++v) {
+        const float vertex[6] = {float(v % side), float(v / side), float(v % 7), 0, 0, 1};
+        put(vertex, sizeof(vertex));
+    }
+    for (int32_t q = 0; q < cells * cells; ++q) {
+        const int32_t a = q / cells * side + q % cells, b = a + 1, d = a + side, e = d + 1;
+        for (const std::array<int32_t, 3>& t :
+             {std::array<int32_t, 3>{a, b, e}, std::array<int32_t, 3>{a, e, d}}) {
+            const uint8_t three = 3;
+            put(&three, 1);
+            put(t.data(), 12);
+        }
+    }
+    testing_support::WriteFile("grid.ply", ply);
+    const TRun run = Import("--quiet --memory-report grid.ply g/grid.mxss");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    long long tool = 0, reader = 0;
+    ASSERT_EQ(std::sscanf(run.Out.c_str(),
+                          "orvex-import: peak resident memory: tool %lld KiB, reader %lld KiB", &tool,
+                          &reader),
+              2)
+        << run.Out;
+    EXPECT_GE(reader * 1024, int64_t(ply.size()));
+    EXPECT_GE(tool * 1024, triangles * 3 * 24);
 }
 
 // --scale multiplies, --up z keeps the file's axes where y-up turns (x, y, z) into (x, -z, y), and
