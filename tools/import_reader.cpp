@@ -189,7 +189,7 @@ public:
     TAssimpLog& operator=(const TAssimpLog&) = delete;
 };
 
-void Put(std::vector<float>& Out, const TVec3& V) {
+void Put(std::vector<float>& Out, const TVec3d& V) {
     Out.push_back(float(V.X));
     Out.push_back(float(V.Y));
     Out.push_back(float(V.Z));
@@ -251,7 +251,7 @@ private:
         }
     }
 
-    TVec3 Place(const TMat4& M, const aiVector3D& P) const {
+    TVec3d Place(const TMat4& M, const aiVector3D& P) const {
         const double x = P.x, y = P.y, z = P.z;
         const double tx = M.M[0][0] * x + M.M[0][1] * y + M.M[0][2] * z + M.M[0][3];
         const double ty = M.M[1][0] * x + M.M[1][1] * y + M.M[1][2] * z + M.M[1][3];
@@ -259,7 +259,7 @@ private:
         return Turned({tx, ty, tz}) * Job.Scale;
     }
     /// The renderer stands the file's z axis up, so a y-up model's y becomes z and its z, -y.
-    TVec3 Turned(TVec3 P) const { return Job.UpZ ? P : TVec3{P.X, -P.Z, P.Y}; }
+    TVec3d Turned(TVec3d P) const { return Job.UpZ ? P : TVec3d{P.X, -P.Z, P.Y}; }
 
     void AddMesh(const aiMesh& Mesh, const TMat4& M) {
         const std::string label = "mesh '" + std::string(Mesh.mName.C_Str()) + "' of " + Job.Input;
@@ -289,12 +289,12 @@ private:
             }
         const double det = M.M[0][0] * c[0][0] + M.M[0][1] * c[0][1] + M.M[0][2] * c[0][2];
         const bool mirrored = det < 0;
-        auto normalOf = [&](const aiVector3D& N, TVec3& Out) {
+        auto normalOf = [&](const aiVector3D& N, TVec3d& Out) {
             if (det == 0 || !std::isfinite(N.x) || !std::isfinite(N.y) || !std::isfinite(N.z)) return false;
             const double s = mirrored ? -1 : 1;
-            TVec3 t{s * (c[0][0] * N.x + c[0][1] * N.y + c[0][2] * N.z),
-                    s * (c[1][0] * N.x + c[1][1] * N.y + c[1][2] * N.z),
-                    s * (c[2][0] * N.x + c[2][1] * N.y + c[2][2] * N.z)};
+            TVec3d t{s * (c[0][0] * N.x + c[0][1] * N.y + c[0][2] * N.z),
+                     s * (c[1][0] * N.x + c[1][1] * N.y + c[1][2] * N.z),
+                     s * (c[2][0] * N.x + c[2][1] * N.y + c[2][2] * N.z)};
             t = Turned(t);
             const double length = std::sqrt(Dot(t, t));
             if (!(length > 1e-12) || !std::isfinite(length)) return false;
@@ -320,7 +320,7 @@ private:
             unsigned idx[3] = {face.mIndices[0], face.mIndices[1], face.mIndices[2]};
             // A mirroring transform turns the winding; swapping two corners turns it back.
             if (mirrored) std::swap(idx[1], idx[2]);
-            TVec3 p[3];
+            TVec3d p[3];
             for (int k = 0; k < 3; ++k) {
                 if (idx[k] >= Mesh.mNumVertices)
                     throw TRefusal{label + ": index " + std::to_string(idx[k]) + " is outside its " +
@@ -335,11 +335,11 @@ private:
                     throw TRefusal{label + ": a position lies beyond " +
                                    std::to_string(int64_t(import_limits::MaxCoordinate)) + " units"};
             }
-            const TVec3 flat = Normalized(Cross(p[1] - p[0], p[2] - p[0]));
+            const TVec3d flat = Normalized(Cross(p[1] - p[0], p[2] - p[0]));
             for (int k = 0; k < 3; ++k) {
-                TVec3 n;
+                TVec3d n;
                 if (!Mesh.mNormals || !normalOf(Mesh.mNormals[idx[k]], n))
-                    n = Dot(flat, flat) > 0 ? flat : TVec3{0, 0, 1};
+                    n = Dot(flat, flat) > 0 ? flat : TVec3d{0, 0, 1};
                 Put(part.Positions, p[k]);
                 Put(part.Normals, n);
                 if (part.Texture >= 0) {

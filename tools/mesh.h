@@ -12,22 +12,22 @@
 #include "image.h"
 #include "textures.h"
 
-struct TVec3 {
+struct TVec3d {
     double X = 0, Y = 0, Z = 0;
 };
-inline TVec3 operator+(TVec3 A, TVec3 B) { return {A.X + B.X, A.Y + B.Y, A.Z + B.Z}; }
-inline TVec3 operator-(TVec3 A, TVec3 B) { return {A.X - B.X, A.Y - B.Y, A.Z - B.Z}; }
-inline TVec3 operator*(TVec3 A, double S) { return {A.X * S, A.Y * S, A.Z * S}; }
-double Dot(TVec3 A, TVec3 B);
-TVec3 Cross(TVec3 A, TVec3 B);
-TVec3 Normalized(TVec3 A);
+inline TVec3d operator+(TVec3d A, TVec3d B) { return {A.X + B.X, A.Y + B.Y, A.Z + B.Z}; }
+inline TVec3d operator-(TVec3d A, TVec3d B) { return {A.X - B.X, A.Y - B.Y, A.Z - B.Z}; }
+inline TVec3d operator*(TVec3d A, double S) { return {A.X * S, A.Y * S, A.Z * S}; }
+double Dot(TVec3d A, TVec3d B);
+TVec3d Cross(TVec3d A, TVec3d B);
+TVec3d Normalized(TVec3d A);
 
 /// A rotation by Degrees about an axis through a point, applied to positions and directions.
 struct TTurn {
-    TVec3 Axis{1, 0, 0}, Pivot;
+    TVec3d Axis{1, 0, 0}, Pivot;
     double Degrees = 0;
-    TVec3 Point(TVec3 P) const;
-    TVec3 Direction(TVec3 D) const;
+    TVec3d Point(TVec3d P) const;
+    TVec3d Direction(TVec3d D) const;
 };
 
 struct TUv {
@@ -35,17 +35,17 @@ struct TUv {
 };
 
 /// The eight corners of a hexahedron, indexed by bits: 1 = +x side, 2 = +y side, 4 = +z side.
-using THexCorners = std::array<TVec3, 8>;
-THexCorners BoxCorners(TVec3 Min, TVec3 Max);
+using THexCorners = std::array<TVec3d, 8>;
+THexCorners BoxCorners(TVec3d Min, TVec3d Max);
 
 class TMeshBuilder {
 public:
     /// A triangle, turned if needed so that it winds counter-clockwise seen from the side Outward
     /// points to; the corner normals are kept as given.
-    void Triangle(TVec3 A, TVec3 B, TVec3 C, TVec3 NA, TVec3 NB, TVec3 NC, TUv TA, TUv TB, TUv TC,
-                  TVec3 Outward);
+    void Triangle(TVec3d A, TVec3d B, TVec3d C, TVec3d NA, TVec3d NB, TVec3d NC, TUv TA, TUv TB, TUv TC,
+                  TVec3d Outward);
     /// A flat four-cornered face (two triangles) with its own normal.
-    void Quad(TVec3 A, TVec3 B, TVec3 C, TVec3 D, TUv TA, TUv TB, TUv TC, TUv TD, TVec3 Outward);
+    void Quad(TVec3d A, TVec3d B, TVec3d C, TVec3d D, TUv TA, TUv TB, TUv TC, TUv TD, TVec3d Outward);
     /// A hexahedron of six flat faces. Textures map Rect with u along the part's longest edge.
     void Hexahedron(const THexCorners& Corners, TUvRect Rect = {});
     /// A hexahedron whose front face (-y) shows Front exactly (its corners: bottom left, bottom
@@ -53,20 +53,20 @@ public:
     void HexahedronFront(const THexCorners& Corners, const std::array<TUv, 4>& Front, TUvRect Other);
     /// A closed tube around a path: Sides corners per ring, smooth sides, flat end caps. A
     /// non-zero EndAxis sets the end caps square to it instead of to the path.
-    void Tube(const std::vector<TVec3>& Path, double Radius, int Sides, TUvRect Rect = {},
-              TVec3 EndAxis = {});
+    void Tube(const std::vector<TVec3d>& Path, double Radius, int Sides, TUvRect Rect = {},
+              TVec3d EndAxis = {});
     /// A closed upright cylinder standing on Base.
-    void Cylinder(TVec3 Base, double Radius, double Height, int Sides);
+    void Cylinder(TVec3d Base, double Radius, double Height, int Sides);
     /// A sphere of Slices by Stacks with smooth normals.
-    void Sphere(TVec3 Centre, double RadiusXY, double RadiusZ, int Slices, int Stacks);
+    void Sphere(TVec3d Centre, double RadiusXY, double RadiusZ, int Slices, int Stacks);
 
     /// Turns every corner added since Start (a corner count) by Turn.
     void Turn(size_t Start, const TTurn& Turn);
     size_t CornerCount() const { return Positions.size(); }
 
-    std::vector<TVec3> Positions; ///< three per triangle
-    std::vector<TVec3> Normals;   ///< one per corner
-    std::vector<TUv> Uvs;         ///< one per corner
+    std::vector<TVec3d> Positions; ///< three per triangle
+    std::vector<TVec3d> Normals;   ///< one per corner
+    std::vector<TUv> Uvs;          ///< one per corner
 };
 
 struct TMaterial {

@@ -13,14 +13,14 @@ TMaterial Plain(TColor Diffuse, float Specular, float Shininess) {
 }
 
 // A bar of gold: a box whose top is narrower than its base, centred on Base (its bottom centre).
-void Ingot(TMeshBuilder& mesh, TVec3 base, double yawDegrees) {
+void Ingot(TMeshBuilder& mesh, TVec3d base, double yawDegrees) {
     const double length = 0.22, width = 0.11, height = 0.07, insetX = 0.03, insetY = 0.018;
     THexCorners c;
     for (int i = 0; i < 8; ++i) {
         bool top = i & 4;
         double x = (i & 1 ? 0.5 : -0.5) * length + (top ? (i & 1 ? -insetX : insetX) : 0);
         double y = (i & 2 ? 0.5 : -0.5) * width + (top ? (i & 2 ? -insetY : insetY) : 0);
-        c[size_t(i)] = base + TVec3{x, y, top ? height : 0};
+        c[size_t(i)] = base + TVec3d{x, y, top ? height : 0};
     }
     TUvRect r = GoldIngotRect();
     const float inset = GoldIngotTopInset();
@@ -65,39 +65,39 @@ TModel MakeRope() {
     const double centreY = -0.5, endZ = 0.92, sag = 0.07, crown = 0.06, groove = 0.042;
     // Two thirds of a turn a cell: the three-fold section meets the next cell's rope in step.
     const double turn = 2 * Pi * 2 / 3;
-    auto centre = [&](double x) { return TVec3{x, centreY, endZ - sag * std::sin(Pi * x)}; };
-    std::vector<std::vector<TVec3>> rings(segments + 1);
+    auto centre = [&](double x) { return TVec3d{x, centreY, endZ - sag * std::sin(Pi * x)}; };
+    std::vector<std::vector<TVec3d>> rings(segments + 1);
     for (int i = 0; i <= segments; ++i) {
         const double x = double(i) / segments;
         // The ends are square to the cell's side, so they meet the neighbouring rope's ends.
-        TVec3 along = i == 0 || i == segments
-                          ? TVec3{1, 0, 0}
-                          : Normalized(centre(x + 0.5 / segments) - centre(x - 0.5 / segments));
-        TVec3 side{0, -1, 0};
-        TVec3 up = Cross(along, side) * -1.0;
+        TVec3d along = i == 0 || i == segments
+                           ? TVec3d{1, 0, 0}
+                           : Normalized(centre(x + 0.5 / segments) - centre(x - 0.5 / segments));
+        TVec3d side{0, -1, 0};
+        TVec3d up = Cross(along, side) * -1.0;
         for (int k = 0; k < sides; ++k) {
             const double a = 2 * Pi * k / sides + turn * x, r = k % 2 ? groove : crown;
             rings[size_t(i)].push_back(centre(x) + up * (r * std::cos(a)) + side * (r * std::sin(a)));
         }
     }
-    auto facet = [&](TVec3 a, TVec3 b, TVec3 c, TVec3 outward) {
-        TVec3 n = Normalized(Cross(b - a, c - a));
+    auto facet = [&](TVec3d a, TVec3d b, TVec3d c, TVec3d outward) {
+        TVec3d n = Normalized(Cross(b - a, c - a));
         if (Dot(n, outward) < 0) n = n * -1.0;
         m.Mesh.Triangle(a, b, c, n, n, n, {}, {}, {}, outward);
     };
     for (int i = 0; i < segments; ++i) {
-        const TVec3 mid = centre((i + 0.5) / segments);
-        const std::vector<TVec3>&r0 = rings[size_t(i)], &r1 = rings[size_t(i + 1)];
+        const TVec3d mid = centre((i + 0.5) / segments);
+        const std::vector<TVec3d>&r0 = rings[size_t(i)], &r1 = rings[size_t(i + 1)];
         for (int k = 0; k < sides; ++k) {
             const size_t k0 = size_t(k), k1 = size_t((k + 1) % sides);
-            const TVec3 out = (r0[k0] + r0[k1] + r1[k0] + r1[k1]) * 0.25 - mid;
+            const TVec3d out = (r0[k0] + r0[k1] + r1[k0] + r1[k1]) * 0.25 - mid;
             facet(r0[k0], r0[k1], r1[k1], out);
             facet(r0[k0], r1[k1], r1[k0], out);
         }
     }
     for (int end : {0, segments}) {
-        const TVec3 out{end == 0 ? -1.0 : 1.0, 0, 0};
-        const std::vector<TVec3>& ring = rings[size_t(end)];
+        const TVec3d out{end == 0 ? -1.0 : 1.0, 0, 0};
+        const std::vector<TVec3d>& ring = rings[size_t(end)];
         for (int k = 0; k < sides; ++k)
             m.Mesh.Triangle(centre(end == 0 ? 0.0 : 1.0), ring[size_t(k)], ring[size_t((k + 1) % sides)], out,
                             out, out, {}, {}, {}, out);

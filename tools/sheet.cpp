@@ -98,7 +98,7 @@ struct TCamPoint {
 
 // File coordinates to the drawn frame (the renderer's -90 degree turn), centred on the cell,
 // then turned toward the camera.
-TCamPoint ToCamera(TVec3 p, const TView& v, bool direction) {
+TCamPoint ToCamera(TVec3d p, const TView& v, bool direction) {
     double x = p.X, y = p.Z, z = -p.Y;
     if (!direction) {
         x -= 0.5;
@@ -167,8 +167,8 @@ void DrawCellFrame(TImage& target, const TView& view) {
         for (int bit : {1, 2, 4}) {
             int b = a | bit;
             if (b == a) continue;
-            TVec3 pa{double(a & 1), -double((a >> 1) & 1), double((a >> 2) & 1)};
-            TVec3 pb{double(b & 1), -double((b >> 1) & 1), double((b >> 2) & 1)};
+            TVec3d pa{double(a & 1), -double((a >> 1) & 1), double((a >> 2) & 1)};
+            TVec3d pb{double(b & 1), -double((b >> 1) & 1), double((b >> 2) & 1)};
             for (int s = 0; s <= 200; ++s) {
                 TCamPoint p = ToCamera(pa + (pb - pa) * (s / 200.0), view, false);
                 int x = int(view.OriginX + p.X * view.Scale), y = int(view.OriginY - p.Y * view.Scale);

@@ -27,9 +27,8 @@ constexpr float WeightSumTolerance = 1e-3f;  ///< how far a vertex's weights may
 constexpr float UnitTolerance = 1e-3f;       ///< how far a rotation or normal may be from unit length
 } // namespace anim_limits
 
-/// A position or direction of an animated mesh, and a texture coordinate: types of their own, since
-/// the content tools that write these files have a TVec3 of their own (a program holding both
-/// would have two std::vector<TVec3> of different sizes).
+/// A position or direction of an animated mesh, and a texture coordinate: types of their own, apart
+/// from the engine's TVec3 and the content tools' double-precision TVec3d.
 struct TAnimVec3 {
     float x, y, z;
 };
