@@ -1,8 +1,9 @@
 // The OS layer: everything the engine needs from the operating system, in engine terms.
-// Only the .cpp files of this folder include SDL2, X11 or library headers. Two platforms
-// implement the contract: the SDL2 one (real window, GL, devices) and a headless one (no
-// window, scripted clock, keyboard and mouse, an audio output pumped by hand) that the unit
-// tests use.
+// Only the .cpp files of this folder include SDL2, X11 or library headers. Three platforms
+// implement the contract: the SDL2 one (real window, GL, devices), a headless one (no window,
+// scripted clock, keyboard and mouse, an audio output pumped by hand) that the unit tests use,
+// and in a build with Emscripten the web one (web/: the page's canvas, WebGL, the browser's
+// events, decoders and sound).
 #pragma once
 
 #include <array>
@@ -529,11 +530,14 @@ public:
     virtual std::unique_ptr<AudioOutput> AudioOpen(int32_t Rate, AudioCallback Callback, void* Context) = 0;
 };
 
-/// The platform in use; the SDL2 one unless SetPlatform chose another.
+/// The platform in use; the SDL2 one (the web one in a build with Emscripten) unless SetPlatform
+/// chose another.
 Platform& Sys();
 /// Replaces the platform (tests choose the headless one before the engine starts).
 void SetPlatform(std::unique_ptr<Platform> P);
 std::unique_ptr<Platform> CreateSdlPlatform();
+/// The page's canvas, WebGL 1 and the browser's devices; only in a build with Emscripten.
+std::unique_ptr<Platform> CreateWebPlatform();
 
 /// No window and no devices: a scripted clock, keyboard and mouse (posted as input events), a message
 /// queue and an audio output pumped by hand, for tests.

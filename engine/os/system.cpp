@@ -235,7 +235,11 @@ const char* QuitSignal() {
 
 Platform& Sys() {
     auto& current = Current();
+#ifdef __EMSCRIPTEN__
+    if (!current) current = CreateWebPlatform();
+#else
     if (!current) current = CreateSdlPlatform();
+#endif
     return *current;
 }
 
