@@ -35,6 +35,13 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/OrvexConfig.cmake ${CMAKE_CURRENT_BINA
 # gets no include path or define of theirs (SDL2_mixer's -D_XOPEN_SOURCE=600 among them); a
 # static one needs them on the link line, so they are required publicly and the OS layer's
 # archive follows the engine's (giflib has no pkg-config file, so it is named on the link line).
+if(EMSCRIPTEN)
+    # A game for the web finds the engine through find_package(Orvex) alone: no system library
+    # links into WebAssembly, so pkg-config has nothing to say.
+    install(FILES cmake/OrvexWeb.cmake DESTINATION ${ORVEX_CMAKE_DIR} COMPONENT dev)
+    return()
+endif()
+
 set(ORVEX_PC_DEPENDS "sdl2 SDL2_image SDL2_mixer freetype2 fontconfig harfbuzz fribidi libturbojpeg libpng x11")
 if(ORVEX_GPU STREQUAL gl1)
     string(APPEND ORVEX_PC_DEPENDS " gl glu")

@@ -11,6 +11,8 @@
 #                             warnings as errors; only what the unit tests need
 #   scripts/build.sh shared   build-shared/: the engine alone as a shared library (e2e.package_shared)
 #   scripts/build.sh gles2    build-gles2/: everything on the gles2 GPU backend (its GL tests and frames)
+#   scripts/build.sh web      build-web/: the engine and the game for the web with Emscripten
+#                             (vexmire.js, .wasm, .data), the content made by build-web/host/
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -19,8 +21,9 @@ normal | game | unit) configure=normal ;;
 asan) configure=asan ;;
 shared) configure=shared ;;
 gles2) configure=gles2 ;;
+web) configure=web ;;
 *)
-    echo "usage: scripts/build.sh normal|game|unit|asan|shared|gles2" >&2
+    echo "usage: scripts/build.sh normal|game|unit|asan|shared|gles2|web" >&2
     exit 2
     ;;
 esac

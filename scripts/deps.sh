@@ -40,6 +40,9 @@ packages=(
     libassimp-dev assimp-utils assimp-testmodels libseccomp-dev
     # Irrlicht 1.8, the engine the model benchmark draws the same model with (bench/irr_model.cpp)
     libirrlicht-dev
+    # the web build (scripts/build.sh web): Emscripten, binaryen for its ASYNCIFY pass, acorn for its
+    # JavaScript optimizer (NODE_PATH=/usr/share/nodejs), and Chromium to run it headless
+    emscripten binaryen node-acorn nodejs chromium
 )
 
 missing=()

@@ -56,6 +56,11 @@ JpegWalk WalkJpeg(const uint8_t* b, size_t n);
 /// tables, enough coded data for its blocks. False, with why, for the first that fails.
 bool JpegChecked(const uint8_t* b, size_t n, int w, int h, std::string* why);
 
+/// The data a file's headers announce is all there: a JPEG up to its end marker, every PNG chunk,
+/// a GIF's first frame up to its last block, an uncompressed BMP's rows. A decoder that fills a
+/// file cut short in silently (a browser's) is given only such files. False, with why, otherwise.
+bool DataWhole(Format format, const uint8_t* b, size_t n, int64_t width, int64_t height, std::string* why);
+
 struct FreeWithStd {
     void operator()(uint8_t* p) const { std::free(p); }
 };

@@ -143,7 +143,9 @@ var LibraryOrvex = {
                 stream.orvexWritten = true;
                 if (Orvex.IsLog(stream.path) && written > 0) {
                     Orvex.LogPath = stream.path;
-                    Orvex.LogPartial += UTF8ArrayToString(buffer.subarray(offset, offset + written), 0, written);
+                    // The engine's texts are in code page 1251.
+                    if (!Orvex.LogDecoder) Orvex.LogDecoder = new TextDecoder('windows-1251');
+                    Orvex.LogPartial += Orvex.LogDecoder.decode(buffer.subarray(offset, offset + written));
                     var end;
                     while ((end = Orvex.LogPartial.indexOf('\n')) >= 0) {
                         console.log(Orvex.LogPartial.substring(0, end).replace(/\r$/, ''));
