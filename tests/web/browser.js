@@ -56,9 +56,8 @@ class Browser {
             '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
             '--no-first-run', '--no-default-browser-check', '--disable-extensions',
             '--disable-background-networking', '--disable-component-update', '--disable-sync',
-            // A page in the background, or one that has not been clicked, still plays its sound
-            // and draws its frames.
-            '--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
+            // A page in the background still draws its frames.
+            '--disable-background-timer-throttling',
             '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
             '--window-size=1024,768', '--mute-audio',
             ...(Options.webgl === false ? ['--disable-webgl', '--disable-3d-apis'] : []),

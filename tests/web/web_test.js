@@ -1,7 +1,8 @@
 // The game's page in headless Chromium, one case a run, each in a browser of its own (a fresh
 // profile: no saves, no IndexedDB) on the web build in build-web/:
-//   menu       the menu at rest against the desktop gles2 build's picture of the same moment
-//              (build-gles2/frames); hovering "new" lights its band and no other
+//   frame      the menu at rest against the desktop gles2 build's picture of the same moment
+//              (ORVEX_GLES2_FRAMES, by default build-gles2/frames; skipped without it)
+//   menu       hovering "new" lights its band and no other
 //   play       a click on "new" shows level l1 with the hero on its start cell (3, 21); Right and
 //              Left walk it; Escape ends the main loop and the log says so in order
 //   reload     the options' choice and a saved game survive a reload of the page
@@ -56,40 +57,48 @@ async function holdKeyUntil(Game, Code, What, Done, Seconds = 60) {
 
 // ---- menu ------------------------------------------------------------------------------------
 
+// The desktop gles2 build's picture of the menu at rest (its rows from the bottom up, RGB), or
+// null where its GL tests have not run.
+function desktopMenu() {
+    const reference = path.join(process.env.ORVEX_GLES2_FRAMES || path.join(Source, 'build-gles2', 'frames'),
+                                'gles2-StartUpWithMenu.rgb');
+    if (!fs.existsSync(reference)) return null;
+    const bytes = fs.readFileSync(reference);
+    check(bytes.length === Width * Height * 3, `${reference} is not a 1024 x 768 RGB picture`);
+    const rgba = new Uint8Array(Width * Height * 4);
+    for (let y = 0; y < Height; ++y)
+        for (let x = 0; x < Width; ++x) {
+            const from = 3 * ((Height - 1 - y) * Width + x), to = 4 * (y * Width + x);
+            rgba.set(bytes.subarray(from, from + 3), to);
+            rgba[to + 3] = 255;
+        }
+    return new Picture(rgba);
+}
+
+// The menu at rest is the desktop's frame of the same moment, within the tolerance the GPU
+// backends are held to: on average at most one step in 255, and at most 0.5 % of the pixels more
+// than 8 steps off in a channel.
+async function frame(Game, Desktop) {
+    const rest = await menuAtRest(Game);
+    Game.save('desktop-gles2', Desktop);
+    let sum = 0, off = 0;
+    for (let p = 0; p < Width * Height; ++p) {
+        let worst = 0;
+        for (let k = 0; k < 3; ++k) {
+            const d = Math.abs(rest.rgba[4 * p + k] - Desktop.rgba[4 * p + k]);
+            sum += d;
+            worst = Math.max(worst, d);
+        }
+        off += worst > 8;
+    }
+    const mean = sum / (3 * Width * Height), share = (100 * off) / (Width * Height);
+    check(mean <= 1 && share <= 0.5,
+          `the menu differs from the desktop gles2 frame: mean ${mean.toFixed(3)} steps (at most 1), ${share.toFixed(3)} % off by more than 8 (at most 0.5)`);
+    console.log(`PASS: the menu at rest against the desktop gles2 frame: mean difference ${mean.toFixed(3)} steps, ${share.toFixed(3)} % of pixels off by more than 8`);
+}
+
 async function menu(Game) {
     const rest = await menuAtRest(Game);
-    const reference = path.join(Source, 'build-gles2', 'frames', 'gles2-StartUpWithMenu.rgb');
-    if (fs.existsSync(reference)) {
-        // The desktop's rows run from the bottom up, RGB.
-        const bytes = fs.readFileSync(reference);
-        check(bytes.length === Width * Height * 3, `${reference} is not a 1024 x 768 RGB picture`);
-        const rgba = new Uint8Array(Width * Height * 4);
-        for (let y = 0; y < Height; ++y)
-            for (let x = 0; x < Width; ++x) {
-                const from = 3 * ((Height - 1 - y) * Width + x), to = 4 * (y * Width + x);
-                rgba.set(bytes.subarray(from, from + 3), to);
-                rgba[to + 3] = 255;
-            }
-        const desktop = new Picture(rgba);
-        Game.save('desktop-gles2', desktop);
-        let sum = 0, off = 0;
-        for (let p = 0; p < Width * Height; ++p) {
-            let worst = 0;
-            for (let k = 0; k < 3; ++k) {
-                const d = Math.abs(rest.rgba[4 * p + k] - desktop.rgba[4 * p + k]);
-                sum += d;
-                worst = Math.max(worst, d);
-            }
-            off += worst > 8;
-        }
-        const mean = sum / (3 * Width * Height), share = (100 * off) / (Width * Height);
-        console.log(`menu: against the desktop gles2 frame, mean difference ${mean.toFixed(3)} steps, ${share.toFixed(3)} % of pixels off by more than 8`);
-        check(mean <= 1 && share <= 0.5,
-              `the menu differs from the desktop gles2 frame: mean ${mean.toFixed(3)} steps (at most 1), ${share.toFixed(3)} % off by more than 8 (at most 0.5)`);
-    } else {
-        console.log(`menu: no desktop gles2 frame at ${reference} (its GL tests have not run); that comparison is left out`);
-    }
-
     // The band under the pointer lights, and only that band.
     const plain = [0, 1, 2, 3, 4, 5].map((n) => (n ? faceBrightness(rest, n) : 0));
     await Game.browser.mouseMove(900, 275);
@@ -101,7 +110,7 @@ async function menu(Game) {
     lit = await Game.settle('new-lit', ...MenuBox);
     for (let n = 2; n <= 5; ++n)
         check(Math.abs(faceBrightness(lit, n) - plain[n]) < 5, `button ${n} changed with the pointer on "new"`);
-    console.log(`PASS: the menu at rest; "new" lit from ${plain[1].toFixed(1)} to ${faceBrightness(lit, 1).toFixed(1)} under the pointer, the others as they were`);
+    console.log(`PASS: "new" lit from ${plain[1].toFixed(1)} to ${faceBrightness(lit, 1).toFixed(1)} under the pointer, the others as they were`);
 }
 
 // ---- play ------------------------------------------------------------------------------------
@@ -199,10 +208,33 @@ async function fileText(Game, Name) {
     })()`);
 }
 
+// A click in a GUI window, which acts on the release: held until the game has drawn three frames
+// (it reads the mouse once a frame) and then let go.
+async function guiClick(Game, X, Y) {
+    await Game.browser.mouseMove(X, Y);
+    await Game.browser.mouseDown(X, Y);
+    try {
+        const from = await Game.frames();
+        await waitFor(`the game to see the press at (${X}, ${Y})`, 60, async () => (await Game.frames()) >= from + 3);
+    } finally {
+        await Game.browser.mouseUp(X, Y);
+    }
+}
+
 async function reload(Game) {
+    // The options: "Fast" chosen and OK, which saves the settings.
+    const rest = await menuAtRest(Game);
+    await clickUntil(Game, 900, 425, 'the options window to open', async () => (await Game.grab()).diff(rest, 250, 180, 420, 300) > 10);
+    const options = await Game.settle('options', 250, 180, 420, 300);
+    await clickUntil(Game, 526, 364, '"Fast" to be marked', async () => (await Game.grab()).diff(options, 500, 350, 40, 30) > 3);
+    await guiClick(Game, 602, 452);
+    await waitFor('OK to save the settings', 60, () => Game.logHas(`Game    : Settings saved to ${ConfigFolder}/settings.txt`));
+    await waitFor('the menu to come back', 60, async () => (await Game.grab()).diff(rest, 780, 240, 244, 260) < 1);
     // A game in progress is saved when it ends; the hero walked one way first, so the saved place
     // is not the start.
-    const fresh = await startNewGame(Game);
+    await clickUntil(Game, 900, 275, 'the level to change after a click on "new"', async () =>
+        (await Game.grab()).diff(rest, 20, 130, 700, 570) > 5);
+    const fresh = await Game.settle('new', ...Scene);
     await holdKeyUntil(Game, 'ArrowRight', 'Right to walk the hero clear of its start cell', async () => clearOf(await Game.grab(), fresh));
     await Game.settle('walked', ...HeroWalk);
     await holdKeyUntil(Game, 'Escape', 'the game to end after Escape', async () => (await Game.state()) === 'ended');
@@ -210,20 +242,19 @@ async function reload(Game) {
     check(saved && /^vexmire3d savegame 2\n/.test(saved), `no saved game after the game ended: ${saved}`);
     const heroX = Number(/\nherox ([-0-9.]+)\n/.exec(saved)[1]);
     check(heroX > StartX + 1, `the saved game has the hero at x ${heroX}, not where it walked to`);
-    // The settings file, written by the game: full screen off, as the options leave it.
     const settings = await fileText(Game, 'settings.txt');
-    check(settings && settings.startsWith('vexmire3d settings 1\n'), `no settings after the game ended: ${settings}`);
+    check(settings === 'vexmire3d settings 1\nfullscreen 0\nmusic 1\nsounds 1\nmousespeed 2\n',
+          `the settings file holds: ${settings}`);
     await waitFor('the saved files to reach IndexedDB', 30, () => Game.browser.evaluate('Module.orvexFlushed().then(() => true)'));
 
     await Game.load('?autostart');
-    await menuAtRest(Game);
+    const again = await menuAtRest(Game);
     check((await fileText(Game, 'savegame.txt')) === saved, 'the saved game read back after the reload is not the one written');
     check((await fileText(Game, 'settings.txt')) === settings, 'the settings read back after the reload are not the ones written');
     check(!(await Game.logHas('No settings file')), 'after the reload the game found no settings file');
     // "load" brings the saved game back: the hero where it was, not on the start cell.
-    const rest = await Game.grab();
     await clickUntil(Game, 900, 325, 'the level to change after a click on "load"', async () =>
-        (await Game.grab()).diff(rest, 20, 130, 700, 570) > 5);
+        (await Game.grab()).diff(again, 20, 130, 700, 570) > 5);
     const loaded = await Game.settle('loaded', ...Scene);
     check(await Game.logHas('Game    : Game loaded from ' + ConfigFolder + '/savegame.txt'), 'the log does not say the game was loaded');
     const runs = heroRuns(loaded, fresh);
@@ -314,19 +345,16 @@ async function gamepad(Game) {
 // ---- sound -----------------------------------------------------------------------------------
 
 async function sound(Game) {
-    const rest = await menuAtRest(Game);
-    await Game.browser.evaluate('Module.orvexAudioPeak()');
-    // The first click lets the page start its sound; each click on a button plays the click sound.
+    await menuAtRest(Game);
+    const before = await Game.browser.evaluate('Module.orvexAudioPeak()');
+    // The press on "load" is the page's first click, which lets it start its sound, and the menu's
+    // click sound plays at the press.
     let peak = 0;
-    await Game.browser.mouseMove(900, 475);
-    await waitFor('the click sound in the mixer\'s output', 60, async () => {
-        await Game.browser.mouseMove(900, 425);
-        await Game.browser.mouseMove(900, 475);
+    await clickUntil(Game, 900, 325, 'the click sound in the mixer\'s output', async () => {
         peak = Math.max(peak, await Game.browser.evaluate('Module.orvexAudioPeak()'));
         return peak > 1000;
-    }, 200);
-    check(rest, 'no menu');
-    console.log(`PASS: the mixer's output reached a peak of ${peak} of 32768 while the menu was used`);
+    });
+    console.log(`PASS: the mixer's output reached a peak of ${peak} of 32768 at a press on the menu (${before} before it)`);
 }
 
 // ---- nowebgl ---------------------------------------------------------------------------------
@@ -339,7 +367,7 @@ async function nowebgl(Game) {
     console.log(`PASS: without WebGL the page says: ${text.split('\n')[0]}`);
 }
 
-const Cases = {menu, play, reload, damaged, gamepad, sound, nowebgl};
+const Cases = {frame, menu, play, reload, damaged, gamepad, sound, nowebgl};
 
 async function main() {
     const name = process.argv[2];
@@ -354,6 +382,19 @@ async function main() {
         return 77;
     }
     const options = {build, keep};
+    let desktop = null;
+    if (name === 'frame') {
+        try {
+            desktop = desktopMenu();
+        } catch (error) {
+            console.log(`FAIL: ${error.message}`);
+            return 1;
+        }
+        if (!desktop) {
+            console.log('SKIP: no picture of the menu from the desktop gles2 build (its GL tests write it to build-gles2/frames)');
+            return 77;
+        }
+    }
     if (name === 'nowebgl') options.webgl = false;
     if (name === 'damaged') {
         // The header's magic bytes go: the engine's own check refuses the file before the browser sees it.
@@ -366,7 +407,7 @@ async function main() {
             await game.browser.send('Page.addScriptToEvaluateOnNewDocument', {source: ScriptedPad});
             await game.load('?autostart');
         }
-        await Cases[name](game);
+        await Cases[name](game, desktop);
         return 0;
     } catch (error) {
         console.log(`FAIL: ${error instanceof Failure ? error.message : error.stack}`);
