@@ -96,10 +96,18 @@ if (require.main === module) {
         console.error('usage: node scripts/serve.js [--port N] FOLDER...');
         process.exit(2);
     }
-    startServer({roots, port}).then(
-        ({port: bound}) => console.log(`serve.js: the game is at http://127.0.0.1:${bound}/vexmire.html (Ctrl+C ends)`),
-        (error) => {
+    const told = ({port: bound}) =>
+        console.log(`serve.js: the game is at http://127.0.0.1:${bound}/vexmire.html (Ctrl+C ends)`);
+    startServer({roots, port}).then(told, (error) => {
+        if (error.code !== 'EADDRINUSE' || port === 0) {
             console.error(`serve.js: cannot listen on 127.0.0.1:${port}: ${error.message}`);
             process.exit(1);
+        }
+        // Taken by another program: any free port will do.
+        console.log(`serve.js: port ${port} is taken; another is chosen`);
+        startServer({roots, port: 0}).then(told, (again) => {
+            console.error(`serve.js: cannot listen on 127.0.0.1: ${again.message}`);
+            process.exit(1);
         });
+    });
 }
