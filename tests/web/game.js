@@ -147,7 +147,8 @@ const rowTop = (Y) => 384 + (Y - 11) * HeroUnit;
 
 class GameSession {
     // Options: build (the web build folder), replaced (paths served with other bytes), query (added
-    // to the page's address), keep (a folder for the pictures), webgl (false: a browser without it).
+    // to the page's address; "?autostart" unless given, null: the page is not opened yet), keep (a
+    // folder for the pictures), webgl (false: a browser without it).
     static async open(Options = {}) {
         const build = Options.build || path.join(Source, 'build-web');
         const {server, port} = await startServer({roots: [path.join(Source, 'web'), build], replaced: Options.replaced || {}});
@@ -162,7 +163,7 @@ class GameSession {
             throw e;
         }
         const session = new GameSession(browser, server, port, Options);
-        await session.load(Options.query === undefined ? '?autostart' : Options.query);
+        if (Options.query !== null) await session.load(Options.query === undefined ? '?autostart' : Options.query);
         return session;
     }
 
