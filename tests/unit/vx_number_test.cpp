@@ -40,8 +40,9 @@ std::string LibraryText(float Value) {
 // every power of two and of ten and their neighbours, whole numbers past 2^24, short decimals,
 // and values a seeded generator spreads over every exponent and over the game's own ranges.
 std::vector<float> AwkwardFloats() {
-    std::vector<float> floats = {0.0f, -0.0f, 0.1f, 6.9f, 1.0f / 3.0f, 0.5f, 2.5f, 1e30f, 123e22f,
-                                 9.999999e9f, 16777216.0f, 33554432.0f, 17.3000011f, -12.3f, 3.4e38f, 1e-20f};
+    std::vector<float> floats = {0.0f,        -0.0f,  0.1f,    6.9f,        1.0f / 3.0f, 0.5f,
+                                 2.5f,        1e30f,  123e22f, 9.999999e9f, 16777216.0f, 33554432.0f,
+                                 17.3000011f, -12.3f, 3.4e38f, 1e-20f};
     const auto withNeighbours = [&](uint32_t Bits) {
         for (uint32_t b : {Bits - 1, Bits, Bits + 1})
             if (b <= 0x7f7fffffu) floats.insert(floats.end(), {FromBits(b), -FromBits(b)});
@@ -58,8 +59,8 @@ std::vector<float> AwkwardFloats() {
     std::uniform_int_distribution<uint32_t> anyBits(0, 0x7f7fffffu);
     std::uniform_real_distribution<float> level(0.85f, 32.15f), view(-1000.0f, 1000.0f);
     for (int k = 0; k < 20000; ++k)
-        floats.insert(floats.end(), {FromBits(anyBits(random) | (k % 2 ? 0x80000000u : 0u)), level(random),
-                                     view(random)});
+        floats.insert(floats.end(),
+                      {FromBits(anyBits(random) | (k % 2 ? 0x80000000u : 0u)), level(random), view(random)});
     return floats;
 }
 
@@ -102,11 +103,35 @@ TEST(FloatTextTest, ReadingRoundsAsTheLibraryDoes) {
         EXPECT_EQ(read, libraryTakes) << Text;
         EXPECT_EQ(BitsOf(ours), BitsOf(libraryTakes ? library : 42.0f)) << Text;
     };
-    for (const std::string& text : std::vector<std::string>{"", "-", ".", "-.", "+1", "1e5", " 1", "1 ", "1.2.3", "inf", "nan", "0x1", "1,5",
-                             "-0", "0", "000", ".5", "5.", "-.25", "00012.5000", "1" + std::string(39, '0'), "1" + std::string(40, '0'), std::string(60, '0') + "1.5",
-                             "34028235677973366163753939545814256844", "340282356779733661637539395458142568447",
-                             "340282356779733661637539395458142568448", "0." + std::string(44, '0') + "7",
-                             "0." + std::string(45, '0') + "7006", "0." + std::string(400, '0') + "1"})
+    for (const std::string& text : std::vector<std::string>{"",
+                                                            "-",
+                                                            ".",
+                                                            "-.",
+                                                            "+1",
+                                                            "1e5",
+                                                            " 1",
+                                                            "1 ",
+                                                            "1.2.3",
+                                                            "inf",
+                                                            "nan",
+                                                            "0x1",
+                                                            "1,5",
+                                                            "-0",
+                                                            "0",
+                                                            "000",
+                                                            ".5",
+                                                            "5.",
+                                                            "-.25",
+                                                            "00012.5000",
+                                                            "1" + std::string(39, '0'),
+                                                            "1" + std::string(40, '0'),
+                                                            std::string(60, '0') + "1.5",
+                                                            "34028235677973366163753939545814256844",
+                                                            "340282356779733661637539395458142568447",
+                                                            "340282356779733661637539395458142568448",
+                                                            "0." + std::string(44, '0') + "7",
+                                                            "0." + std::string(45, '0') + "7006",
+                                                            "0." + std::string(400, '0') + "1"})
         readsAsLibrary(text);
 
     // Beside and on the midpoints: a midpoint between two floats is exact in a double, and so are
@@ -122,8 +147,8 @@ TEST(FloatTextTest, ReadingRoundsAsTheLibraryDoes) {
         const std::string exact = ExactText(middle);
         for (const std::string& text :
              {exact, exact + (exact.find('.') == std::string::npos ? ".0" : "") + std::string(200, '0') + "1",
-              ExactText(std::nextafter(middle, 0.0)), ExactText(std::nextafter(middle, 1e300)), ExactText(low),
-              "-" + exact})
+              ExactText(std::nextafter(middle, 0.0)), ExactText(std::nextafter(middle, 1e300)),
+              ExactText(low), "-" + exact})
             readsAsLibrary(text);
     }
 }
