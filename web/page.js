@@ -174,7 +174,6 @@
 
     setState('loading');
     Promise.all([download('vexmire.wasm'), download('vexmire.data')]).then(function ([wasm, data]) {
-        fill.style.width = '100%';
         if (autostart) {
             start(wasm, data);
             return;

@@ -10,6 +10,8 @@
 //              logs why; the game plays on
 //   gamepad    a scripted gamepad (the browser's Gamepad API, driven by the test) plays the menu
 //   sound      the mixer's output while the menu is clicked is not silence
+//   page       the loading bar, the click that starts the game, the canvas fitted to a window of
+//              another shape, the full-screen button
 //   nowebgl    a browser without WebGL gets the page's message instead of the game
 //   node --experimental-websocket web_test.js CASE [PICTURES]
 // Exit code 0: passed; 1: failed (with the reason); 77: skipped.
@@ -357,6 +359,29 @@ async function sound(Game) {
     console.log(`PASS: the mixer's output reached a peak of ${peak} of 32768 at a press on the menu (${before} before it)`);
 }
 
+// ---- page ------------------------------------------------------------------------------------
+
+// The page around the game, in a window of another shape: the bar fills while the program and its
+// Data come, the game waits for the click, the canvas is as large as the window allows at 4:3, and
+// the full-screen button puts the page's stage on the whole screen.
+async function page(Game) {
+    await Game.browser.send('Emulation.setDeviceMetricsOverride', {width: 800, height: 500, deviceScaleFactor: 1, mobile: false});
+    await Game.load('');
+    await waitFor('the page to finish loading', 120, async () => (await Game.state()) === 'ready');
+    const bar = await Game.browser.evaluate('document.getElementById("fill").style.width');
+    check(bar === '100%', `the loading bar stands at ${bar} once everything has come`);
+    check(!(await Game.browser.evaluate('!!document.querySelector("script[src=\'vexmire.js\']")')), 'the game started before the click');
+    const button = await Game.browser.evaluate('(() => { const b = document.getElementById("play").getBoundingClientRect(); return [b.x + b.width / 2, b.y + b.height / 2]; })()');
+    await Game.click(button[0], button[1]);
+    await Game.started();
+    const size = await waitFor('the canvas to fit the window', 30, () => Game.browser.evaluate(
+        '(() => { const c = document.getElementById("canvas").getBoundingClientRect(); return c.width === 666 && c.height === 500 ? [c.x, c.y, c.width, c.height] : null; })()'));
+    const full = await Game.browser.evaluate('(() => { const b = document.getElementById("fullscreen").getBoundingClientRect(); return [b.x + b.width / 2, b.y + b.height / 2]; })()');
+    await Game.click(full[0], full[1]);
+    await waitFor('the stage to go full screen', 30, () => Game.browser.evaluate('document.fullscreenElement === document.getElementById("stage")'));
+    console.log(`PASS: the bar filled, the game waited for the click, the canvas fitted an 800 x 500 window at ${size[2]} x ${size[3]} (x ${size[0]}), and the button went full screen`);
+}
+
 // ---- nowebgl ---------------------------------------------------------------------------------
 
 async function nowebgl(Game) {
@@ -367,7 +392,7 @@ async function nowebgl(Game) {
     console.log(`PASS: without WebGL the page says: ${text.split('\n')[0]}`);
 }
 
-const Cases = {frame, menu, play, reload, damaged, gamepad, sound, nowebgl};
+const Cases = {frame, menu, play, reload, damaged, gamepad, sound, page, nowebgl};
 
 async function main() {
     const name = process.argv[2];
@@ -400,6 +425,7 @@ async function main() {
         // The header's magic bytes go: the engine's own check refuses the file before the browser sees it.
         options.replaced = {'/vexmire.data': damagedPackage(build, '/Data/Button/new.bmp', (file) => file.fill(0x5a, 0, 16))};
     }
+    if (name === 'page') options.query = null;
     let game;
     try {
         game = await GameSession.open(options);
