@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: missing packages first, the format check, then the
 # normal build (build/, warnings as errors) and the sanitizer build (build-asan/), then, on a
-# private Xvfb, the sanitizer build's unit tests, every test of the normal build, and the GL and
-# picture tests of the gles2 backend's build (build-gles2/). CTest's summary of each run is its last
-# line; any failure on the way ends the script non-zero.
+# private Xvfb, the sanitizer build's unit tests, every test of the normal build, the GL and picture
+# tests of the gles2 backend's build (build-gles2/), and last the web tests: the web build
+# (build-web/) in headless Chromium. CTest's summary of each run is its last line; any failure on the
+# way ends the script non-zero.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -21,6 +22,8 @@ scripts/build.sh asan
 scripts/build.sh shared
 # The gles2 GPU backend: its GL and picture tests run after build/'s, whose frames they compare with.
 scripts/build.sh gles2
+# The game for the web (Emscripten): its tests are the normal build's label web.
+scripts/build.sh web
 
 # shellcheck source=scripts/xvfb.sh
 source scripts/xvfb.sh
@@ -51,8 +54,11 @@ summary_last() {
         { print; fflush() }
         END { if (summary != "") print summary }'
 }
-ctest --test-dir build --output-on-failure --no-tests=error --timeout 300 -j "$jobs" | summary_last
-# The GL tests and the examples' pictures on the gles2 GPU backend last: the game's frames and
-# the examples' are held to the pictures of the same frames that the run above left in build/frames.
+ctest --test-dir build -LE web --output-on-failure --no-tests=error --timeout 300 -j "$jobs" | summary_last
+# The GL tests and the examples' pictures on the gles2 GPU backend next: the game's frames and the
+# examples' are held to the pictures of the same frames that the run above left in build/frames.
 ctest --test-dir build-gles2 -L '^(gl|picture)$' --output-on-failure --no-tests=error --timeout 300 -j2 |
     summary_last
+# The web tests after them: one compares the page's menu with the gles2 build's picture of it. Each
+# runs Chromium with its CPU renderer, SwiftShader: two at a time.
+ctest --test-dir build -L web --output-on-failure --no-tests=error --timeout 300 -j2 | summary_last

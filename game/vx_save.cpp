@@ -5,6 +5,7 @@
 // old one (FileReplaceContent), so a crash while writing leaves the old file whole; reads
 // take only a small regular file and never wait.
 #include "vx_save.h"
+#include "vx_number.h"
 
 #include <charconv>
 #include <cmath>
@@ -75,21 +76,9 @@ bool ParseBool(const std::string& Text, bool& Out) {
 
 bool ParseFloat(const std::string& Text, float Low, float High, float& Out) {
     float value = 0.0f;
-    const auto [end, error] =
-        std::from_chars(Text.data(), Text.data() + Text.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != Text.data() + Text.size() || !std::isfinite(value) || value < Low ||
-        value > High)
-        return false;
+    if (!FloatRead(Text, value) || value < Low || value > High) return false;
     Out = value;
     return true;
-}
-
-std::string FloatText(float Value) {
-    // The longest fixed text of a float: a sign, "0." and 45 decimals for the smallest subnormal,
-    // or 39 digits for the largest value.
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), Value, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
 }
 
 // Why the last write of either file failed, in the system's words, for the player; empty after a

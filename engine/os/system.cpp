@@ -1,7 +1,9 @@
 // Process-wide OS services: the monotonic clock, memory pages and regions, the fatal-signal and
 // quit-signal handlers, the guard of forked children, the choice of platform (SDL2 by default)
-// and the frame picture a test may ask for. Depends on <time.h>, <sys/mman.h>, <signal.h>, <pthread.h>, <sys/prctl.h> and, where
-// it is installed, <valgrind/valgrind.h>.
+// and the frame picture a test may ask for. Depends on <time.h>, <sys/mman.h>, <signal.h>,
+// <pthread.h>, <sys/prctl.h> and, where it is installed, <valgrind/valgrind.h>. Under Emscripten,
+// whose POSIX layer has no signal stacks, no processes to fork and no partial unmapping, regions
+// come from the heap.
 #include "os/os.h"
 
 #include <pthread.h>
@@ -16,6 +18,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #if __has_include(<valgrind/valgrind.h>)
@@ -47,6 +50,13 @@ void PrefaultForWriting(void* Block, size_t Bytes) {
 
 void* MapRegion(size_t Bytes) {
     if (Bytes == 0 || Bytes % LargePageBytes != 0) return nullptr;
+#ifdef __EMSCRIPTEN__
+    // The page's memory is one heap that only grows, and munmap there refuses any part of a
+    // mapping: a region is a heap block, given back whole.
+    void* block = std::aligned_alloc(LargePageBytes, Bytes);
+    if (block) std::memset(block, 0, Bytes);
+    return block;
+#else
     // Mapped one large page longer, then cut to the large-page boundary on both sides.
     const size_t span = Bytes + LargePageBytes;
     void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -61,10 +71,16 @@ void* MapRegion(size_t Bytes) {
     madvise(reinterpret_cast<void*>(start), Bytes, MADV_HUGEPAGE);
 #endif
     return reinterpret_cast<void*>(start);
+#endif
 }
 
 void UnmapRegion(void* Region, size_t Bytes) {
+#ifdef __EMSCRIPTEN__
+    (void)Bytes;
+    std::free(Region);
+#else
     if (Region) munmap(Region, Bytes);
+#endif
 }
 
 bool HeapBlocksWatched() {
@@ -113,6 +129,8 @@ static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_al
               "the fields are shared between processes and read in a signal handler");
 TChildShared* ChildShared = nullptr;
 std::atomic<bool> ChildGuarded{false};
+
+#ifndef __EMSCRIPTEN__
 pid_t GuardingProcess = 0;
 
 // Runs in the child right after fork (pthread_atfork), before the forking code goes on there.
@@ -134,6 +152,7 @@ void OnForkedChild() {
     ChildShared->Child.store(getpid());
     if (ChildShared->Quit.load() != 0) _exit(1);
 }
+#endif
 
 // Only records the signal (async-signal-safe); the main loop reads it. A guarded child ends now.
 void OnQuitSignal(int sig) {
@@ -161,11 +180,14 @@ void InstallFaultHandler(void (*OnFault)(const char* SignalName)) {
     FaultCallback = OnFault;
     // A stack overflow leaves no room on the faulting stack for the handler: it runs on a stack
     // of its own. Static, so the handler never needs the allocator.
+    // Emscripten has no sigaltstack (an overflow there traps the page, with no signal).
+#ifndef __EMSCRIPTEN__
     static char faultStack[64 * 1024];
     stack_t alternate = {};
     alternate.ss_sp = faultStack;
     alternate.ss_size = sizeof(faultStack);
     sigaltstack(&alternate, nullptr);
+#endif
     struct sigaction sa = {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
@@ -184,7 +206,9 @@ void InstallQuitSignalHandler() {
         sigaction(sig, &sa, nullptr);
 }
 
+// Nothing can fork under Emscripten: the guard has no child to watch there.
 ChildProcessGuard::ChildProcessGuard() {
+#ifndef __EMSCRIPTEN__
     static const bool ready = [] {
         void* page =
             mmap(nullptr, sizeof(TChildShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -197,6 +221,7 @@ ChildProcessGuard::ChildProcessGuard() {
     ChildShared->Child.store(0);
     ChildShared->Quit.store(QuitSignalNumber != 0 ? 1 : 0);
     ChildGuarded.store(true);
+#endif
 }
 
 ChildProcessGuard::~ChildProcessGuard() {
