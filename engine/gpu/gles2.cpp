@@ -132,6 +132,13 @@ struct TList {
     std::vector<std::function<void()>> Commands;
 };
 
+// Where a game's linked program takes the matrices and the backend's attributes, looked up at its
+// first draw after a link instead of by name at every draw.
+struct TGameLocations {
+    GLint ModelView = -1, Projection = -1, ModelViewProjection = -1, Normal = -1;
+    GLint Attributes[AttrCount] = {};
+};
+
 struct TState {
     bool Started = false;
     std::string Version;
@@ -183,6 +190,7 @@ struct TState {
     std::vector<TClientAttribFrame> ClientAttribStack;
     // programs of the game
     GLuint GameProgram = 0;
+    std::unordered_map<GLuint, TGameLocations> GameLocations; ///< forgotten at a link and a delete
     // feedback
     GLenum RenderMode = GL_RENDER;
     GLfloat* FeedbackBuffer = nullptr;
@@ -650,20 +658,28 @@ bool UsePipeline() {
     return true;
 }
 
+const TGameLocations& GameLocationsOf(GLuint Program) {
+    auto found = S.GameLocations.find(Program);
+    if (found != S.GameLocations.end()) return found->second;
+    TGameLocations& l = S.GameLocations[Program];
+    l.ModelView = Es.GetUniformLocation(Program, "orvex_ModelViewMatrix");
+    l.Projection = Es.GetUniformLocation(Program, "orvex_ProjectionMatrix");
+    l.ModelViewProjection = Es.GetUniformLocation(Program, "orvex_ModelViewProjectionMatrix");
+    l.Normal = Es.GetUniformLocation(Program, "orvex_NormalMatrix");
+    for (GLuint a = 0; a < AttrCount; ++a)
+        l.Attributes[a] = Es.GetAttribLocation(Program, AttributeNames[a]);
+    return l;
+}
+
 // A game's program: the matrices it may read, under the names its translated source gives them.
 void FeedGameProgram() {
-    const GLuint p = S.GameProgram;
+    const TGameLocations& l = GameLocationsOf(S.GameProgram);
     const TMatrix& mv = S.ModelView.back();
-    const TMatrix mvp = Multiply(S.Projection.back(), mv);
-    const auto set = [p](const char* Name, const float* M) {
-        const GLint at = Es.GetUniformLocation(p, Name);
-        if (at >= 0) Es.UniformMatrix4fv(at, 1, GL_FALSE, M);
-    };
-    set("orvex_ModelViewMatrix", mv.data());
-    set("orvex_ProjectionMatrix", S.Projection.back().data());
-    set("orvex_ModelViewProjectionMatrix", mvp.data());
-    const GLint normal = Es.GetUniformLocation(p, "orvex_NormalMatrix");
-    if (normal >= 0) Es.UniformMatrix3fv(normal, 1, GL_FALSE, NormalMatrix(mv).data());
+    if (l.ModelView >= 0) Es.UniformMatrix4fv(l.ModelView, 1, GL_FALSE, mv.data());
+    if (l.Projection >= 0) Es.UniformMatrix4fv(l.Projection, 1, GL_FALSE, S.Projection.back().data());
+    if (l.ModelViewProjection >= 0)
+        Es.UniformMatrix4fv(l.ModelViewProjection, 1, GL_FALSE, Multiply(S.Projection.back(), mv).data());
+    if (l.Normal >= 0) Es.UniformMatrix3fv(l.Normal, 1, GL_FALSE, NormalMatrix(mv).data());
 }
 
 void FeedbackVertex(const TVertex& V) {
@@ -789,13 +805,10 @@ bool UseStateProgram() {
     return true;
 }
 
-const char* const AttribNames[AttrCount] = {"orvex_Vertex", "orvex_Normal", "orvex_Color",
-                                            "orvex_MultiTexCoord0", "orvex_MultiTexCoord1"};
-
 // Whether the draw feeds attribute location A: a game's program may have given a location the
 // backend's inputs leave unused to an attribute of its own, whose value then comes from VFP's setters.
 bool AttribUsed(GLuint A) {
-    return !S.GameProgram || Es.GetAttribLocation(S.GameProgram, AttribNames[A]) == GLint(A);
+    return !S.GameProgram || GameLocationsOf(S.GameProgram).Attributes[A] == GLint(A);
 }
 
 void Submit(GLenum Mode, const std::vector<TVertex>& Vertices) {
@@ -2470,6 +2483,7 @@ void OrvexGlLinkProgramARB(GLhandleARB programObj) {
     DrawBatch();
     BindGameAttributes(programObj);
     Es.LinkProgram(programObj);
+    S.GameLocations.erase(programObj);
 }
 
 void OrvexGlUseProgramObjectARB(GLhandleARB programObj) {
@@ -2483,6 +2497,7 @@ void OrvexGlDeleteObjectARB(GLhandleARB obj) {
         if (S.GameProgram == obj) S.GameProgram = 0;
         if (CurrentProgram == obj) CurrentProgram = 0;
         Es.DeleteProgram(obj);
+        S.GameLocations.erase(obj);
     } else if (Es.IsShader(obj)) {
         Es.DeleteShader(obj);
     }

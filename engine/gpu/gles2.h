@@ -116,6 +116,8 @@ void ForgetPrograms();
 /// A game's shader source made GLSL ES 1.00: the fixed-function inputs it reads become the
 /// backend's attributes and uniforms.
 std::string GameShaderSource(const char* Source, bool Vertex);
+/// The names of the backend's attributes in every program, in the order of their locations.
+extern const char* const AttributeNames[AttrCount];
 /// Binds the backend's attribute names to their locations in a game's program before it links.
 void BindGameAttributes(GLuint Program);
 

@@ -170,11 +170,12 @@ GLuint Compile(GLenum Type, const std::string& Source) {
 
 } // namespace
 
+const char* const AttributeNames[AttrCount] = {"orvex_Vertex", "orvex_Normal", "orvex_Color",
+                                               "orvex_MultiTexCoord0", "orvex_MultiTexCoord1"};
+
 void BindGameAttributes(GLuint Program) {
-    static const char* const names[AttrCount] = {"orvex_Vertex", "orvex_Normal", "orvex_Color",
-                                                 "orvex_MultiTexCoord0", "orvex_MultiTexCoord1"};
     for (GLuint i = 0; i < AttrCount; ++i)
-        Es.BindAttribLocation(Program, i, names[i]);
+        Es.BindAttribLocation(Program, i, AttributeNames[i]);
 }
 
 const TProgram* ProgramFor(const TProgramKey& Key) {
