@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "core/eng.h"
 #include "gpu/gpu.h"
@@ -172,6 +174,9 @@ struct TState {
     TArray Vertex, NormalArray, ColorArray, TexArray[Units];
     GLuint ArrayBuffer = 0, ElementBuffer = 0;
     std::unordered_map<GLuint, std::vector<uint8_t>> Buffers;
+    /// The largest index of each range (offset, count, type) of an element buffer drawn so far;
+    /// forgotten when the buffer's contents change.
+    std::unordered_map<GLuint, std::map<std::tuple<size_t, GLsizei, GLenum>, uint32_t>> LastIndices;
     std::unordered_map<GLuint, TTexture> Textures;
     // immediate mode
     bool InBegin = false;
@@ -942,9 +947,20 @@ uint32_t IndexAt(GLenum Type, const uint8_t* Base, size_t I) {
 bool DrawElementsFromBuffers(GLenum Mode, GLsizei Count, GLenum Type, const uint8_t* Base, size_t Offset) {
     if (!DriverMode(Mode) || Count <= 0 || !S.Vertex.Enabled || !S.Vertex.Buffer) return false;
     if (Type != GL_UNSIGNED_BYTE && Type != GL_UNSIGNED_SHORT && Type != GL_UNSIGNED_INT) return false;
-    uint32_t last = 0;
-    for (size_t i = 0; i < size_t(Count); ++i)
-        last = std::max(last, IndexAt(Type, Base, i));
+    // A range of an element buffer is read for its largest index once, not at every draw.
+    uint32_t* kept = nullptr;
+    if (S.ElementBuffer) {
+        auto& ranges = S.LastIndices[S.ElementBuffer];
+        const auto range = ranges.try_emplace({Offset, Count, Type}, UINT32_MAX);
+        kept = &range.first->second;
+    }
+    uint32_t last = kept ? *kept : UINT32_MAX;
+    if (last == UINT32_MAX) {
+        last = 0;
+        for (size_t i = 0; i < size_t(Count); ++i)
+            last = std::max(last, IndexAt(Type, Base, i));
+        if (kept) *kept = last;
+    }
     if (last > uint32_t(INT32_MAX) || !DriverReads(GLint(last))) return false;
     const bool direct = S.ElementBuffer && Mode != GL_QUADS && (Type != GL_UNSIGNED_INT || S.UintIndices);
     const bool wide = last > 65535;
@@ -2225,6 +2241,7 @@ void OrvexGlDeleteBuffers(GLsizei n, const GLuint* buffers) {
     DrawBatch();
     for (GLsizei i = 0; i < n; ++i) {
         S.Buffers.erase(buffers[i]);
+        S.LastIndices.erase(buffers[i]);
         if (S.ArrayBuffer == buffers[i]) S.ArrayBuffer = 0;
         if (S.ElementBuffer == buffers[i]) S.ElementBuffer = 0;
     }
@@ -2248,6 +2265,7 @@ void OrvexGlBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum 
     }
     std::vector<uint8_t>& b = S.Buffers[name];
     b.assign(size_t(size), 0);
+    S.LastIndices.erase(name);
     if (data) std::memcpy(b.data(), data, size_t(size));
     // The driver holds its own copy, which draws read; the backend's serves reads back and checks.
     if (!S.Started) return;
@@ -2268,6 +2286,7 @@ void OrvexGlBufferSubDataARB(GLenum target, GLintptrARB offset, GLsizeiptrARB si
         return;
     }
     std::memcpy(found->second.data() + offset, data, size_t(size));
+    S.LastIndices.erase(name);
     if (!S.Started) return;
     Es.BindBuffer(target, name);
     Es.BufferSubData(target, offset, size, data);

@@ -133,7 +133,9 @@ std::string FragmentSource(const TProgramKey& K) {
                     "precision mediump float;\n#endif\n";
     s += "varying vec4 vColor;\nvarying vec4 vBackColor;\nvarying vec2 vTex0;\nvarying vec2 vTex1;\n"
          "varying float vFog;\n";
-    s += "uniform sampler2D uSampler0;\nuniform sampler2D uSampler1;\nuniform float uAlphaRef;\n"
+    // A sampler is lowp unless it says otherwise, and Mesa then fetches texels as half floats and
+    // widens each one again: highp keeps the fetch in the floats the rest of the program uses.
+    s += "uniform highp sampler2D uSampler0;\nuniform highp sampler2D uSampler1;\nuniform float uAlphaRef;\n"
          "uniform vec4 uFogColor;\nuniform vec2 uFogRange;\n";
     s += "void main() {\n";
     s += K.TwoSide ? "    vec4 c = gl_FrontFacing ? vColor : vBackColor;\n" : "    vec4 c = vColor;\n";
