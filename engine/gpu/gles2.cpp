@@ -610,6 +610,9 @@ bool UsePipeline() {
                     key.Attenuated |= uint8_t(1 << i);
             }
             if (l.SpotCutoff != 180) key.Spot |= uint8_t(1 << i);
+            const float* ms = S.Lighting.Front.Specular;
+            if (l.Specular[0] * ms[0] != 0 || l.Specular[1] * ms[1] != 0 || l.Specular[2] * ms[2] != 0)
+                key.Specular |= uint8_t(1 << i);
         }
     }
     key.Fog = e.Fog && S.FogMode == GL_LINEAR;
@@ -633,20 +636,47 @@ bool UsePipeline() {
         const std::array<float, 9> n = NormalMatrix(mv);
         if (Changed(*p, p->NormalMatrix, n.data(), 9))
             Es.UniformMatrix3fv(p->NormalMatrix, 1, GL_FALSE, n.data());
+        // The values the program takes as the fixed pipeline computes them once for every vertex
+        // (LightingCode): colour products where the vertex colour stands in for none of the two.
         const TMaterial& m = S.Lighting.Front;
-        Uniform4(*p, p->SceneColor, m.Emission);
+        const bool cm = key.ColorMaterial;
+        const auto product = [](const float* A, const float* B, float* Out) {
+            for (int k = 0; k < 3; ++k)
+                Out[k] = A[k] * B[k];
+            Out[3] = A[3];
+        };
+        float scene[4];
+        product(S.Lighting.ModelAmbient, m.Ambient, scene);
+        for (int k = 0; k < 4; ++k)
+            scene[k] = cm ? m.Emission[k] : m.Emission[k] + (k < 3 ? scene[k] : 0);
+        Uniform4(*p, p->SceneColor, scene);
         Uniform4(*p, p->ModelAmbient, S.Lighting.ModelAmbient);
-        Uniform4(*p, p->MatAmbient, m.Ambient);
         Uniform4(*p, p->MatDiffuse, m.Diffuse);
-        Uniform4(*p, p->MatSpecular, m.Specular);
         Uniform1(*p, p->Shininess, m.Shininess);
         for (int i = 0; i < MaxLights; ++i) {
             if (!(key.Lights & (1 << i))) continue;
             const TLight& l = S.Lighting.Lights[i];
-            Uniform4(*p, p->LightPosition[i], l.Position);
-            Uniform4(*p, p->LightAmbient[i], l.Ambient);
-            Uniform4(*p, p->LightDiffuse[i], l.Diffuse);
-            Uniform4(*p, p->LightSpecular[i], l.Specular);
+            float ambient[4], diffuse[4], specular[4];
+            product(l.Ambient, m.Ambient, ambient);
+            product(l.Diffuse, m.Diffuse, diffuse);
+            product(l.Specular, m.Specular, specular);
+            if (key.Positional & (1 << i)) {
+                Uniform4(*p, p->LightPosition[i], l.Position);
+            } else {
+                // A directional light's direction and the half vector of an infinite viewer.
+                const float length = std::sqrt(l.Position[0] * l.Position[0] + l.Position[1] * l.Position[1] +
+                                               l.Position[2] * l.Position[2]);
+                const float d = length > 0 ? 1 / length : 0;
+                const float v[4] = {l.Position[0] * d, l.Position[1] * d, l.Position[2] * d, 0};
+                Uniform4(*p, p->LightPosition[i], v);
+                const float hz = v[2] + 1;
+                const float hl = std::sqrt(v[0] * v[0] + v[1] * v[1] + hz * hz);
+                const float hd = hl > 0 ? 1 / hl : 0;
+                if (p->LightHalf[i] >= 0) Uniform3(*p, p->LightHalf[i], v[0] * hd, v[1] * hd, hz * hd);
+            }
+            Uniform4(*p, p->LightAmbient[i], cm ? l.Ambient : ambient);
+            Uniform4(*p, p->LightDiffuse[i], cm ? l.Diffuse : diffuse);
+            Uniform4(*p, p->LightSpecular[i], specular);
             Uniform3(*p, p->LightSpotDirection[i], l.SpotDirection[0], l.SpotDirection[1],
                      l.SpotDirection[2]);
             if (p->LightSpot[i] >= 0)

@@ -83,18 +83,19 @@ struct TProgramKey {
     uint8_t Base[Units] = {};    ///< BaseNone: the unit does not texture
     uint8_t Replace[Units] = {}; ///< GL_REPLACE rather than GL_MODULATE
     uint8_t AlphaFunc = 0;       ///< 0: no alpha test, else the function's index (GL_NEVER + n)
+    uint8_t Specular = 0;        ///< a bit per enabled light whose specular times the material's is not black
     uint64_t Packed() const;
 };
 
 /// One generated program with its uniforms' locations.
 struct TProgram {
     GLuint Name = 0;
-    GLint MVP = -1, MV = -1, NormalMatrix = -1, SceneColor = -1, MatAmbient = -1, MatDiffuse = -1;
-    GLint MatSpecular = -1, Shininess = -1, AlphaRef = -1, FogColor = -1, FogRange = -1;
+    GLint MVP = -1, MV = -1, NormalMatrix = -1, SceneColor = -1, MatDiffuse = -1;
+    GLint Shininess = -1, AlphaRef = -1, FogColor = -1, FogRange = -1;
     GLint Sampler[Units] = {-1, -1};
     GLint LightPosition[MaxLights], LightAmbient[MaxLights], LightDiffuse[MaxLights];
     GLint LightSpecular[MaxLights], LightSpotDirection[MaxLights], LightSpot[MaxLights];
-    GLint LightAttenuation[MaxLights];
+    GLint LightAttenuation[MaxLights], LightHalf[MaxLights];
     GLint ModelAmbient = -1, MatEmission = -1;
     /// The values last given to each uniform: a draw sends only those that changed.
     struct TCached {
