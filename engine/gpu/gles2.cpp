@@ -566,7 +566,11 @@ bool UnitTextures(int Unit, TBase& Base) {
 // then holds V): uniforms that stay as they were are not sent again.
 bool Changed(const TProgram& P, GLint Location, const float* V, int N) {
     if (Location < 0) return false;
-    TProgram::TCached& c = P.Given[Location];
+    // A location far beyond a program's uniforms (no driver here gives one) is sent every time.
+    constexpr GLint Kept = 4096;
+    if (Location >= Kept) return true;
+    if (size_t(Location) >= P.Given.size()) P.Given.resize(size_t(Location) + 1);
+    TProgram::TCached& c = P.Given[size_t(Location)];
     if (c.Set && std::memcmp(c.Values, V, sizeof(float) * size_t(N)) == 0) return false;
     c.Set = true;
     std::memcpy(c.Values, V, sizeof(float) * size_t(N));

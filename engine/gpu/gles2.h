@@ -102,7 +102,7 @@ struct TProgram {
         bool Set = false;
         float Values[16] = {};
     };
-    mutable std::unordered_map<GLint, TCached> Given;
+    mutable std::vector<TCached> Given; ///< by location: the driver numbers a program's uniforms from 0
 };
 
 /// The program current in the driver (0: none or unknown), so that a draw switches only on a change.
