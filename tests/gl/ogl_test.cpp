@@ -306,6 +306,54 @@ TEST_F(OGLTest, LitPixelsFollowTheLightingEquation) {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
 }
 
+TEST_F(OGLTest, TheAlphaTestPassesOnlyTheFragmentsItShould) {
+    OpenWindow();
+    PlainPixelView(256, 192);
+    // An untextured square whose alpha is the colour's, or the material's under lighting without
+    // colour material; it is drawn white where the test passes it.
+    struct Case {
+        GLenum Function;
+        float Reference, Alpha;
+        bool Lit, Drawn;
+    };
+    const Case cases[] = {
+        {GL_GREATER, 0, 0, false, false},      {GL_GREATER, 0, 1, false, true},
+        {GL_GEQUAL, 0.6f, 0.5f, false, false}, {GL_GEQUAL, 0.6f, 0.7f, false, true},
+        {GL_LESS, 0.5f, 0.7f, false, false},   {GL_LESS, 0.5f, 0.3f, false, true},
+        {GL_GREATER, 0.5f, 0.4f, true, false}, {GL_GREATER, 0.5f, 0.6f, true, true},
+        {GL_GEQUAL, 0.5f, 0.5f, false, true},  {GL_GREATER, 0.5f, 0.5f, false, false},
+    };
+    const GLfloat white[4] = {1, 1, 1, 1};
+    glDisable(GL_COLOR_MATERIAL);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
+    glEnable(GL_ALPHA_TEST);
+    for (const Case& c : cases) {
+        const GLfloat diffuse[4] = {1, 1, 1, c.Alpha};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, white);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+        c.Lit ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
+        glAlphaFunc(c.Function, c.Reference);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor4f(1, 1, 1, c.Lit ? 1 : c.Alpha);
+        glBegin(GL_QUADS);
+        glVertex2f(96, 64);
+        glVertex2f(160, 64);
+        glVertex2f(160, 128);
+        glVertex2f(96, 128);
+        glEnd();
+        EXPECT_EQ(Pixel(128, 96)[0], c.Drawn ? 255 : 0)
+            << "function " << c.Function << " reference " << c.Reference << " alpha " << c.Alpha
+            << (c.Lit ? " lit" : "");
+    }
+    const GLfloat grey[4] = {0.2f, 0.2f, 0.2f, 1}, light[4] = {0.8f, 0.8f, 0.8f, 1};
+    glDisable(GL_LIGHTING);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, grey);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, grey);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, light);
+    glAlphaFunc(GL_GREATER, 0);
+    glEnable(GL_COLOR_MATERIAL);
+}
+
 TEST_F(OGLTest, MultisampleProbeSettlesOnAWorkingCount) {
     OGL->SetAASamples(4);
     OpenWindow();
