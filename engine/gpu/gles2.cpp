@@ -595,37 +595,8 @@ void Uniform1(const TProgram& P, GLint Location, float X) {
     if (Changed(P, Location, &X, 1)) Es.Uniform1f(Location, X);
 }
 
-// Whether the alpha test passes every fragment of a draw whose vertices' alpha lies in Alpha
-// (lowest, highest; null: not known): no texture gives alpha, and the vertices' alpha, or the
-// material's where lighting takes it, passes the test with a margin for the interpolation's
-// rounding. Such a draw needs no discard, which lets llvmpipe test depth before shading.
-bool AlphaTestPassesAll(const TProgramKey& Key, const float* Alpha) {
-    for (int u = 0; u < Units; ++u)
-        if (Key.Base[u] == BaseAlpha || Key.Base[u] == BaseLuminanceAlpha || Key.Base[u] == BaseRGBA)
-            return false;
-    float low = 0, high = 0;
-    if (Key.Lighting && !Key.ColorMaterial) {
-        low = high = S.Lighting.Front.Diffuse[3];
-    } else if (Alpha) {
-        low = Alpha[0], high = Alpha[1];
-    } else {
-        return false;
-    }
-    if (Key.Lighting) low = std::clamp(low, 0.0f, 1.0f), high = std::clamp(high, 0.0f, 1.0f);
-    constexpr float margin = 1.0f / 1024;
-    const float ref = std::clamp(S.AlphaRef, 0.0f, 1.0f);
-    switch (S.AlphaFunc) {
-    case GL_GREATER:
-    case GL_GEQUAL: return low > ref + margin;
-    case GL_LESS:
-    case GL_LEQUAL: return high < ref - margin;
-    default: return false;
-    }
-}
-
-// Makes the program for the present state current and gives it the state's values; Alpha as for
-// AlphaTestPassesAll.
-bool UsePipeline(const float* Alpha) {
+// Makes the program for the present state current and gives it the state's values.
+bool UsePipeline() {
     TProgramKey key;
     const TEnables& e = S.Enables;
     key.Lighting = e.Lighting;
@@ -656,8 +627,7 @@ bool UsePipeline(const float* Alpha) {
             key.Replace[u] = S.TexEnv[u] == GL_REPLACE;
         }
     }
-    if (e.AlphaTest && S.AlphaFunc != GL_ALWAYS && !AlphaTestPassesAll(key, Alpha))
-        key.AlphaFunc = uint8_t(S.AlphaFunc - GL_NEVER + 1);
+    if (e.AlphaTest && S.AlphaFunc != GL_ALWAYS) key.AlphaFunc = uint8_t(S.AlphaFunc - GL_NEVER + 1);
 
     const TProgram* p = ProgramFor(key);
     if (!p) return false;
@@ -867,8 +837,8 @@ void DrawBatch() {
 }
 
 // Makes the game's program or the one of the present state current, with its uniforms.
-bool UseStateProgram(const float* Alpha = nullptr) {
-    if (!S.GameProgram) return UsePipeline(Alpha);
+bool UseStateProgram() {
+    if (!S.GameProgram) return UsePipeline();
     UseProgram(S.GameProgram);
     FeedGameProgram();
     return true;
@@ -881,11 +851,7 @@ bool AttribUsed(GLuint A) {
 }
 
 void Submit(GLenum Mode, const std::vector<TVertex>& Vertices) {
-    if (Vertices.empty()) return;
-    float alpha[2] = {Vertices[0].Color[3], Vertices[0].Color[3]};
-    for (const TVertex& v : Vertices)
-        alpha[0] = std::min(alpha[0], v.Color[3]), alpha[1] = std::max(alpha[1], v.Color[3]);
-    if (!UseStateProgram(alpha)) return;
+    if (Vertices.empty() || !UseStateProgram()) return;
     Es.BindBuffer(GL_ARRAY_BUFFER, S.Stream);
     Es.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(Vertices.size() * sizeof(TVertex)), Vertices.data(),
                   GL_STREAM_DRAW);
@@ -941,9 +907,7 @@ bool DriverReads(GLint Last) {
 // Points the attributes at the enabled arrays' buffers, vertex First first, and gives the
 // others the current values; then makes the state's program current.
 bool PointAtBuffers(GLint First) {
-    // Without a colour array every vertex has the current colour's alpha.
-    const float alpha[2] = {S.Color[3], S.Color[3]};
-    if (!UseStateProgram(S.ColorArray.Enabled ? nullptr : alpha)) return false;
+    if (!UseStateProgram()) return false;
     const auto arrays = EnabledArrays();
     for (GLuint i = 0; i < AttrCount; ++i) {
         if (!AttribUsed(i)) continue;
