@@ -10,10 +10,11 @@
 // from engine or game code (malloc interposed here); malloc calls from the GL driver and system
 // libraries are counted apart. Needs an X display.
 //   frame_bench [benchmark options]      timing and allocations
-//   frame_bench --callgrind FRAMES [plain|ideal]
+//   frame_bench --callgrind FRAMES [plain|ideal|full|menu]
 //                                        draws FRAMES play frames in DrawGameFrame alone, for
 //                                        bench/frame_callgrind.sh; "plain": call by call, "ideal":
-//                                        the ideal reference
+//                                        the ideal reference, "full" and "menu": the game's frame of
+//                                        the level with every cell filled or of the menu
 #include <benchmark/benchmark.h>
 
 #include <orvex/gl.h>
@@ -294,10 +295,14 @@ bool EnterWorkFolder(std::string& Folder) {
 int main(int argc, char** argv) {
     MainThread = true;
     int callgrindFrames = 0;
+    void (*callgrindShow)() = ShowPlay;
     if (argc >= 3 && std::string(argv[1]) == "--callgrind") {
         callgrindFrames = std::atoi(argv[2]);
-        if (argc == 4 && std::string(argv[3]) == "plain") LevelBatched = false;
-        if (argc == 4 && std::string(argv[3]) == "ideal") FrameWorld = DrawWorldIdeal;
+        const std::string way = argc == 4 ? argv[3] : "";
+        if (way == "plain") LevelBatched = false;
+        if (way == "ideal") FrameWorld = DrawWorldIdeal;
+        if (way == "full") callgrindShow = ShowFull;
+        if (way == "menu") callgrindShow = ShowMenu;
     }
     if (!callgrindFrames) benchmark::Initialize(&argc, argv);
     if (!std::getenv("DISPLAY")) {
@@ -320,7 +325,7 @@ int main(int argc, char** argv) {
                 Wnd->Width(), Wnd->Height());
 
     if (callgrindFrames) {
-        ShowPlay();
+        callgrindShow();
         IdealBuild();
         // Warm-up outside DrawGameFrame's name, so the collected frames are steady ones.
         for (int i = 0; i < WarmUpFrames; ++i) {

@@ -4,9 +4,11 @@
 # warm-up frames, and split by where they run: the engine and the game (everything linked into the
 # benchmark program), the GL driver (Mesa's libraries and the code llvmpipe generates), and the
 # system libraries (C and C++ libraries, SDL, X). Starts a private Xvfb when DISPLAY is unset.
-#   bench/frame_callgrind.sh [BUILD_FOLDER [FRAMES [plain|ideal]]]   (FRAMES 20 by default; a few minutes)
+#   bench/frame_callgrind.sh [BUILD_FOLDER [FRAMES [plain|ideal|full|menu]]]   (FRAMES 20 by default; a few minutes)
 # "plain" counts the frame drawn call by call in immediate mode instead of the game's batches,
-# "ideal" the ideal reference (one buffer of the level in world space, one draw per texture).
+# "ideal" the ideal reference (one buffer of the level in world space, one draw per texture),
+# "full" and "menu" the game's frame of the level with every cell filled and of the menu.
+# With LP_NUM_THREADS=0 llvmpipe fills the pixels on the main thread too, so the count holds them.
 set -euo pipefail
 root=$(realpath "$(dirname "${BASH_SOURCE[0]}")/..")
 build=$(realpath "${1:-$root/build}")

@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "core/eng.h"
 #include "gpu/gpu.h"
@@ -166,6 +168,13 @@ struct TList {
     std::vector<std::function<void()>> Commands;
 };
 
+// Where a game's linked program takes the matrices and the backend's attributes, looked up at its
+// first draw after a link instead of by name at every draw.
+struct TGameLocations {
+    GLint ModelView = -1, Projection = -1, ModelViewProjection = -1, Normal = -1;
+    GLint Attributes[AttrCount] = {};
+};
+
 struct TState {
     bool Started = false;
     std::string Version;
@@ -199,6 +208,9 @@ struct TState {
     TArray Vertex, NormalArray, ColorArray, TexArray[Units];
     GLuint ArrayBuffer = 0, ElementBuffer = 0;
     std::unordered_map<GLuint, std::vector<uint8_t>> Buffers;
+    /// The largest index of each range (offset, count, type) of an element buffer drawn so far;
+    /// forgotten when the buffer's contents change.
+    std::unordered_map<GLuint, std::map<std::tuple<size_t, GLsizei, GLenum>, uint32_t>> LastIndices;
     std::unordered_map<GLuint, TTexture> Textures;
     // immediate mode
     bool InBegin = false;
@@ -228,6 +240,7 @@ struct TState {
     /// Per program: bit 0 a vertex shader attached, 1 a fragment shader, 2 the fixed fragment stage.
     std::unordered_map<GLuint, uint8_t> Stages;
     std::unordered_map<GLuint, TGameUniforms> GameUniforms;
+    std::unordered_map<GLuint, TGameLocations> GameLocations; ///< forgotten at a link and a delete
     // feedback
     GLenum RenderMode = GL_RENDER;
     GLfloat* FeedbackBuffer = nullptr;
@@ -601,7 +614,11 @@ bool UnitTextures(int Unit, TBase& Base) {
 // then holds V): uniforms that stay as they were are not sent again.
 bool Changed(const TProgram& P, GLint Location, const float* V, int N) {
     if (Location < 0) return false;
-    TProgram::TCached& c = P.Given[Location];
+    // A location far beyond a program's uniforms (no driver here gives one) is sent every time.
+    constexpr GLint Kept = 4096;
+    if (Location >= Kept) return true;
+    if (size_t(Location) >= P.Given.size()) P.Given.resize(size_t(Location) + 1);
+    TProgram::TCached& c = P.Given[size_t(Location)];
     if (c.Set && std::memcmp(c.Values, V, sizeof(float) * size_t(N)) == 0) return false;
     c.Set = true;
     std::memcpy(c.Values, V, sizeof(float) * size_t(N));
@@ -645,6 +662,9 @@ bool UsePipeline() {
                     key.Attenuated |= uint8_t(1 << i);
             }
             if (l.SpotCutoff != 180) key.Spot |= uint8_t(1 << i);
+            const float* ms = S.Lighting.Front.Specular;
+            if (l.Specular[0] * ms[0] != 0 || l.Specular[1] * ms[1] != 0 || l.Specular[2] * ms[2] != 0)
+                key.Specular |= uint8_t(1 << i);
         }
     }
     key.Fog = e.Fog && S.FogMode == GL_LINEAR;
@@ -668,20 +688,47 @@ bool UsePipeline() {
         const std::array<float, 9> n = NormalMatrix(mv);
         if (Changed(*p, p->NormalMatrix, n.data(), 9))
             Es.UniformMatrix3fv(p->NormalMatrix, 1, GL_FALSE, n.data());
+        // The values the program takes as the fixed pipeline computes them once for every vertex
+        // (LightingCode): colour products where the vertex colour stands in for none of the two.
         const TMaterial& m = S.Lighting.Front;
-        Uniform4(*p, p->SceneColor, m.Emission);
+        const bool cm = key.ColorMaterial;
+        const auto product = [](const float* A, const float* B, float* Out) {
+            for (int k = 0; k < 3; ++k)
+                Out[k] = A[k] * B[k];
+            Out[3] = A[3];
+        };
+        float scene[4];
+        product(S.Lighting.ModelAmbient, m.Ambient, scene);
+        for (int k = 0; k < 4; ++k)
+            scene[k] = cm ? m.Emission[k] : m.Emission[k] + (k < 3 ? scene[k] : 0);
+        Uniform4(*p, p->SceneColor, scene);
         Uniform4(*p, p->ModelAmbient, S.Lighting.ModelAmbient);
-        Uniform4(*p, p->MatAmbient, m.Ambient);
         Uniform4(*p, p->MatDiffuse, m.Diffuse);
-        Uniform4(*p, p->MatSpecular, m.Specular);
         Uniform1(*p, p->Shininess, m.Shininess);
         for (int i = 0; i < MaxLights; ++i) {
             if (!(key.Lights & (1 << i))) continue;
             const TLight& l = S.Lighting.Lights[i];
-            Uniform4(*p, p->LightPosition[i], l.Position);
-            Uniform4(*p, p->LightAmbient[i], l.Ambient);
-            Uniform4(*p, p->LightDiffuse[i], l.Diffuse);
-            Uniform4(*p, p->LightSpecular[i], l.Specular);
+            float ambient[4], diffuse[4], specular[4];
+            product(l.Ambient, m.Ambient, ambient);
+            product(l.Diffuse, m.Diffuse, diffuse);
+            product(l.Specular, m.Specular, specular);
+            if (key.Positional & (1 << i)) {
+                Uniform4(*p, p->LightPosition[i], l.Position);
+            } else {
+                // A directional light's direction and the half vector of an infinite viewer.
+                const float length = std::sqrt(l.Position[0] * l.Position[0] + l.Position[1] * l.Position[1] +
+                                               l.Position[2] * l.Position[2]);
+                const float d = length > 0 ? 1 / length : 0;
+                const float v[4] = {l.Position[0] * d, l.Position[1] * d, l.Position[2] * d, 0};
+                Uniform4(*p, p->LightPosition[i], v);
+                const float hz = v[2] + 1;
+                const float hl = std::sqrt(v[0] * v[0] + v[1] * v[1] + hz * hz);
+                const float hd = hl > 0 ? 1 / hl : 0;
+                if (p->LightHalf[i] >= 0) Uniform3(*p, p->LightHalf[i], v[0] * hd, v[1] * hd, hz * hd);
+            }
+            Uniform4(*p, p->LightAmbient[i], cm ? l.Ambient : ambient);
+            Uniform4(*p, p->LightDiffuse[i], cm ? l.Diffuse : diffuse);
+            Uniform4(*p, p->LightSpecular[i], specular);
             Uniform3(*p, p->LightSpotDirection[i], l.SpotDirection[0], l.SpotDirection[1],
                      l.SpotDirection[2]);
             if (p->LightSpot[i] >= 0)
@@ -801,21 +848,29 @@ void FeedGameState(GLuint P) {
     }
 }
 
+const TGameLocations& GameLocationsOf(GLuint Program) {
+    auto found = S.GameLocations.find(Program);
+    if (found != S.GameLocations.end()) return found->second;
+    TGameLocations& l = S.GameLocations[Program];
+    l.ModelView = Es.GetUniformLocation(Program, "orvex_ModelViewMatrix");
+    l.Projection = Es.GetUniformLocation(Program, "orvex_ProjectionMatrix");
+    l.ModelViewProjection = Es.GetUniformLocation(Program, "orvex_ModelViewProjectionMatrix");
+    l.Normal = Es.GetUniformLocation(Program, "orvex_NormalMatrix");
+    for (GLuint a = 0; a < AttrCount; ++a)
+        l.Attributes[a] = Es.GetAttribLocation(Program, AttributeNames[a]);
+    return l;
+}
+
 // A game's program: the matrices it may read, under the names its translated source gives them.
 void FeedGameProgram() {
-    const GLuint p = S.GameProgram;
+    const TGameLocations& l = GameLocationsOf(S.GameProgram);
     const TMatrix& mv = S.ModelView.back();
-    const TMatrix mvp = Multiply(S.Projection.back(), mv);
-    const auto set = [p](const char* Name, const float* M) {
-        const GLint at = Es.GetUniformLocation(p, Name);
-        if (at >= 0) Es.UniformMatrix4fv(at, 1, GL_FALSE, M);
-    };
-    set("orvex_ModelViewMatrix", mv.data());
-    set("orvex_ProjectionMatrix", S.Projection.back().data());
-    set("orvex_ModelViewProjectionMatrix", mvp.data());
-    const GLint normal = Es.GetUniformLocation(p, "orvex_NormalMatrix");
-    if (normal >= 0) Es.UniformMatrix3fv(normal, 1, GL_FALSE, NormalMatrix(mv).data());
-    FeedGameState(p);
+    if (l.ModelView >= 0) Es.UniformMatrix4fv(l.ModelView, 1, GL_FALSE, mv.data());
+    if (l.Projection >= 0) Es.UniformMatrix4fv(l.Projection, 1, GL_FALSE, S.Projection.back().data());
+    if (l.ModelViewProjection >= 0)
+        Es.UniformMatrix4fv(l.ModelViewProjection, 1, GL_FALSE, Multiply(S.Projection.back(), mv).data());
+    if (l.Normal >= 0) Es.UniformMatrix3fv(l.Normal, 1, GL_FALSE, NormalMatrix(mv).data());
+    FeedGameState(S.GameProgram);
 }
 
 void FeedbackVertex(const TVertex& V) {
@@ -945,13 +1000,10 @@ bool UseStateProgram() {
     return true;
 }
 
-const char* const AttribNames[AttrCount] = {"orvex_Vertex", "orvex_Normal", "orvex_Color",
-                                            "orvex_MultiTexCoord0", "orvex_MultiTexCoord1"};
-
 // Whether the draw feeds attribute location A: a game's program may have given a location the
 // backend's inputs leave unused to an attribute of its own, whose value then comes from VFP's setters.
 bool AttribUsed(GLuint A) {
-    return !S.GameProgram || Es.GetAttribLocation(S.GameProgram, AttribNames[A]) == GLint(A);
+    return !S.GameProgram || GameLocationsOf(S.GameProgram).Attributes[A] == GLint(A);
 }
 
 // The game's array that feeds location L in this draw, or null: the game's program is current, the
@@ -1163,9 +1215,20 @@ uint32_t IndexAt(GLenum Type, const uint8_t* Base, size_t I) {
 bool DrawElementsFromBuffers(GLenum Mode, GLsizei Count, GLenum Type, const uint8_t* Base, size_t Offset) {
     if (!DriverMode(Mode) || Count <= 0 || !S.Vertex.Enabled || !S.Vertex.Buffer) return false;
     if (Type != GL_UNSIGNED_BYTE && Type != GL_UNSIGNED_SHORT && Type != GL_UNSIGNED_INT) return false;
-    uint32_t last = 0;
-    for (size_t i = 0; i < size_t(Count); ++i)
-        last = std::max(last, IndexAt(Type, Base, i));
+    // A range of an element buffer is read for its largest index once, not at every draw.
+    uint32_t* kept = nullptr;
+    if (S.ElementBuffer) {
+        auto& ranges = S.LastIndices[S.ElementBuffer];
+        const auto range = ranges.try_emplace({Offset, Count, Type}, UINT32_MAX);
+        kept = &range.first->second;
+    }
+    uint32_t last = kept ? *kept : UINT32_MAX;
+    if (last == UINT32_MAX) {
+        last = 0;
+        for (size_t i = 0; i < size_t(Count); ++i)
+            last = std::max(last, IndexAt(Type, Base, i));
+        if (kept) *kept = last;
+    }
     if (last > uint32_t(INT32_MAX) || !DriverReads(GLint(last))) return false;
     const bool direct = S.ElementBuffer && Mode != GL_QUADS && (Type != GL_UNSIGNED_INT || S.UintIndices);
     const bool wide = last > 65535;
@@ -2515,6 +2578,7 @@ void OrvexGlDeleteBuffers(GLsizei n, const GLuint* buffers) {
     DrawBatch();
     for (GLsizei i = 0; i < n; ++i) {
         S.Buffers.erase(buffers[i]);
+        S.LastIndices.erase(buffers[i]);
         if (S.ArrayBuffer == buffers[i]) S.ArrayBuffer = 0;
         if (S.ElementBuffer == buffers[i]) S.ElementBuffer = 0;
     }
@@ -2538,6 +2602,7 @@ void OrvexGlBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum 
     }
     std::vector<uint8_t>& b = S.Buffers[name];
     b.assign(size_t(size), 0);
+    S.LastIndices.erase(name);
     if (data) std::memcpy(b.data(), data, size_t(size));
     // The driver holds its own copy, which draws read; the backend's serves reads back and checks.
     if (!S.Started) return;
@@ -2558,6 +2623,7 @@ void OrvexGlBufferSubDataARB(GLenum target, GLintptrARB offset, GLsizeiptrARB si
         return;
     }
     std::memcpy(found->second.data() + offset, data, size_t(size));
+    S.LastIndices.erase(name);
     if (!S.Started) return;
     Es.BindBuffer(target, name);
     Es.BufferSubData(target, offset, size, data);
@@ -2792,6 +2858,7 @@ void OrvexGlLinkProgramARB(GLhandleARB programObj) {
     BindGameAttributes(programObj);
     Es.LinkProgram(programObj);
     S.GameUniforms.erase(programObj);
+    S.GameLocations.erase(programObj);
 }
 
 void OrvexGlUseProgramObjectARB(GLhandleARB programObj) {
@@ -2807,6 +2874,7 @@ void OrvexGlDeleteObjectARB(GLhandleARB obj) {
         S.Stages.erase(obj);
         S.GameUniforms.erase(obj);
         Es.DeleteProgram(obj);
+        S.GameLocations.erase(obj);
     } else if (Es.IsShader(obj)) {
         Es.DeleteShader(obj);
     }

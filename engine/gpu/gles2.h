@@ -83,25 +83,26 @@ struct TProgramKey {
     uint8_t Base[Units] = {};    ///< BaseNone: the unit does not texture
     uint8_t Replace[Units] = {}; ///< GL_REPLACE rather than GL_MODULATE
     uint8_t AlphaFunc = 0;       ///< 0: no alpha test, else the function's index (GL_NEVER + n)
+    uint8_t Specular = 0;        ///< a bit per enabled light whose specular times the material's is not black
     uint64_t Packed() const;
 };
 
 /// One generated program with its uniforms' locations.
 struct TProgram {
     GLuint Name = 0;
-    GLint MVP = -1, MV = -1, NormalMatrix = -1, SceneColor = -1, MatAmbient = -1, MatDiffuse = -1;
-    GLint MatSpecular = -1, Shininess = -1, AlphaRef = -1, FogColor = -1, FogRange = -1;
+    GLint MVP = -1, MV = -1, NormalMatrix = -1, SceneColor = -1, MatDiffuse = -1;
+    GLint Shininess = -1, AlphaRef = -1, FogColor = -1, FogRange = -1;
     GLint Sampler[Units] = {-1, -1};
     GLint LightPosition[MaxLights], LightAmbient[MaxLights], LightDiffuse[MaxLights];
     GLint LightSpecular[MaxLights], LightSpotDirection[MaxLights], LightSpot[MaxLights];
-    GLint LightAttenuation[MaxLights];
+    GLint LightAttenuation[MaxLights], LightHalf[MaxLights];
     GLint ModelAmbient = -1, MatEmission = -1;
     /// The values last given to each uniform: a draw sends only those that changed.
     struct TCached {
         bool Set = false;
         float Values[16] = {};
     };
-    mutable std::unordered_map<GLint, TCached> Given;
+    mutable std::vector<TCached> Given; ///< by location: the driver numbers a program's uniforms from 0
 };
 
 /// The program current in the driver (0: none or unknown), so that a draw switches only on a change.
@@ -116,6 +117,8 @@ void ForgetPrograms();
 /// A game's shader source made GLSL ES 1.00: the fixed-function inputs it reads become the
 /// backend's attributes and uniforms.
 std::string GameShaderSource(const char* Source, bool Vertex);
+/// The names of the backend's attributes in every program, in the order of their locations.
+extern const char* const AttributeNames[AttrCount];
 /// Binds the backend's attribute names to their locations in a game's program before it links.
 void BindGameAttributes(GLuint Program);
 /// The fragment shader that completes a game's program of a vertex shader only, as the fixed

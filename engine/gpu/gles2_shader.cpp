@@ -19,7 +19,7 @@ uint64_t TProgramKey::Packed() const {
          uint64_t(Attenuated) << 32;
     k |= uint64_t(Base[0]) << 40 | uint64_t(Base[1]) << 44 | uint64_t(Replace[0]) << 48 |
          uint64_t(Replace[1]) << 49;
-    k |= uint64_t(AlphaFunc) << 52;
+    k |= uint64_t(AlphaFunc) << 52 | uint64_t(Specular) << 56;
     return k;
 }
 
@@ -45,11 +45,16 @@ const char* const FragmentInputs = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision
                                    "varying vec4 orvex_TexCoord[2];\nvarying float orvex_FogFragCoord;\n";
 
 // The colour one side of a vertex gets from its lights: OpenGL 1.1's lighting equation, with
-// the half vector of an infinite viewer and no separate specular colour.
+// the half vector of an infinite viewer and no separate specular colour. What is the same at every
+// vertex comes in uniforms, as the fixed pipeline computes it once: the products of the light's
+// and the material's colours (those the vertex colour does not stand in for), the scene colour, a
+// directional light's direction and half vector; a light whose specular product is black has no
+// specular term.
 std::string LightingCode(const TProgramKey& K, const char* Normal, const char* Out) {
     std::string s;
     s += "    {\n        vec3 n = " + std::string(Normal) + ";\n";
-    s += "        vec3 c = uSceneColor.rgb + uModelAmbient.rgb * ambient.rgb;\n";
+    s += K.ColorMaterial ? "        vec3 c = uSceneColor.rgb + uModelAmbient.rgb * ambient.rgb;\n"
+                         : "        vec3 c = uSceneColor.rgb;\n";
     for (int i = 0; i < MaxLights; ++i) {
         if (!(K.Lights & (1 << i))) continue;
         const std::string l = N(i);
@@ -62,7 +67,7 @@ std::string LightingCode(const TProgramKey& K, const char* Normal, const char* O
                            l + "].y * d + uLightAttenuation[" + l + "].z * d * d);\n"
                      : std::string("            float att = 1.0;\n");
         } else {
-            s += "            vec3 vp = normalize(uLightPosition[" + l + "].xyz);\n";
+            s += "            vec3 vp = uLightPosition[" + l + "].xyz;\n";
             s += "            float att = 1.0;\n";
         }
         if (K.Spot & (1 << i)) {
@@ -71,11 +76,18 @@ std::string LightingCode(const TProgramKey& K, const char* Normal, const char* O
                  "].x) : 0.0;\n";
         }
         s += "            float nl = max(dot(n, vp), 0.0);\n";
-        s += "            vec3 h = normalize(vp + vec3(0.0, 0.0, 1.0));\n";
-        s += "            float nh = max(dot(n, h), 0.0);\n";
-        s += "            float sp = nl > 0.0 ? (uShininess > 0.0 ? pow(nh, uShininess) : 1.0) : 0.0;\n";
-        s += "            c += att * (uLightAmbient[" + l + "].rgb * ambient.rgb + nl * uLightDiffuse[" + l +
-             "].rgb * diffuse.rgb + sp * uLightSpecular[" + l + "].rgb * uMatSpecular.rgb);\n";
+        const bool specular = K.Specular & (1 << i);
+        if (specular) {
+            s += (K.Positional & (1 << i)) ? "            vec3 h = normalize(vp + vec3(0.0, 0.0, 1.0));\n"
+                                           : "            vec3 h = uLightHalf[" + l + "];\n";
+            s += "            float nh = max(dot(n, h), 0.0);\n";
+            s += "            float sp = nl > 0.0 ? (uShininess > 0.0 ? pow(nh, uShininess) : 1.0) : 0.0;\n";
+        }
+        s += K.ColorMaterial
+                 ? "            c += att * (uLightAmbient[" + l +
+                       "].rgb * ambient.rgb + nl * uLightDiffuse[" + l + "].rgb * diffuse.rgb"
+                 : "            c += att * (uLightAmbient[" + l + "].rgb + nl * uLightDiffuse[" + l + "].rgb";
+        s += specular ? " + sp * uLightSpecular[" + l + "].rgb);\n" : ");\n";
         s += "        }\n";
     }
     s += "        " + std::string(Out) + " = clamp(vec4(c, diffuse.a), 0.0, 1.0);\n    }\n";
@@ -89,20 +101,20 @@ std::string VertexSource(const TProgramKey& K) {
     s += "varying vec4 vColor;\nvarying vec4 vBackColor;\nvarying vec2 vTex0;\nvarying vec2 vTex1;\n"
          "varying float vFog;\n";
     if (K.Lighting) {
-        s += "uniform vec4 uSceneColor;\nuniform vec4 uModelAmbient;\nuniform vec4 uMatAmbient;\n"
-             "uniform vec4 uMatDiffuse;\nuniform vec4 uMatSpecular;\nuniform float uShininess;\n";
+        s += "uniform vec4 uSceneColor;\nuniform vec4 uModelAmbient;\n"
+             "uniform vec4 uMatDiffuse;\nuniform float uShininess;\n";
         const std::string n = N(MaxLights);
         s += "uniform vec4 uLightPosition[" + n + "];\nuniform vec4 uLightAmbient[" + n +
              "];\nuniform vec4 uLightDiffuse[" + n + "];\nuniform vec4 uLightSpecular[" + n +
-             "];\nuniform vec3 uLightSpotDirection[" + n + "];\nuniform vec2 uLightSpot[" + n +
-             "];\nuniform vec3 uLightAttenuation[" + n + "];\n";
+             "];\nuniform vec3 uLightHalf[" + n + "];\nuniform vec3 uLightSpotDirection[" + n +
+             "];\nuniform vec2 uLightSpot[" + n + "];\nuniform vec3 uLightAttenuation[" + n + "];\n";
     }
     s += "void main() {\n";
     s += "    gl_Position = uMVP * orvex_Vertex;\n";
     s += "    vec4 eye = uMV * orvex_Vertex;\n";
     if (K.Lighting) {
         s += K.ColorMaterial ? "    vec4 ambient = orvex_Color;\n    vec4 diffuse = orvex_Color;\n"
-                             : "    vec4 ambient = uMatAmbient;\n    vec4 diffuse = uMatDiffuse;\n";
+                             : "    vec4 diffuse = uMatDiffuse;\n";
         s += K.Normalize ? "    vec3 normal = normalize(uNormalMatrix * orvex_Normal);\n"
                          : "    vec3 normal = uNormalMatrix * orvex_Normal;\n";
         s += LightingCode(K, "normal", "vColor");
@@ -142,7 +154,9 @@ std::string FragmentSource(const TProgramKey& K) {
                     "precision mediump float;\n#endif\n";
     s += "varying vec4 vColor;\nvarying vec4 vBackColor;\nvarying vec2 vTex0;\nvarying vec2 vTex1;\n"
          "varying float vFog;\n";
-    s += "uniform sampler2D uSampler0;\nuniform sampler2D uSampler1;\nuniform float uAlphaRef;\n"
+    // A sampler is lowp unless it says otherwise, and Mesa then fetches texels as half floats and
+    // widens each one again: highp keeps the fetch in the floats the rest of the program uses.
+    s += "uniform highp sampler2D uSampler0;\nuniform highp sampler2D uSampler1;\nuniform float uAlphaRef;\n"
          "uniform vec4 uFogColor;\nuniform vec2 uFogRange;\n";
     s += "void main() {\n";
     s += K.TwoSide ? "    vec4 c = gl_FrontFacing ? vColor : vBackColor;\n" : "    vec4 c = vColor;\n";
@@ -179,11 +193,12 @@ GLuint Compile(GLenum Type, const std::string& Source) {
 
 } // namespace
 
+const char* const AttributeNames[AttrCount] = {"orvex_Vertex", "orvex_Normal", "orvex_Color",
+                                               "orvex_MultiTexCoord0", "orvex_MultiTexCoord1"};
+
 void BindGameAttributes(GLuint Program) {
-    static const char* const names[AttrCount] = {"orvex_Vertex", "orvex_Normal", "orvex_Color",
-                                                 "orvex_MultiTexCoord0", "orvex_MultiTexCoord1"};
     for (GLuint i = 0; i < AttrCount; ++i)
-        Es.BindAttribLocation(Program, i, names[i]);
+        Es.BindAttribLocation(Program, i, AttributeNames[i]);
 }
 
 const TProgram* ProgramFor(const TProgramKey& Key) {
@@ -210,9 +225,7 @@ const TProgram* ProgramFor(const TProgramKey& Key) {
             program->NormalMatrix = at("uNormalMatrix");
             program->SceneColor = at("uSceneColor");
             program->ModelAmbient = at("uModelAmbient");
-            program->MatAmbient = at("uMatAmbient");
             program->MatDiffuse = at("uMatDiffuse");
-            program->MatSpecular = at("uMatSpecular");
             program->Shininess = at("uShininess");
             program->AlphaRef = at("uAlphaRef");
             program->FogColor = at("uFogColor");
@@ -225,6 +238,7 @@ const TProgram* ProgramFor(const TProgramKey& Key) {
                 program->LightAmbient[i] = at("uLightAmbient" + l);
                 program->LightDiffuse[i] = at("uLightDiffuse" + l);
                 program->LightSpecular[i] = at("uLightSpecular" + l);
+                program->LightHalf[i] = at("uLightHalf" + l);
                 program->LightSpotDirection[i] = at("uLightSpotDirection" + l);
                 program->LightSpot[i] = at("uLightSpot" + l);
                 program->LightAttenuation[i] = at("uLightAttenuation" + l);

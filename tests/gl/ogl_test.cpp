@@ -245,6 +245,115 @@ TEST_F(OGLTest, ClearWithNothingLeavesThePixelsAndLightsKeepTheirKind) {
     EXPECT_EQ(diffuse[3], 1.0f);
 }
 
+TEST_F(OGLTest, LitPixelsFollowTheLightingEquation) {
+    OpenWindow();
+    PlainPixelView(256, 192);
+    // A square facing the viewer lit by light 0 from the right at 45 degrees: n.l is 0.7071 and
+    // n.h, the half vector of an infinite viewer, 0.9239 (0.531 to the 8th power). Red is the
+    // diffuse term, green the specular one, blue the ambient ones (the model's 0.2 and the light's).
+    struct Case {
+        const char* Title;
+        float LightSpecular, Shininess, Position[4];
+        int R, G, B;
+    };
+    const Case cases[] = {
+        {"directional, specular", 1, 8, {2, 0, 2, 0}, 108, 108, 77},
+        {"directional, black specular", 0, 8, {2, 0, 2, 0}, 108, 0, 77},
+        {"directional, shininess 0", 1, 0, {2, 0, 2, 0}, 108, 204, 77},
+        {"positional, far away", 1, 8, {1e6f, 96, 1e6f, 1}, 108, 108, 77},
+    };
+    const GLfloat none[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1}, blue[4] = {0, 0, 0.4f, 1};
+    const GLfloat ambient[4] = {0, 0, 0.5f, 1}, diffuse[4] = {0.6f, 0, 0, 1}, specular[4] = {0, 0.8f, 0, 1};
+    // The engine starts with colour material on, under which OpenGL ignores glMaterial's ambient and
+    // diffuse.
+    glDisable(GL_COLOR_MATERIAL);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    for (const Case& c : cases) {
+        const GLfloat lightSpecular[4] = {c.LightSpecular, c.LightSpecular, c.LightSpecular, 1};
+        glLightfv(GL_LIGHT0, GL_POSITION, c.Position);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, blue);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+        glLightfv(GL_LIGHT0, GL_SPECULAR, lightSpecular);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, c.Shininess);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glNormal3f(0, 0, 1);
+        glBegin(GL_QUADS);
+        glVertex2f(96, 64);
+        glVertex2f(160, 64);
+        glVertex2f(160, 128);
+        glVertex2f(96, 128);
+        glEnd();
+        const std::vector<uint8_t> p = Pixel(128, 96);
+        EXPECT_NEAR(p[0], c.R, 2) << c.Title;
+        EXPECT_NEAR(p[1], c.G, 2) << c.Title;
+        EXPECT_NEAR(p[2], c.B, 2) << c.Title;
+    }
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_COLOR_MATERIAL);
+    const GLfloat overhead[4] = {0, 0, 1, 0}, grey[4] = {0.2f, 0.2f, 0.2f, 1},
+                  light[4] = {0.8f, 0.8f, 0.8f, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, overhead);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, grey);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, light);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
+}
+
+TEST_F(OGLTest, TheAlphaTestPassesOnlyTheFragmentsItShould) {
+    OpenWindow();
+    PlainPixelView(256, 192);
+    // An untextured square whose alpha is the colour's, or the material's under lighting without
+    // colour material; it is drawn white where the test passes it.
+    struct Case {
+        GLenum Function;
+        float Reference, Alpha;
+        bool Lit, Drawn;
+    };
+    const Case cases[] = {
+        {GL_GREATER, 0, 0, false, false},      {GL_GREATER, 0, 1, false, true},
+        {GL_GEQUAL, 0.6f, 0.5f, false, false}, {GL_GEQUAL, 0.6f, 0.7f, false, true},
+        {GL_LESS, 0.5f, 0.7f, false, false},   {GL_LESS, 0.5f, 0.3f, false, true},
+        {GL_GREATER, 0.5f, 0.4f, true, false}, {GL_GREATER, 0.5f, 0.6f, true, true},
+        {GL_GEQUAL, 0.5f, 0.5f, false, true},  {GL_GREATER, 0.5f, 0.5f, false, false},
+    };
+    const GLfloat white[4] = {1, 1, 1, 1};
+    glDisable(GL_COLOR_MATERIAL);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
+    glEnable(GL_ALPHA_TEST);
+    for (const Case& c : cases) {
+        const GLfloat diffuse[4] = {1, 1, 1, c.Alpha};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, white);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+        c.Lit ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
+        glAlphaFunc(c.Function, c.Reference);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor4f(1, 1, 1, c.Lit ? 1 : c.Alpha);
+        glBegin(GL_QUADS);
+        glVertex2f(96, 64);
+        glVertex2f(160, 64);
+        glVertex2f(160, 128);
+        glVertex2f(96, 128);
+        glEnd();
+        EXPECT_EQ(Pixel(128, 96)[0], c.Drawn ? 255 : 0)
+            << "function " << c.Function << " reference " << c.Reference << " alpha " << c.Alpha
+            << (c.Lit ? " lit" : "");
+    }
+    const GLfloat grey[4] = {0.2f, 0.2f, 0.2f, 1}, light[4] = {0.8f, 0.8f, 0.8f, 1};
+    glDisable(GL_LIGHTING);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, grey);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, grey);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, light);
+    glAlphaFunc(GL_GREATER, 0);
+    glEnable(GL_COLOR_MATERIAL);
+}
+
 TEST_F(OGLTest, MultisampleProbeSettlesOnAWorkingCount) {
     OGL->SetAASamples(4);
     OpenWindow();

@@ -314,6 +314,39 @@ TEST_F(VBOTest, ClientArraysDrawTheSamePixelsAsBufferObjects) {
     EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY) || glIsEnabled(GL_COLOR_ARRAY));
 }
 
+TEST_F(VBOTest, IndicesRewrittenPastTheVerticesAreNotReadFromTheDriversBuffer) {
+    if (std::string(gpu::Backend()) != "gles2")
+        GTEST_SKIP() << "OpenGL leaves indices past the arrays undefined; gles2 draws them on the CPU";
+    // One square drawn from buffer objects, its last index rewritten between draws to name a
+    // vertex past the four the array buffer holds: the CPU path puts that corner at the origin
+    // (0, 0, 0, 1), where llvmpipe reading past the buffer would give w 0 and draw nothing there.
+    const float corners[] = {100, 60, 0, 1, 140, 60, 0, 1, 140, 100, 0, 1, 100, 100, 0, 1};
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    GLuint buffers[2] = {};
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof(indices), indices, GL_STATIC_DRAW);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(4, GL_FLOAT, 0, nullptr);
+    glColor3ub(255, 255, 255);
+    const auto lit = [this](int32_t X, int32_t Y) { return Pixel(X, Y)[0] == 255; };
+    for (const uint16_t last : {uint16_t(3), uint16_t(7), uint16_t(3)}) {
+        SCOPED_TRACE(last);
+        ext::glBufferSubDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 5 * sizeof(uint16_t), sizeof(last), &last);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        EXPECT_TRUE(lit(130, 70)) << "the first triangle";
+        EXPECT_EQ(lit(110, 90), last == 3) << "the second triangle's inside";
+        EXPECT_EQ(lit(80, 53), last != 3) << "between the square and the origin";
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    glDeleteBuffers(2, buffers);
+}
+
 TEST_F(VBOTest, TextureCoordinatesOnlyWithARealTextureOnStage0) {
     // Texture name 1 is the default texture, made first; the rule relies on that.
     ASSERT_EQ(tex->DefaultTex, 1u);

@@ -153,6 +153,47 @@ TEST_F(VFPTest, ProgramsLinkBindAndTheirUniformsAndAttributesChangeThePixels) {
     VFP->Free(program);
 }
 
+TEST_F(VFPTest, ARelinkedProgramTakesTheMatricesAtItsNewUniforms) {
+    // One vertex shader object given each source in turn and the program linked again: the first
+    // reads the model-view and projection matrices apart, the second only their product.
+    const char* const sources[] = {
+        "void main() { gl_Position = gl_ProjectionMatrix * (gl_ModelViewMatrix * gl_Vertex); }",
+        "void main() { gl_Position = ftransform(); }",
+        "void main() { gl_Position = gl_ProjectionMatrix * (gl_ModelViewMatrix * gl_Vertex); }",
+    };
+    const char* red = "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }";
+    const GLhandleARB program = ext::glCreateProgramObjectARB();
+    const GLhandleARB vertex = ext::glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
+    const GLhandleARB fragment = ext::glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
+    ext::glShaderSourceARB(fragment, 1, &red, nullptr);
+    ext::glCompileShaderARB(fragment);
+    ext::glAttachObjectARB(program, vertex);
+    ext::glAttachObjectARB(program, fragment);
+    float x = 0;
+    for (const char* source : sources) {
+        const char* text = source;
+        ext::glShaderSourceARB(vertex, 1, &text, nullptr);
+        ext::glCompileShaderARB(vertex);
+        ext::glLinkProgramARB(program);
+        GLint linked = 0;
+        ext::glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+        ASSERT_EQ(linked, 1) << source;
+        ext::glUseProgramObjectARB(program);
+        glClear(GL_COLOR_BUFFER_BIT);
+        x += 50;
+        glLoadIdentity();
+        glTranslatef(x, 20, 0);
+        Quad(0, 0);
+        ExpectPixel(int32_t(x) + 20, 40, 255, 0, 0, source);
+        ExpectPixel(int32_t(x) - 20, 40, 0, 0, 0, source);
+        ext::glUseProgramObjectARB(0);
+    }
+    glLoadIdentity();
+    for (const GLhandleARB object : {vertex, fragment, program})
+        ext::glDeleteObjectARB(object);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(VFPTest, OtherSettersReachTheirVariables) {
     const std::string source = Text({
         "[VP]",
