@@ -12,6 +12,7 @@
 //   sound      the mixer's output while the menu is clicked is not silence
 //   page       the loading bar, the click that starts the game, the canvas fitted to a window of
 //              another shape, the full-screen button
+//   screenshot the screenshot key downloads the canvas as a BMP file
 //   nowebgl    a browser without WebGL gets the page's message instead of the game
 //   node --experimental-websocket web_test.js CASE [PICTURES]
 // Exit code 0: passed; 1: failed (with the reason); 77: skipped.
@@ -141,6 +142,8 @@ async function startNewGame(Game) {
 // texture loaded given back in reverse order, the window destroyed, the close line last.
 async function escapeEnds(Game) {
     await holdKeyUntil(Game, 'Escape', 'the game to end after Escape', async () => (await Game.state()) === 'ended', 60);
+    // The runtime's end is the page's notice, not an error left to it.
+    check(Game.browser.errors.length === 0, `the page had uncaught errors: ${Game.browser.errors.join('; ')}`);
     const raw = await Game.browser.evaluate(`Array.from(FS.readFile('/XLOG.txt')).map((c) => String.fromCharCode(c)).join('')`);
     check(raw.endsWith('\r\n'), 'the log does not end in CR LF');
     const lines = raw.slice(0, -2).split('\r\n');
@@ -382,6 +385,51 @@ async function page(Game) {
     console.log(`PASS: the bar filled, the game waited for the click, the canvas fitted an 800 x 500 window at ${size[2]} x ${size[3]} (x ${size[0]}), and the button went full screen`);
 }
 
+// ---- screenshot ------------------------------------------------------------------------------
+
+// The BMP file's pixels as a Picture (its rows from the bottom up, BGR, each padded to 4 bytes), or
+// the reason it is not a 24-bit BMP of the canvas's size.
+function readBmp(Bytes) {
+    if (Bytes.length < 54 || Bytes.toString('ascii', 0, 2) !== 'BM') return 'no BMP header';
+    const offset = Bytes.readUInt32LE(10), width = Bytes.readInt32LE(18), height = Bytes.readInt32LE(22);
+    const bits = Bytes.readUInt16LE(28), stride = (width * 3 + 3) & ~3;
+    if (width !== Width || height !== Height || bits !== 24) return `a ${width} x ${height} picture of ${bits} bits`;
+    if (Bytes.readUInt32LE(2) !== Bytes.length || Bytes.length < offset + stride * height)
+        return `${Bytes.length} bytes, its header says ${Bytes.readUInt32LE(2)}, its pixels need ${offset + stride * height}`;
+    const rgba = new Uint8Array(4 * Width * Height);
+    for (let y = 0; y < Height; ++y)
+        for (let x = 0; x < Width; ++x) {
+            const from = offset + (Height - 1 - y) * stride + 3 * x, to = 4 * (y * Width + x);
+            rgba[to] = Bytes[from + 2];
+            rgba[to + 1] = Bytes[from + 1];
+            rgba[to + 2] = Bytes[from];
+            rgba[to + 3] = 255;
+        }
+    return new Picture(rgba);
+}
+
+// The screenshot key saves the canvas as a BMP file, which the browser downloads under the name the
+// game gave it.
+async function screenshot(Game) {
+    const folder = fs.mkdtempSync(path.join(require('os').tmpdir(), 'orvex-downloads-'));
+    try {
+        await Game.browser.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder}, true);
+        const rest = await menuAtRest(Game);
+        const file = path.join(folder, 'screenshot0001.bmp');
+        // Held until the file is there: the game takes the picture at the press, the browser then
+        // writes it under a name of its own and renames it when it is whole.
+        await holdKeyUntil(Game, 'KeyF', 'the screenshot to be downloaded', () => fs.existsSync(file));
+        const shot = readBmp(fs.readFileSync(file));
+        check(shot instanceof Picture, `the downloaded screenshot is not a BMP of the canvas: ${shot}`);
+        const off = shot.diff(rest, ...Scene);
+        check(off < 2, `the screenshot differs from the canvas by ${off.toFixed(2)} steps on average`);
+        check(fs.readdirSync(folder).length === 1, `the downloads are ${fs.readdirSync(folder).join(', ')}`);
+        console.log(`PASS: the screenshot key downloaded screenshot0001.bmp, a ${Width} x ${Height} BMP within ${off.toFixed(2)} steps of the canvas`);
+    } finally {
+        fs.rmSync(folder, {recursive: true, force: true});
+    }
+}
+
 // ---- nowebgl ---------------------------------------------------------------------------------
 
 async function nowebgl(Game) {
@@ -392,7 +440,7 @@ async function nowebgl(Game) {
     console.log(`PASS: without WebGL the page says: ${text.split('\n')[0]}`);
 }
 
-const Cases = {frame, menu, play, reload, damaged, gamepad, sound, page, nowebgl};
+const Cases = {frame, menu, play, reload, damaged, gamepad, sound, page, screenshot, nowebgl};
 
 async function main() {
     const name = process.argv[2];

@@ -251,13 +251,18 @@ var LibraryOrvex = {
         return event[0];
     },
 
-    // The program has shut down and its runtime ends next: the page's events no longer reach it,
-    // and what it wrote last goes to IndexedDB.
-    orvex_web_program_ended__deps: ['$Orvex'],
-    orvex_web_program_ended: function() {
+    // The program has shut down: the page's events no longer reach it, and what it wrote last goes
+    // to IndexedDB. Its runtime is ended once main has returned, from the page's event loop: main
+    // may be resumed by any of the runtime's waits (a file's sync among them), and the exit that
+    // ends it throws, which inside one would reach the page as an error.
+    orvex_web_program_ended__deps: ['$Orvex', 'emscripten_force_exit'],
+    orvex_web_program_ended: function(code) {
         Orvex.Gone = true;
         Orvex.FrameWake = null;
         Orvex.Sync();
+        setTimeout(function() {
+            callUserCallback(function() { _emscripten_force_exit(code); });
+        }, 0);
     },
 
     orvex_web_set_title: function(text) {
