@@ -54,7 +54,7 @@ var LibraryOrvex = {
             // Browsers start sound only after the user's first click or key.
             var gesture = function() {
                 Orvex.GestureSeen = true;
-                if (Orvex.Audio && Orvex.Audio.context.state != 'running') Orvex.Audio.context.resume();
+                if (Orvex.Audio && Orvex.Audio.context.state != 'running') Orvex.ResumeAudio(Orvex.Audio.context);
                 if (Orvex.Music && Orvex.Music.wanted && Orvex.Music.element.paused) Orvex.MusicStart();
             };
             ['pointerdown', 'keydown', 'touchstart'].forEach(function(type) {
@@ -198,6 +198,12 @@ var LibraryOrvex = {
             link.click();
             link.remove();
             setTimeout(function() { URL.revokeObjectURL(url); }, 10000);
+        },
+
+        // A resume still pending when the program closes its sound is refused: that is no fault.
+        ResumeAudio: function(context) {
+            var resumed = context.resume();
+            if (resumed && resumed.catch) resumed.catch(function() {});
         },
 
         WakeFrame: function() {
@@ -450,7 +456,7 @@ var LibraryOrvex = {
         };
         node.connect(context.destination);
         Orvex.Audio = {context: context, node: node};
-        if (Orvex.GestureSeen) context.resume();
+        if (Orvex.GestureSeen) Orvex.ResumeAudio(context);
         return context.sampleRate;
     },
 
