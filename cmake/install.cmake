@@ -39,6 +39,8 @@ if(EMSCRIPTEN)
     # A game for the web finds the engine through find_package(Orvex) alone: no system library
     # links into WebAssembly, so pkg-config has nothing to say.
     install(FILES cmake/OrvexWeb.cmake DESTINATION ${ORVEX_CMAKE_DIR} COMPONENT dev)
+    # The page a game's own starts from (orvex_web_page of OrvexWeb.cmake copies it beside the game).
+    install(FILES web/index.html web/page.js DESTINATION ${CMAKE_INSTALL_DATADIR}/orvex/web COMPONENT dev)
     return()
 endif()
 

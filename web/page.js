@@ -1,9 +1,11 @@
-// The game's page: checks that the browser offers WebGL, downloads the program (vexmire.wasm) and
-// its packed Data folder (vexmire.data) with a loading bar, waits for the player's click (a
-// browser starts sound only from one; "?autostart" in the address skips the wait), then runs
-// Emscripten's vexmire.js with both downloads handed to it, keeps the canvas as large as the window
-// allows at the game's proportions, and says when the game has ended or failed. The page's state
-// is in <body data-state>: loading, ready, running, ended, failed or nowebgl.
+// An Orvex game's page: checks that the browser offers WebGL, downloads the program (NAME.wasm) and
+// its packed Data folder (NAME.data) with a loading bar, waits for the player's click (a browser
+// starts sound only from one; "?autostart" in the address skips the wait), then runs Emscripten's
+// NAME.js with both downloads handed to it, keeps the canvas as large as the window allows at the
+// game's proportions, and says when the game has ended or failed. NAME is the data-program
+// attribute of the <script> element that loads this file ("game" without one); the game's name in
+// the page's messages is the page's title. The page's state is in <body data-state>: loading,
+// ready, running, ended, failed or nowebgl.
 'use strict';
 
 (function () {
@@ -16,6 +18,8 @@
     const play = document.getElementById('play');
     const controls = document.getElementById('controls');
     const autostart = new URLSearchParams(location.search).has('autostart');
+    const program = (document.currentScript && document.currentScript.dataset.program) || 'game';
+    const gameName = document.title || program;
 
     function setState(state) {
         document.body.dataset.state = state;
@@ -70,7 +74,7 @@
     }
 
     if (!webglOffered()) {
-        fail('Vexmire 3D draws with WebGL, which this browser does not offer or has turned off.\n' +
+        fail(gameName + ' draws with WebGL, which this browser does not offer or has turned off.\n' +
              'Turn on hardware acceleration (or WebGL) in the browser\'s settings, or try another browser.');
         setState('nowebgl');
         return;
@@ -145,19 +149,10 @@
             wasmBinary: wasm,
             // The packed Data folder, already here: the package loader asks for it by name.
             getPreloadedPackage: function (name) {
-                return /vexmire\.data$/.test(name) ? data : null;
+                return name.endsWith(program + '.data') ? data : null;
             },
-            // The engine's last act is closing its log: the game has ended then. (Its main
-            // returns through ASYNCIFY's rewinding, which reports to no one.)
-            preRun: [function () {
-                const fs = Module.FS, close = fs.close;
-                fs.close = function (stream) {
-                    const result = close.apply(this, arguments);
-                    // The log as the engine writes it, not a read of it (the page's own or a tool's).
-                    if (stream && stream.path === '/XLOG.txt' && (stream.flags & 3) !== 0) ended();
-                    return result;
-                };
-            }],
+            // The engine ends the runtime once it has shut down and closed its log.
+            onExit: ended,
             onAbort: function (what) {
                 fail('The game stopped: ' + what + '\nThe log (XLOG.txt) may say more: ' +
                      'reload the page to play again.');
@@ -167,13 +162,13 @@
             printErr: function (text) { console.warn(text); },
         };
         const script = document.createElement('script');
-        script.src = 'vexmire.js';
-        script.onerror = function () { fail('vexmire.js could not be loaded from the server.'); };
+        script.src = program + '.js';
+        script.onerror = function () { fail(script.src + ' could not be loaded from the server.'); };
         document.body.appendChild(script);
     }
 
     setState('loading');
-    Promise.all([download('vexmire.wasm'), download('vexmire.data')]).then(function ([wasm, data]) {
+    Promise.all([download(program + '.wasm'), download(program + '.data')]).then(function ([wasm, data]) {
         if (autostart) {
             start(wasm, data);
             return;

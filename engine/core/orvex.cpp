@@ -129,5 +129,6 @@ int OrvexRun(void (*Program)(), const char* LogName) {
     }
     if (code == 0 && Reg.Wnd && Reg.Wnd->CreateFailed) code = OrvexExitNoWindow;
     OrvexShutdown();
+    os::EndProgram(code);
     return code;
 }

@@ -164,6 +164,9 @@ public:
 void InstallDisplayLostHandler(void (*OnLost)());
 /// True once the display has been lost.
 bool DisplayLost();
+/// Ends the program with Code where returning from main would not (on the web the page's runtime
+/// stays alive after a main loop that waited for the browser); returns at once elsewhere.
+void EndProgram(int Code);
 
 // ---- System fonts --------------------------------------------------------------------------
 

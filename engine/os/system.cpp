@@ -276,4 +276,9 @@ Platform& Sys() {
 
 void SetPlatform(std::unique_ptr<Platform> P) { Current() = std::move(P); }
 
+#ifndef __EMSCRIPTEN__
+// A process ends when main returns.
+void EndProgram(int) {}
+#endif
+
 } // namespace os

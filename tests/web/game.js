@@ -146,12 +146,14 @@ const cellLeft = (X) => 512 + (X - 17) * HeroUnit;
 const rowTop = (Y) => 384 + (Y - 11) * HeroUnit;
 
 class GameSession {
-    // Options: build (the web build folder), replaced (paths served with other bytes), query (added
-    // to the page's address; "?autostart" unless given, null: the page is not opened yet), keep (a
-    // folder for the pictures), webgl (false: a browser without it).
+    // Options: build (the web build folder), roots (the folders served, in place of web/ and the
+    // build), page (the page's file name, vexmire.html unless given), replaced (paths served with
+    // other bytes), query (added to the page's address; "?autostart" unless given, null: the page
+    // is not opened yet), keep (a folder for the pictures), webgl (false: a browser without it).
     static async open(Options = {}) {
         const build = Options.build || path.join(Source, 'build-web');
-        const {server, port} = await startServer({roots: [path.join(Source, 'web'), build], replaced: Options.replaced || {}});
+        const roots = Options.roots || [path.join(Source, 'web'), build];
+        const {server, port} = await startServer({roots, replaced: Options.replaced || {}});
         let browser;
         try {
             browser = await Browser.launch({webgl: Options.webgl});
@@ -170,7 +172,7 @@ class GameSession {
     constructor(Browser, Server, Port, Options) {
         this.browser = Browser;
         this.server = Server;
-        this.address = `http://127.0.0.1:${Port}/vexmire.html`;
+        this.address = `http://127.0.0.1:${Port}/${Options.page || 'vexmire.html'}`;
         this.keep = Options.keep || null;
         this.kept = 0;
         if (this.keep) fs.mkdirSync(this.keep, {recursive: true});

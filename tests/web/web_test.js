@@ -12,6 +12,9 @@
 //   sound      the mixer's output while the menu is clicked is not silence
 //   page       the loading bar, the click that starts the game, the canvas fitted to a window of
 //              another shape, the full-screen button
+//   screenshot the screenshot key downloads the canvas as a BMP file
+//   own        a game of one's own, built as docs/web.md says against the engine installed from the
+//              web build, plays in its page
 //   nowebgl    a browser without WebGL gets the page's message instead of the game
 //   node --experimental-websocket web_test.js CASE [PICTURES]
 // Exit code 0: passed; 1: failed (with the reason); 77: skipped.
@@ -141,6 +144,8 @@ async function startNewGame(Game) {
 // texture loaded given back in reverse order, the window destroyed, the close line last.
 async function escapeEnds(Game) {
     await holdKeyUntil(Game, 'Escape', 'the game to end after Escape', async () => (await Game.state()) === 'ended', 60);
+    // The runtime's end is the page's notice, not an error left to it.
+    check(Game.browser.errors.length === 0, `the page had uncaught errors: ${Game.browser.errors.join('; ')}`);
     const raw = await Game.browser.evaluate(`Array.from(FS.readFile('/XLOG.txt')).map((c) => String.fromCharCode(c)).join('')`);
     check(raw.endsWith('\r\n'), 'the log does not end in CR LF');
     const lines = raw.slice(0, -2).split('\r\n');
@@ -382,6 +387,106 @@ async function page(Game) {
     console.log(`PASS: the bar filled, the game waited for the click, the canvas fitted an 800 x 500 window at ${size[2]} x ${size[3]} (x ${size[0]}), and the button went full screen`);
 }
 
+// ---- screenshot ------------------------------------------------------------------------------
+
+// The BMP file's pixels as a Picture (its rows from the bottom up, BGR, each padded to 4 bytes), or
+// the reason it is not a 24-bit BMP of the canvas's size.
+function readBmp(Bytes) {
+    if (Bytes.length < 54 || Bytes.toString('ascii', 0, 2) !== 'BM') return 'no BMP header';
+    const offset = Bytes.readUInt32LE(10), width = Bytes.readInt32LE(18), height = Bytes.readInt32LE(22);
+    const bits = Bytes.readUInt16LE(28), stride = (width * 3 + 3) & ~3;
+    if (width !== Width || height !== Height || bits !== 24) return `a ${width} x ${height} picture of ${bits} bits`;
+    if (Bytes.readUInt32LE(2) !== Bytes.length || Bytes.length < offset + stride * height)
+        return `${Bytes.length} bytes, its header says ${Bytes.readUInt32LE(2)}, its pixels need ${offset + stride * height}`;
+    const rgba = new Uint8Array(4 * Width * Height);
+    for (let y = 0; y < Height; ++y)
+        for (let x = 0; x < Width; ++x) {
+            const from = offset + (Height - 1 - y) * stride + 3 * x, to = 4 * (y * Width + x);
+            rgba[to] = Bytes[from + 2];
+            rgba[to + 1] = Bytes[from + 1];
+            rgba[to + 2] = Bytes[from];
+            rgba[to + 3] = 255;
+        }
+    return new Picture(rgba);
+}
+
+// The screenshot key saves the canvas as a BMP file, which the browser downloads under the name the
+// game gave it.
+async function screenshot(Game) {
+    const folder = fs.mkdtempSync(path.join(require('os').tmpdir(), 'orvex-downloads-'));
+    try {
+        await Game.browser.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder}, true);
+        const rest = await menuAtRest(Game);
+        const file = path.join(folder, 'screenshot0001.bmp');
+        // Held until the file is there: the game takes the picture at the press, the browser then
+        // writes it under a name of its own and renames it when it is whole.
+        await holdKeyUntil(Game, 'KeyF', 'the screenshot to be downloaded', () => fs.existsSync(file));
+        const shot = readBmp(fs.readFileSync(file));
+        check(shot instanceof Picture, `the downloaded screenshot is not a BMP of the canvas: ${shot}`);
+        const off = shot.diff(rest, ...Scene);
+        check(off < 2, `the screenshot differs from the canvas by ${off.toFixed(2)} steps on average`);
+        check(fs.readdirSync(folder).length === 1, `the downloads are ${fs.readdirSync(folder).join(', ')}`);
+        console.log(`PASS: the screenshot key downloaded screenshot0001.bmp, a ${Width} x ${Height} BMP within ${off.toFixed(2)} steps of the canvas`);
+    } finally {
+        fs.rmSync(folder, {recursive: true, force: true});
+    }
+}
+
+// ---- own -------------------------------------------------------------------------------------
+
+// The first fenced block of LANGUAGE in a file of docs/.
+function docsBlock(File, Language) {
+    const text = fs.readFileSync(path.join(Source, 'docs', File), 'utf8');
+    const found = new RegExp('```' + Language + '\n([\\s\\S]*?)```').exec(text);
+    if (!found) throw new Failure(`docs/${File} has no ${Language} block`);
+    return found[1];
+}
+
+function run(Command, Args, Options) {
+    const result = require('child_process').spawnSync(Command, Args, {encoding: 'utf8', ...Options});
+    check(result.status === 0, `${Command} ${Args.join(' ')} failed (${result.status}):\n${(result.stdout || '') + (result.stderr || '')}`.slice(-4000));
+}
+
+// A game developer's own game as docs/web.md builds it: the engine of the web build installed into
+// a prefix of its own, the walkthrough's main.cpp with web.md's CMakeLists.txt configured with
+// emcmake and find_package(Orvex), and the page orvex_web_page puts beside it. Its picture: the
+// quad with the default texture (there is no logo.png on the web's working folder) and the line of
+// text on black; its log in the page's console; Escape ends it and the page says so.
+async function ownGame(Build, Scratch) {
+    const prefix = path.join(Scratch, 'prefix'), game = path.join(Scratch, 'mygame');
+    const cmake = process.env.CMAKE || 'cmake';
+    run(cmake, ['--install', Build, '--prefix', prefix, '--component', 'dev']);
+    fs.mkdirSync(path.join(game, 'Data'), {recursive: true});
+    fs.writeFileSync(path.join(game, 'Data', 'credits.txt'), 'My first Orvex game\n');
+    fs.writeFileSync(path.join(game, 'main.cpp'), docsBlock('writing-a-game.md', 'cpp'));
+    fs.writeFileSync(path.join(game, 'CMakeLists.txt'), docsBlock('web.md', 'cmake'));
+    const env = {...process.env, NODE_PATH: '/usr/share/nodejs'};
+    run('emcmake', [cmake, '-B', 'build', '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Release', `-DCMAKE_FIND_ROOT_PATH=${prefix}`], {cwd: game, env});
+    run(cmake, ['--build', 'build'], {cwd: game, env});
+    return path.join(game, 'build');
+}
+
+async function own(Game) {
+    await Game.started();
+    const X = 272, Y = 172, Side = 256;
+    const shown = await Game.settle('own', 0, 60, 800, 540);
+    // The default texture: a white frame and both diagonals on black.
+    const frame = shown.brightness(X + 20, Y + 1, Side - 40, 2), between = shown.brightness(X + 108, Y + 30, 40, 20);
+    const cross = shown.brightness(X + Side / 2 - 3, Y + Side / 2 - 3, 6, 6);
+    check(frame > 150 && cross > 60 && between < 30,
+          `the quad is not the default texture: its frame ${frame.toFixed(1)}, its middle ${cross.toFixed(1)}, between the diagonals ${between.toFixed(1)}`);
+    const text = await Game.grab(0, 0, 800, 60);
+    const lit = text.brightness(20, 18, 360, 22), beside = text.brightness(600, 150, 150, 20);
+    check(lit > 8 && shown.brightness(600, 150, 150, 20) < 2, `the line of text is not drawn (${lit.toFixed(1)}) on black (${beside.toFixed(1)})`);
+    check(Game.browser.console.includes('"Orvex 4.0.0" log start') ||
+          Game.browser.console.some((line) => line.endsWith('"Orvex 4.0.0" log start')), 'the log\'s first line is not in the console');
+    const missing = Game.browser.console.find((line) => line.includes('Texture : Error Loading "logo.png"'));
+    check(missing, 'the failed load of logo.png is not in the console');
+    await holdKeyUntil(Game, 'Escape', 'the game to end after Escape', async () => (await Game.state()) === 'ended');
+    check(Game.browser.errors.length === 0, `the page had uncaught errors: ${Game.browser.errors.join('; ')}`);
+    console.log(`PASS: the game of docs/web.md built against the installed engine drew the default texture (frame ${frame.toFixed(1)}, between the diagonals ${between.toFixed(1)}) and its text, logged "${missing}" to the console and ended on Escape`);
+}
+
 // ---- nowebgl ---------------------------------------------------------------------------------
 
 async function nowebgl(Game) {
@@ -392,7 +497,7 @@ async function nowebgl(Game) {
     console.log(`PASS: without WebGL the page says: ${text.split('\n')[0]}`);
 }
 
-const Cases = {frame, menu, play, reload, damaged, gamepad, sound, page, nowebgl};
+const Cases = {frame, menu, play, reload, damaged, gamepad, sound, page, screenshot, own, nowebgl};
 
 async function main() {
     const name = process.argv[2];
@@ -426,8 +531,17 @@ async function main() {
         options.replaced = {'/vexmire.data': damagedPackage(build, '/Data/Button/new.bmp', (file) => file.fill(0x5a, 0, 16))};
     }
     if (name === 'page') options.query = null;
-    let game;
+    let game, scratch = null;
     try {
+        if (name === 'own') {
+            if (require('child_process').spawnSync('emcmake', ['true']).status !== 0) {
+                console.log('SKIP: no emcmake (Emscripten) to build a game of one\'s own with');
+                return 77;
+            }
+            scratch = fs.mkdtempSync(path.join(require('os').tmpdir(), 'orvex-own-'));
+            options.roots = [await ownGame(build, scratch)];
+            options.page = 'game.html';
+        }
         game = await GameSession.open(options);
         if (name === 'gamepad') {
             await game.browser.send('Page.addScriptToEvaluateOnNewDocument', {source: ScriptedPad});
@@ -450,6 +564,7 @@ async function main() {
         return 1;
     } finally {
         if (game) await game.close();
+        if (scratch) fs.rmSync(scratch, {recursive: true, force: true});
     }
 }
 

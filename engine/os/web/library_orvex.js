@@ -13,13 +13,13 @@
 //   Module.orvexPointerLock()   asks the browser to lock the pointer to the canvas
 
 var LibraryOrvex = {
-    $Orvex__deps: ['$FS', '$IDBFS'],
+    $Orvex__deps: ['$FS', '$IDBFS', '$callUserCallback'],
     $Orvex__postset: 'Orvex.Setup();',
     $Orvex: {
         Home: '/home/web_user',
         Events: [],       // page events for the platform: [kind, value]; 1 music end, 2 shown/hidden
         FrameWake: null,  // resumes the main loop waiting for the next frame
-        Gone: false,      // the page went away: the main loop is never resumed
+        Gone: false,      // the page went away or the program ended: nothing runs it again
         Syncing: false,
         SyncAgain: false,
         Flushed: [],      // resolvers waiting for the home folder to be written back
@@ -54,7 +54,7 @@ var LibraryOrvex = {
             // Browsers start sound only after the user's first click or key.
             var gesture = function() {
                 Orvex.GestureSeen = true;
-                if (Orvex.Audio && Orvex.Audio.context.state != 'running') Orvex.Audio.context.resume();
+                if (Orvex.Audio && Orvex.Audio.context.state != 'running') Orvex.ResumeAudio(Orvex.Audio.context);
                 if (Orvex.Music && Orvex.Music.wanted && Orvex.Music.element.paused) Orvex.MusicStart();
             };
             ['pointerdown', 'keydown', 'touchstart'].forEach(function(type) {
@@ -158,13 +158,16 @@ var LibraryOrvex = {
                 var result = close.apply(this, arguments);
                 if (stream.orvexWritten) {
                     if (Orvex.InHome(stream.path)) Orvex.Sync();
-                    else if (/\.bmp$/i.test(stream.path)) Orvex.Download(stream.path);
+                    else if (Orvex.IsPicture(stream.path)) Orvex.Download(stream.path);
                 }
                 return result;
             };
+            // The engine writes a picture under a name of its own and then renames it: the name
+            // it ends with is the one offered.
             FS.rename = function(from, to) {
                 var result = rename.apply(this, arguments);
                 if (Orvex.InHome(from) || Orvex.InHome(to)) Orvex.Sync();
+                else if (Orvex.IsPicture(to)) Orvex.Download(to);
                 return result;
             };
             FS.unlink = function(path) {
@@ -172,6 +175,11 @@ var LibraryOrvex = {
                 if (Orvex.InHome(path)) Orvex.Sync();
                 return result;
             };
+        },
+
+        // A screenshot's name: what the engine's ScreenShot writes.
+        IsPicture: function(path) {
+            return typeof path == 'string' && /\.(bmp|tga)$/i.test(path);
         },
 
         Download: function(path) {
@@ -192,10 +200,22 @@ var LibraryOrvex = {
             setTimeout(function() { URL.revokeObjectURL(url); }, 10000);
         },
 
+        // A resume still pending when the program closes its sound is refused: that is no fault.
+        ResumeAudio: function(context) {
+            var resumed = context.resume();
+            if (resumed && resumed.catch) resumed.catch(function() {});
+        },
+
         WakeFrame: function() {
             var wake = Orvex.FrameWake;
             Orvex.FrameWake = null;
-            if (wake) wake();
+            if (wake) Orvex.Resume(wake);
+        },
+
+        // Resumes the program waiting in Wake; the end of the runtime it may reach (the exit that
+        // ends the program throws) is taken there rather than left to the page as an error.
+        Resume: function(wake, value) {
+            callUserCallback(function() { wake(value); });
         },
 
         MusicStart: function() {
@@ -224,7 +244,7 @@ var LibraryOrvex = {
     orvex_web_sleep__deps: ['$Orvex'],
     orvex_web_sleep: function(ms) {
         return Asyncify.handleSleep(function(wakeUp) {
-            if (!Orvex.Gone) setTimeout(wakeUp, ms);
+            if (!Orvex.Gone) setTimeout(function() { Orvex.Resume(wakeUp); }, ms);
         });
     },
 
@@ -235,6 +255,20 @@ var LibraryOrvex = {
         if (!event) return 0;
         HEAP32[value >> 2] = event[1];
         return event[0];
+    },
+
+    // The program has shut down: the page's events no longer reach it, and what it wrote last goes
+    // to IndexedDB. Its runtime is ended once main has returned, from the page's event loop: main
+    // may be resumed by any of the runtime's waits (a file's sync among them), and the exit that
+    // ends it throws, which inside one would reach the page as an error.
+    orvex_web_program_ended__deps: ['$Orvex', 'emscripten_force_exit'],
+    orvex_web_program_ended: function(code) {
+        Orvex.Gone = true;
+        Orvex.FrameWake = null;
+        Orvex.Sync();
+        setTimeout(function() {
+            callUserCallback(function() { _emscripten_force_exit(code); });
+        }, 0);
     },
 
     orvex_web_set_title: function(text) {
@@ -286,7 +320,7 @@ var LibraryOrvex = {
             createImageBitmap(blob, options).then(function(bitmap) {
                 if (bitmap.width != width || bitmap.height != height) {
                     bitmap.close();
-                    wakeUp(0);
+                    Orvex.Resume(wakeUp, 0);
                     return;
                 }
                 var canvas = typeof OffscreenCanvas != 'undefined' ? new OffscreenCanvas(width, height)
@@ -299,8 +333,8 @@ var LibraryOrvex = {
                 bitmap.close();
                 var pixels = context.getImageData(0, 0, width, height).data;
                 HEAPU8.set(pixels, out);
-                wakeUp(1);
-            }, function() { wakeUp(0); });
+                Orvex.Resume(wakeUp, 1);
+            }, function() { Orvex.Resume(wakeUp, 0); });
         });
     },
 
@@ -422,7 +456,7 @@ var LibraryOrvex = {
         };
         node.connect(context.destination);
         Orvex.Audio = {context: context, node: node};
-        if (Orvex.GestureSeen) context.resume();
+        if (Orvex.GestureSeen) Orvex.ResumeAudio(context);
         return context.sampleRate;
     },
 

@@ -31,6 +31,7 @@ void orvex_web_set_title(const char* Text);
 int orvex_web_canvas_point(long ClientX, long ClientY, int32_t* X, int32_t* Y);
 int orvex_web_pointer_locked();
 int orvex_web_message_box(const char* Caption, const char* Text, int Kind, int Answer);
+void orvex_web_program_ended(int Code);
 }
 
 namespace os {
@@ -639,6 +640,11 @@ private:
 void InstallDisplayLostHandler(void (*OnLost)()) { DisplayLostCallback = OnLost; }
 
 bool DisplayLost() { return LostDisplay; }
+
+// main returns through ASYNCIFY's rewinding into the browser's event loop, where nothing exits: the
+// page ends the runtime once main has returned, so it hears of the end (Module.onExit) and no
+// callback runs the program again.
+void EndProgram(int Code) { orvex_web_program_ended(Code); }
 
 std::unique_ptr<Platform> CreateWebPlatform() { return std::make_unique<WebPlatform>(); }
 

@@ -14,6 +14,8 @@ target_include_directories(orvex_os BEFORE PRIVATE ${ORVEX_GPU_DOOR})
 set(ORVEX_WEB_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/library_orvex.js)
 set(ORVEX_WEB_LIBRARY_DESTINATION ${CMAKE_INSTALL_DATADIR}/orvex)
 install(FILES ${ORVEX_WEB_LIBRARY} DESTINATION ${ORVEX_WEB_LIBRARY_DESTINATION} COMPONENT dev)
+set(ORVEX_WEB_LIBRARY_DEPENDS
+    "$<BUILD_INTERFACE:${ORVEX_WEB_LIBRARY}>$<INSTALL_INTERFACE:$<INSTALL_PREFIX>/${ORVEX_WEB_LIBRARY_DESTINATION}/library_orvex.js>")
 set(ORVEX_WEB_LINK_OPTIONS
     # The calls into the page that wait for it (a frame, a timer, a picture decoded).
     -sASYNCIFY "-sASYNCIFY_IMPORTS=['orvex_web_next_frame','orvex_web_sleep','orvex_web_decode_picture']"
@@ -22,4 +24,4 @@ set(ORVEX_WEB_LINK_OPTIONS
     -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
     -sFORCE_FILESYSTEM=1 -lidbfs.js "-sEXPORTED_RUNTIME_METHODS=['FS']"
     -sENVIRONMENT=web
-    "SHELL:--js-library $<BUILD_INTERFACE:${ORVEX_WEB_LIBRARY}>$<INSTALL_INTERFACE:$<INSTALL_PREFIX>/${ORVEX_WEB_LIBRARY_DESTINATION}/library_orvex.js>")
+    "SHELL:--js-library ${ORVEX_WEB_LIBRARY_DEPENDS}")
