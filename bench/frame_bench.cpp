@@ -134,9 +134,17 @@ void (*FrameWorld)() = DrawWorld;
 
 // One pass of the main loop at 50 updates a second and as many frames: the engine's update step,
 // then its render step (the game's render procedure and the buffer swap).
+// The time DrawGameFrame last handed the frame to the swap: what follows is the driver drawing
+// the frame's pixels on its threads and presenting it.
+std::chrono::steady_clock::time_point SwapStart;
+
 [[gnu::noinline]] void DrawGameFrame() {
     GameUpdate();
     GameRenderWith(FrameWorld);
+    // Draws what the frame still holds back in a batch of immediate-mode primitives (on either
+    // backend), so that the swap's share is the driver's pixels and the present alone.
+    glGetError();
+    SwapStart = std::chrono::steady_clock::now();
     OGL->Swap();
 }
 
@@ -230,7 +238,7 @@ void Frame(benchmark::State& State, void (*Show)()) {
     using Clock = std::chrono::steady_clock;
     constexpr int Kinds = 4;
     void (*const frames[Kinds])() = {DrawGameFrame, DrawPlainFrame, DrawIdealFrame, DrawFloorFrame};
-    std::vector<double> plainRatio, idealRatio, floorRatio;
+    std::vector<double> plainRatio, idealRatio, floorRatio, swapShare;
     double totals[Kinds] = {};
     int turn = 0;
     for (auto _ : State) {
@@ -239,7 +247,9 @@ void Frame(benchmark::State& State, void (*Show)()) {
             const int which = (turn + k) % Kinds;
             const auto start = Clock::now();
             frames[which]();
-            seconds[which] = std::chrono::duration<double>(Clock::now() - start).count();
+            const auto end = Clock::now();
+            seconds[which] = std::chrono::duration<double>(end - start).count();
+            if (which == 0) swapShare.push_back(std::chrono::duration<double>(end - SwapStart).count());
         }
         turn = (turn + 1) % Kinds;
         State.SetIterationTime(seconds[0]);
@@ -262,6 +272,8 @@ void Frame(benchmark::State& State, void (*Show)()) {
     State.counters["of_ideal"] = Median(idealRatio);
     State.counters["ideal_draws"] = IdealDraws();
     State.counters["over_floor"] = Median(floorRatio);
+    /// The median time of the game's frame in the swap: the driver drawing the frame's pixels.
+    State.counters["swap_ms"] = Median(swapShare) * 1000;
     State.counters["new_per_frame"] = allocations.New;
     State.counters["engine_malloc_per_frame"] = allocations.EngineMalloc;
     State.counters["driver_malloc_per_frame"] = allocations.OtherMalloc;

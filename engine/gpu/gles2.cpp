@@ -1069,6 +1069,32 @@ void FeedGameArrays(TGameFeed Feed, GLint First, const std::vector<GLint>* Indic
     }
 }
 
+// llvmpipe bins a frame's draws and fills their pixels on its threads only when the frame is
+// flushed, at the swap: the threads wait while the frame is built, and the main thread waits while
+// they fill it. A frame is handed over in parts instead, each a third of the vertices that the
+// previous frame drew (and at least MinPart), so the threads fill one part's pixels while the
+// next is built and only the last part is left at the swap. More parts cost more than they save:
+// each one the driver sets up and the threads take up anew.
+constexpr size_t MinPart = 16384;
+size_t PartVertices = 0;  ///< drawn since the last flush, the layer's or the game's
+size_t FrameVertices = 0; ///< drawn since the game's last glFlush or glFinish
+size_t LastFrameVertices = 0;
+
+void Drawn(size_t Vertices) {
+    PartVertices += Vertices;
+    FrameVertices += Vertices;
+    if (PartVertices >= std::max(MinPart, LastFrameVertices / 3)) {
+        Es.Flush();
+        PartVertices = 0;
+    }
+}
+
+// The game flushed: its frame ends here (the swap flushes), and the next one's parts are sized by it.
+void FrameFlushed() {
+    LastFrameVertices = FrameVertices;
+    FrameVertices = PartVertices = 0;
+}
+
 void Submit(GLenum Mode, const std::vector<TVertex>& Vertices, const std::vector<GLint>* Indices) {
     if (Vertices.empty() || !UseStateProgram()) return;
     Es.BindBuffer(GL_ARRAY_BUFFER, S.Stream);
@@ -1090,6 +1116,7 @@ void Submit(GLenum Mode, const std::vector<TVertex>& Vertices, const std::vector
     FeedGameArrays(Indices ? TGameFeed::Gathered : TGameFeed::None, 0, Indices);
     // The driver's texture bindings are S.Bound already: every call that changes one binds it.
     Es.DrawArrays(Mode, 0, GLsizei(Vertices.size()));
+    Drawn(Vertices.size());
 }
 
 // ---- buffer objects drawn by the driver ---------------------------------------------------
@@ -1172,6 +1199,7 @@ bool DrawArraysFromBuffers(GLenum Mode, GLint First, GLsizei Count) {
     if (Mode != GL_QUADS) {
         if (!PointAtBuffers(0)) return true;
         Es.DrawArrays(Mode, First, Count);
+        Drawn(size_t(Count));
         return true;
     }
     const size_t quads = size_t(Count) / 4;
@@ -1195,6 +1223,7 @@ bool DrawArraysFromBuffers(GLenum Mode, GLint First, GLsizei Count) {
     Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, S.QuadIndices);
     Es.DrawElements(GL_TRIANGLES, GLsizei(quads * 6), S.UintIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                     nullptr);
+    Drawn(quads * 6);
     return true;
 }
 
@@ -1237,6 +1266,7 @@ bool DrawElementsFromBuffers(GLenum Mode, GLsizei Count, GLenum Type, const uint
     if (direct) {
         Es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, S.ElementBuffer);
         Es.DrawElements(Mode, Count, Type, reinterpret_cast<const void*>(Offset));
+        Drawn(size_t(Count));
         return true;
     }
     // Quads, or indices in client memory: made into triangles' indices on the CPU.
@@ -1259,6 +1289,7 @@ bool DrawElementsFromBuffers(GLenum Mode, GLsizei Count, GLenum Type, const uint
                   wide ? static_cast<const void*>(indices.data()) : narrow.data(), GL_STREAM_DRAW);
     Es.DrawElements(Mode == GL_QUADS ? GL_TRIANGLES : Mode, GLsizei(indices.size()),
                     wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+    Drawn(indices.size());
     return true;
 }
 
@@ -1575,11 +1606,13 @@ void OrvexGlHint(GLenum target, GLenum mode) {
 
 void OrvexGlFinish() {
     DrawBatch();
+    FrameFlushed();
     if (S.Started) Es.Finish();
 }
 
 void OrvexGlFlush() {
     DrawBatch();
+    FrameFlushed();
     if (S.Started) Es.Flush();
 }
 
