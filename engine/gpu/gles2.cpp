@@ -266,6 +266,20 @@ void SetError(GLenum Error) {
     if (S.Error == GL_NO_ERROR) S.Error = Error;
 }
 
+// Whether Stack can take one more frame of the Depth it may hold; GL_STACK_OVERFLOW when not.
+template <typename T> bool CanPush(const std::vector<T>& Stack, size_t Depth) {
+    if (Stack.size() < Depth) return true;
+    SetError(GL_STACK_OVERFLOW);
+    return false;
+}
+
+// Whether Stack holds a frame above the Keep it never gives up; GL_STACK_UNDERFLOW when not.
+template <typename T> bool CanPop(const std::vector<T>& Stack, size_t Keep = 0) {
+    if (Stack.size() > Keep) return true;
+    SetError(GL_STACK_UNDERFLOW);
+    return false;
+}
+
 // ---- display lists ------------------------------------------------------------------------
 
 // True when the call is only recorded into the list being built (GL_COMPILE); the caller then
@@ -1676,10 +1690,7 @@ void OrvexGlPixelStorei(GLenum pname, GLint param) {
 
 void OrvexGlPushAttrib(GLbitfield mask) {
     DrawBatch();
-    if (S.AttribStack.size() >= AttribStackDepth) {
-        SetError(GL_STACK_OVERFLOW);
-        return;
-    }
+    if (!CanPush(S.AttribStack, AttribStackDepth)) return;
     TAttribFrame frame;
     frame.Mask = mask;
     frame.Enables = S.Enables;
@@ -1706,10 +1717,7 @@ void OrvexGlPushAttrib(GLbitfield mask) {
 
 void OrvexGlPopAttrib() {
     DrawBatch();
-    if (S.AttribStack.empty()) {
-        SetError(GL_STACK_UNDERFLOW);
-        return;
-    }
+    if (!CanPop(S.AttribStack)) return;
     const TAttribFrame frame = S.AttribStack.back();
     S.AttribStack.pop_back();
     if (frame.Mask & GL_CURRENT_BIT) {
@@ -1755,10 +1763,7 @@ void OrvexGlPopAttrib() {
 
 void OrvexGlPushClientAttrib(GLbitfield mask) {
     DrawBatch();
-    if (S.ClientAttribStack.size() >= AttribStackDepth) {
-        SetError(GL_STACK_OVERFLOW);
-        return;
-    }
+    if (!CanPush(S.ClientAttribStack, AttribStackDepth)) return;
     TClientAttribFrame frame;
     frame.Mask = mask;
     frame.Vertex = S.Vertex, frame.NormalArray = S.NormalArray, frame.ColorArray = S.ColorArray;
@@ -1771,10 +1776,7 @@ void OrvexGlPushClientAttrib(GLbitfield mask) {
 
 void OrvexGlPopClientAttrib() {
     DrawBatch();
-    if (S.ClientAttribStack.empty()) {
-        SetError(GL_STACK_UNDERFLOW);
-        return;
-    }
+    if (!CanPop(S.ClientAttribStack)) return;
     const TClientAttribFrame frame = S.ClientAttribStack.back();
     S.ClientAttribStack.pop_back();
     if (!(frame.Mask & GL_CLIENT_VERTEX_ARRAY_BIT)) return;
@@ -1822,10 +1824,7 @@ void OrvexGlPushMatrix() {
     DrawBatch();
     ORVEX_RECORD(OrvexGlPushMatrix());
     auto& stack = Stack();
-    if (stack.size() >= 32) {
-        SetError(GL_STACK_OVERFLOW);
-        return;
-    }
+    if (!CanPush(stack, 32)) return;
     stack.push_back(stack.back());
 }
 
@@ -1833,10 +1832,7 @@ void OrvexGlPopMatrix() {
     DrawBatch();
     ORVEX_RECORD(OrvexGlPopMatrix());
     auto& stack = Stack();
-    if (stack.size() <= 1) {
-        SetError(GL_STACK_UNDERFLOW);
-        return;
-    }
+    if (!CanPop(stack, 1)) return;
     stack.pop_back();
 }
 
