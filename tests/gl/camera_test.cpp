@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_fixture.h"
 #include "gl_support.h"
 #include "mesh_files.h"
 #include "orvex/camera.h"
@@ -23,28 +24,9 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int32_t W = 256, H = 192;
-
-class CameraGLTest : public GLTest {
+class CameraGLTest : public PlacedCameraTest {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        OpenWindow(W, H);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_CULL_FACE);
-        Tex->Disable(0);
-        glClearColor(0, 0, 0, 0);
-    }
-    void Place(TVec3 eye, TVec3 target, float fov = 60) {
-        TCamera c;
-        c.Position = eye;
-        c.Target = target;
-        c.FOV = fov;
-        c.ZNear = 0.5f;
-        c.ZFar = 500;
-        ASSERT_TRUE(CameraPlace(D3D.Get(), c));
-        CameraApply(D3D.Get());
-    }
+    void Place(TVec3 eye, TVec3 target, float fov = 60) { PlaceCamera(eye, target, fov, 500); }
     /// Draws Mesh in a flat colour at Place (position and yaw only), as RayMesh's TPlace says:
     /// a made mesh is drawn white, so the colour comes from a texture of that one colour.
     void Draw(int32_t mesh, const TPlace& place, uint8_t r, uint8_t g, uint8_t b) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_fixture.h"
 #include "gl_support.h"
 #include "mesh_files.h"
 #include "orvex/camera.h"
@@ -19,28 +20,9 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int32_t W = 256, H = 192;
-
-class SceneGLTest : public GLTest {
+class SceneGLTest : public PlacedCameraTest {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        OpenWindow(W, H);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_CULL_FACE);
-        Tex->Disable(0);
-        glClearColor(0, 0, 0, 0);
-    }
-    void Place(TVec3 eye, TVec3 target) {
-        TCamera c;
-        c.Position = eye;
-        c.Target = target;
-        c.FOV = 45;
-        c.ZNear = 0.5f;
-        c.ZFar = 100;
-        ASSERT_TRUE(CameraPlace(D3D.Get(), c));
-        CameraApply(D3D.Get());
-    }
+    void Place(TVec3 eye, TVec3 target) { PlaceCamera(eye, target, 45, 100); }
     std::vector<uint8_t> Frame() const {
         std::vector<uint8_t> rgb(size_t(W) * H * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
