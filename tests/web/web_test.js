@@ -124,7 +124,22 @@ async function menu(Game) {
 const StartX = 3, StartY = 21;
 const HeroWalk = [20, Math.floor(rowTop(StartY - 1)), 986, 3 * 32];
 
-const heroRuns = (Picture, Reference) => Picture.runs(Reference, 'x', ...HeroWalk, 40);
+// The columns where the hero's strip differs from Reference, as runs [first, last, middle]. Runs
+// less than half a cell apart are one figure: the hero's own columns can match the background
+// where he stands between two cells, and where a frame catches him is up to the machine's speed.
+function heroRuns(Picture, Reference) {
+    const figures = [];
+    for (const run of Picture.runs(Reference, 'x', ...HeroWalk, 40)) {
+        const last = figures[figures.length - 1];
+        if (last && run[0] - last[1] - 1 < HeroUnit / 2) {
+            last[1] = run[1];
+            last[2] = (last[0] + last[1]) / 2;
+        } else {
+            figures.push(run);
+        }
+    }
+    return figures;
+}
 // Two runs of difference, their middles at least two cells apart: the figure (a cell wide) is
 // clear of where it stood in the reference.
 function clearOf(Picture, Reference) {
